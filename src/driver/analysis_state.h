@@ -1,0 +1,74 @@
+#pragma once
+// The one program-wide record of values.  Created empty (numbers 0, texts
+// empty, arrays absent) by RunProgram and passed by reference to every stage.
+#include <cstdint>
+#include <string>
+
+#include "console/arrays.h"
+
+namespace errscope {
+
+struct AnalysisState {
+  // Data file (file dialogue and loader)
+  std::string DataFileName;
+  float FieldCount = 0;
+  float RowCount = 0;
+  TextArray FieldNames;
+  SingleMatrix DataMatrix;
+
+  // Field selection and levels
+  float StandardField = 0;
+  float TestedField = 0;
+  float DegreesOfFreedom = 0;
+  float TailProbability = 0;
+  float TValue = 0;
+  std::string Answer;
+
+  // Per-observation series
+  SingleArray RowBuffer;
+  SingleArray StandardValues;
+  SingleArray TestedValues;
+  SingleArray AbsoluteErrors;
+  SingleArray RelativeErrors;
+  SingleArray WorkErrors;
+  SingleArray NormalScores;
+
+  // Normality test
+  float ProgressRow = 0;
+  float CorrelationR = 0;
+  float AbsoluteR = 0;
+  float RelativeR = 0;
+  SingleMatrix NormalityTable;
+  float NormalityLevelChoice = 0;
+  float NearestTableRow = 0;
+  float CriticalR = 0;
+  std::string AbsoluteNonNormal;
+  std::string RelativeNonNormal;
+
+  // Results of the series under analysis, and their copies
+  float SeriesBias = 0;
+  float SeriesStdDev = 0;
+  float SeriesConfidenceHalfWidth = 0;
+  float SeriesPredictionHalfWidth = 0;
+  float AbsoluteBias = 0;
+  float AbsoluteStdDev = 0;
+  float AbsoluteConfidenceHalfWidth = 0;
+  float AbsolutePredictionHalfWidth = 0;
+  float RelativeBias = 0;
+  float RelativeStdDev = 0;
+  float RelativeConfidenceHalfWidth = 0;
+  float RelativePredictionHalfWidth = 0;
+
+  // Tolerance interval and the report
+  float ToleranceFactor = 0;
+  std::int16_t ToleranceConfidenceChoice = 0;
+  std::int16_t ToleranceProportionChoice = 0;
+  std::string ToleranceConfidenceText;
+  std::string ToleranceProportionText;
+  std::string AbsoluteNormality;
+  std::string RelativeNormality;
+  float AbsoluteMeanSquareError = 0;
+  float RelativeMeanSquareError = 0;
+};
+
+}  // namespace errscope

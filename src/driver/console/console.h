@@ -1,0 +1,66 @@
+#pragma once
+// The console the program prints, asks and reads through: the Screen model,
+// the keyboard input rules, the key wait and the clock, over one Terminal.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "screen.h"
+#include "terminal.h"
+
+namespace errscope {
+
+// Seconds since local midnight, to hundredths, as a single value.
+float systemClock();
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal, std::function<float()> clock = systemClock)
+      : terminal_(terminal), clock_(std::move(clock)) {}
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Terminal& terminal() { return terminal_; }
+
+  // Printing, as the Screen does it.
+  void clear() { screen_.clear(); }
+  void locate(int row, int col) { screen_.locate(row, col); }
+  void locateRow(int row) { screen_.locateRow(row); }
+  void locateCol(int col) { screen_.locateCol(col); }
+  int row() const { return screen_.row(); }
+  void colour(int c) { screen_.setColour(c); }
+  void print(std::string_view text, End ending = End::None) { screen_.print(text, ending); }
+  void printLine(std::string_view text = {}) { screen_.print(text, End::Line); }
+  void printNumber(float value, End ending = End::None) { screen_.printNumber(value, ending); }
+  void printTemplate(std::string_view pattern, float value, End ending = End::None) {
+    screen_.printTemplate(pattern, value, ending);
+  }
+  void tab(int column) { screen_.tab(column); }
+  void zone() { screen_.zone(); }
+  void endLine() { screen_.endLine(); }
+
+  // Keyboard input: the prompt (and "? " when marker is on), the typed line,
+  // then the line end; refused answers print "Redo from start" (after
+  // "Overflow" where it applies) and ask again.  End of input is the fatal
+  // error "Input past end of file".
+  std::string inputText(std::string_view prompt, bool marker);
+  float inputNumber(std::string_view prompt, bool marker);
+  std::int16_t inputWhole(std::string_view prompt, bool marker);
+  void keyWait();
+
+  // A step of long work: lets the terminal redraw (throttled).
+  void progress() { terminal_.present(screen_, false); }
+
+  float clock() const { return clock_(); }
+
+ private:
+  std::string readAnswer(std::string_view prompt, bool marker);
+  void refuse(bool overflow);
+
+  Screen screen_;
+  Terminal& terminal_;
+  std::function<float()> clock_;
+};
+
+}  // namespace errscope
