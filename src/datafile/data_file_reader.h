@@ -43,6 +43,7 @@ class DataFileReader {
   int peek();  // next byte (NULs skipped), or -1 at the end (Ctrl-Z counts as the end)
   int get();
   bool fill();
+  void consumeLineEnd();
 
   int fd_ = -1;
   unsigned char buffer_[65536];

@@ -44,6 +44,10 @@ struct AnalysisState {
   float CriticalR = 0;
   std::string AbsoluteNonNormal;
   std::string RelativeNonNormal;
+  // A series whose values are all equal has no correlation coefficient; it is
+  // treated by normal theory and reported as "No spread".
+  bool AbsoluteNoSpread = false;
+  bool RelativeNoSpread = false;
 
   // Results of the series under analysis, and their copies
   float SeriesBias = 0;

@@ -45,6 +45,12 @@ class FatalError : public std::runtime_error {
   std::source_location where_;
 };
 
+// Ends the program in an orderly way, without the fatal-error display (for
+// example a data file with too few rows for an analysis).
+struct ProgramEnd {
+  int exitStatus = 0;
+};
+
 [[noreturn]] void fail(std::string_view message,
                        std::source_location where = std::source_location::current());
 

@@ -1,0 +1,27 @@
+#pragma once
+// The program's one loop of passes over the data file, and its own dialogues:
+// the banner, the field selection and the two-sided probability level.
+#include <string_view>
+
+#include "analysis_state.h"
+#include "console/console.h"
+
+namespace errscope {
+
+// Runs passes until the user declines to reuse the data file; returns the
+// exit status (0).
+int RunProgram(Console& console);
+
+void ShowBanner(Console& console);
+void SelectFields(AnalysisState& state, Console& console);
+void AskTwoSidedLevel(AnalysisState& state, Console& console);
+
+struct SeriesResults {
+  float bias = 0, confidenceHalfWidth = 0, stdDev = 0, predictionHalfWidth = 0;
+};
+// Copies the series into WorkErrors, shows the heading on row 3 and runs the
+// normal-theory (flag "N") or the distribution-free (flag "Y") measures.
+SeriesResults ComputeSeriesAccuracy(AnalysisState& state, Console& console, const SingleArray& series,
+                                    std::string_view nonNormalFlag, std::string_view label);
+
+}  // namespace errscope

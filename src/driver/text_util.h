@@ -1,0 +1,29 @@
+#pragma once
+// Small text helpers shared by the screens.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace errscope {
+
+inline std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// a to z replaced by A to Z; every other byte unchanged.
+inline std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// A run of blanks to print in place of `count` blanks.  Printed from a fresh
+// row, more than a screenful of blanks leaves every text row blank and the
+// cursor in the same column as a shorter run with the same count modulo 80,
+// so very long runs are shortened to keep the count streaming.
+inline std::string blanksShowingAs(std::size_t count) {
+  constexpr std::size_t Screenful = 25 * 80;
+  if (count > 2 * Screenful) count = Screenful + count % 80;
+  return blanks(count);
+}
+
+}  // namespace errscope
