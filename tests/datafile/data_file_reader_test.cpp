@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ExponentLetters", "1.5E3 2d-4 1E\n", {1500, 2e-4f, 1}},
         ValueCase{"NulBytesSkipped", "1\0"s "2 3\n", {12, 3}},
         ValueCase{"TabOnlyLineIsOneZero", "1\n\t\n2\n", {1, 0, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ValueCase>& tc) { return std::string(tc.param.name); });
 
 TEST(ValueReadingFailures, EndOfFileAndOverflow) {
   TempDir dir;

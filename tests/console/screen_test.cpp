@@ -1,0 +1,126 @@
+#include "driver/console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/console/fatal_error.h"
+
+namespace errscope {
+namespace {
+
+TEST(ScreenPrinting, NumberThenTextWithoutLineEnds) {
+  Screen s;
+  s.printNumber(5);
+  s.print("x");
+  EXPECT_EQ(s.rowText(1), " 5 x");
+  EXPECT_EQ(s.col(), 5);
+}
+
+TEST(ScreenPrinting, FitOrNewLineRule) {
+  Screen s;
+  s.print(std::string(75, 'a'));
+  s.print("bcdef");  // exactly fits the five columns left
+  EXPECT_EQ(s.row(), 1);
+  s.print("g");  // no column left: new row first
+  EXPECT_EQ(s.rowText(2), "g");
+
+  Screen t;
+  t.print(std::string(70, 'a'));
+  t.print(std::string(11, 'b'));  // longer than the 10 columns left
+  EXPECT_EQ(t.rowText(1), std::string(70, 'a'));
+  EXPECT_EQ(t.rowText(2), std::string(11, 'b'));
+
+  Screen u;  // a text longer than a row, from column 1, wraps
+  u.print(std::string(85, 'c'));
+  EXPECT_EQ(u.rowText(2), "ccccc");
+}
+
+TEST(ScreenPrinting, ExactlyEightyCharactersThenLineEndMakesOneRow) {
+  Screen s;
+  s.print(std::string(80, 'z'), End::Line);
+  s.print("next");
+  EXPECT_EQ(s.rowText(2), "next");
+}
+
+TEST(ScreenPrinting, RawTextIgnoresFitRule) {
+  Screen s;
+  s.print(std::string(78, 'a'));
+  s.printRaw("prompt");
+  EXPECT_EQ(s.rowText(1), std::string(78, 'a') + "pr");
+  EXPECT_EQ(s.rowText(2), "ompt");
+}
+
+TEST(ScreenPrinting, PrintZones) {
+  struct Case {
+    int textLength;
+    int expectedColumn;
+  } cases[] = {{12, 15}, {5, 15}, {14, 29}, {0, 15}, {27, 29}, {56, 1}};
+  for (const Case& c : cases) {
+    Screen s;
+    s.print(std::string(static_cast<std::size_t>(c.textLength), 'v'), End::Zone);
+    EXPECT_EQ(s.col(), c.expectedColumn) << c.textLength;
+    EXPECT_EQ(s.row(), c.expectedColumn == 1 ? 2 : 1) << c.textLength;
+  }
+}
+
+TEST(ScreenPrinting, TabToColumn) {
+  Screen s;
+  s.print(std::string(29, 'a'));  // cursor at column 30
+  s.tab(25);
+  EXPECT_EQ(s.row(), 2);
+  EXPECT_EQ(s.col(), 25);
+  s.tab(25);  // already there: nothing
+  EXPECT_EQ(s.col(), 25);
+  s.tab(0);  // below 1 counts as 1: a new row
+  EXPECT_EQ(s.row(), 3);
+  s.tab(85);  // beyond 80 wraps to column 5
+  EXPECT_EQ(s.col(), 5);
+}
+
+TEST(ScreenScrolling, RowsOneToTwentyFourScrollRowTwentyFiveStays) {
+  Screen s;
+  s.locate(25, 1);
+  s.printRaw("status");
+  s.locate(1, 1);
+  for (int i = 1; i <= 26; ++i) s.print("line " + std::to_string(i), End::Line);
+  EXPECT_EQ(s.rowText(1), "line 4");
+  EXPECT_EQ(s.rowText(23), "line 26");
+  EXPECT_EQ(s.rowText(24), "");
+  EXPECT_EQ(s.row(), 24);
+  EXPECT_EQ(s.rowText(25), "status");
+}
+
+TEST(ScreenCursor, LocateOutsideTheScreenIsIllegal) {
+  Screen s;
+  EXPECT_THROW(s.locate(26, 1), FatalError);
+  EXPECT_THROW(s.locate(1, 0), FatalError);
+  s.locate(25, 80);
+  EXPECT_EQ(s.row(), 25);
+}
+
+TEST(ScreenEditing, BackspaceTakesBackTheLastCharacter) {
+  Screen s;
+  s.printRaw("ab");
+  s.backspace();
+  EXPECT_EQ(s.rowText(1), "a");
+  EXPECT_EQ(s.col(), 2);
+  s.backspace();
+  s.backspace();  // at row 1, column 1: nothing left to take back
+  EXPECT_EQ(s.col(), 1);
+  EXPECT_EQ(s.rowText(1), "");
+}
+
+TEST(ScreenColour, CellsKeepTheColourTheyWerePrintedIn) {
+  Screen s;
+  s.print("a");
+  s.setColour(15);
+  s.print("B");
+  s.setColour(7);
+  EXPECT_EQ(s.cell(1, 1).colour, 7);
+  EXPECT_EQ(s.cell(1, 2).colour, 15);
+  s.clear();
+  EXPECT_EQ(s.cell(1, 2).colour, 7);
+  EXPECT_EQ(s.row(), 1);
+}
+
+}  // namespace
+}  // namespace errscope

@@ -1,0 +1,33 @@
+#pragma once
+// Whole-program scenarios: the program run on a data file with a list of
+// typed answers, through the stream terminal, with a fixed clock.  The screen
+// at every input wait is kept, for comparison with golden screens.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace errscope::testing {
+
+struct ScenarioRun {
+  std::vector<std::string> waits;  // the 25 screen rows at each input wait
+  std::string finalScreen;         // the 25 rows when the program ended
+  std::string frames;              // what the stream terminal wrote
+  int exitStatus = -1;
+};
+
+// Runs the program in `directory` (so typed file names are relative to it)
+// with `answers` as the keyboard input.
+ScenarioRun runScenario(const std::string& directory, std::string_view answers);
+
+// The screen at the first input wait whose screen contains `text`, searching
+// from the end when `last` is set.
+std::string screenWith(const ScenarioRun& run, std::string_view text, bool last = false);
+
+// Compares a 25-row screen with tests/scenarios/golden/<name>.txt.  With
+// ERRSCOPE_UPDATE_GOLDEN=1 in the environment the golden file is written.
+void expectGolden(const std::string& screen, const std::string& name);
+
+// Path of a file under examples/.
+std::string examplesDir();
+
+}  // namespace errscope::testing
