@@ -7,7 +7,7 @@ namespace errscope {
 
 // A value rounded to 7 significant decimal digits, halves away from zero,
 // taken from its exact binary value: value = ±digits × 10^exponent, where
-// digits has no trailing zeros ("0" and exponent 0 for zero).
+// digits has no trailing zeros ("0", exponent 0 and not negative for zero, also -0).
 struct Decimal7 {
   bool negative = false;
   std::string digits;

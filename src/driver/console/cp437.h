@@ -1,0 +1,19 @@
+#pragma once
+// Code page 437: the glyph each of the 256 screen bytes shows, as a Unicode
+// code point, and the UTF-8 encoding the backends write.  Bytes 1–31 and 127
+// are shown as their classic glyphs (☺ … ▼, ⌂), never as control bytes.
+#include <string>
+
+namespace errscope::cp437 {
+
+// The code point of the glyph of byte b; byte 0 shows as a blank.
+char32_t glyph(unsigned char b);
+
+// The byte whose glyph is code point cp, or -1 when no byte 32–255 shows it
+// (used to turn a typed character back into a screen byte).
+int byteFor(char32_t cp);
+
+// Appends the UTF-8 encoding of code point cp (at most U+10FFFF) to out.
+void appendUtf8(std::string& out, char32_t cp);
+
+}  // namespace errscope::cp437
