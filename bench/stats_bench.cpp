@@ -1,0 +1,75 @@
+// Accuracy routines on the largest series the array limits allow: a data
+// matrix of 2 fields holds (5,460 + 1) × (2 + 1) single values in 65,536 bytes.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/analysis_state.h"
+#include "driver/console/console.h"
+#include "stats/distribution_free.h"
+#include "stats/normal_measures.h"
+
+namespace errscope {
+namespace {
+
+constexpr int LargestSeries = 5460;
+
+// A skewed, sorted, deterministic series: a cubic in the rank with a long
+// right tail, as the errors of a model that overshoots now and then.
+std::vector<float> skewedSeries(int n) {
+  std::vector<float> errors(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double u = (i + 0.5) / n;
+    errors[static_cast<std::size_t>(i)] = static_cast<float>(50 * u * u * u - 2);
+  }
+  return errors;
+}
+
+// Accepts every redraw and draws nothing, so only the screen model's work is timed.
+class NullTerminal : public Terminal {
+ public:
+  std::optional<std::string> readLine(Screen&) override { return std::nullopt; }
+  bool waitKey(const Screen&) override { return false; }
+  void present(const Screen&, bool) override {}
+  bool redirected() const override { return true; }
+  void finish(const Screen&) override {}
+};
+
+void BM_DistributionFreeKernel(benchmark::State& bench) {
+  const std::vector<float> errors = skewedSeries(LargestSeries);
+  for (auto _ : bench) {
+    const AccuracyMeasures m =
+        DistributionFreeAccuracyMeasures(errors, 0.025f, LargestSeries - 1, [](int) {});
+    benchmark::DoNotOptimize(m);
+  }
+}
+BENCHMARK(BM_DistributionFreeKernel)->Unit(benchmark::kMillisecond);
+
+void BM_DistributionFreeWithConsole(benchmark::State& bench) {
+  const std::vector<float> errors = skewedSeries(LargestSeries);
+  AnalysisState state;
+  state.RowCount = LargestSeries;
+  state.DegreesOfFreedom = LargestSeries - 1;
+  state.TailProbability = 0.025f;
+  state.WorkErrors.create(LargestSeries);
+  for (int i = 1; i <= LargestSeries; ++i) state.WorkErrors(i) = errors[static_cast<std::size_t>(i - 1)];
+  NullTerminal terminal;
+  Console console(terminal);
+  for (auto _ : bench) {
+    console.locate(4, 1);
+    ComputeDistributionFreeMeasures(state, console);
+    benchmark::DoNotOptimize(state.SeriesStdDev);
+  }
+}
+BENCHMARK(BM_DistributionFreeWithConsole)->Unit(benchmark::kMillisecond);
+
+void BM_NormalMeasures(benchmark::State& bench) {
+  const std::vector<float> errors = skewedSeries(LargestSeries);
+  for (auto _ : bench) benchmark::DoNotOptimize(NormalAccuracyMeasures(errors, 0.025f, LargestSeries - 1));
+}
+BENCHMARK(BM_NormalMeasures)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace errscope

@@ -1,0 +1,91 @@
+#pragma once
+// Normal-theory accuracy measures of one error series: bias, standard
+// deviation, and the t-based half-widths of the bias confidence interval and
+// of the prediction interval for one future error.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "driver/console/arith.h"
+
+namespace errscope {
+
+struct AnalysisState;
+
+struct AccuracyMeasures {
+  float bias = 0;
+  float stdDev = 0;
+  float confidenceHalfWidth = 0;
+  float predictionHalfWidth = 0;
+  float tValue = 0;  // the Student t value the half-widths were built on
+};
+
+// Running single-precision sums of the values and of their squares.
+struct SeriesSums {
+  float sum = 0;
+  float sumOfSquares = 0;
+
+  // sum + e and sumOfSquares + e·e, each carried in extended precision and
+  // stored as single.
+  void add(float e) { add(sum, sumOfSquares, e); }
+  static void add(float& sum, float& sumOfSquares, float e);
+};
+
+// The sums of `values` in index order, leaving out the value at position
+// `skip` (none when out of range).
+SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip = static_cast<std::size_t>(-1));
+
+// Sample standard deviation (divisor count − 1) by the one-pass formula
+// Q = S2 − S1·S1/count.  Q is a difference of rounded sums; when it comes out
+// below zero (values all equal, or nearly so) the deviation is taken as 0.
+float SampleStdDev(SeriesSums sums, Ext count);
+
+// Fills in the two half-widths from bias, standard deviation and t:
+// c = s·t/√n and d = s·t·√(1/n + 1).
+AccuracyMeasures WithHalfWidths(float bias, float stdDev, float t, Ext n);
+
+// The measures of `errors` (e1..en) at upper-tail probability p and nu
+// degrees of freedom.  Throws std::invalid_argument for fewer than 2 errors.
+AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float p, float nu);
+
+// Elements 1..RowCount of WorkErrors.
+std::span<const float> SeriesUnderAnalysis(const AnalysisState& state);
+
+// Writes the four results to SeriesBias, SeriesStdDev,
+// SeriesConfidenceHalfWidth and SeriesPredictionHalfWidth, and t to TValue.
+void StoreSeriesResults(AnalysisState& state, const AccuracyMeasures& measures);
+
+// Sets SeriesBias, SeriesStdDev, SeriesConfidenceHalfWidth,
+// SeriesPredictionHalfWidth and TValue from WorkErrors.  Prints nothing.
+void ComputeNormalMeasures(AnalysisState& state);
+
+// The hot step of both routines, kept exact but fast (the jackknife makes n²
+// of them).  The extended intermediates need no x87 code:
+// - single + single rounded to extended and then to single is the single sum
+//   itself (rounding twice is harmless when the wider significand has at
+//   least 2·24 + 2 bits);
+// - the square of a single is exact in double, and the double sum s + e·e
+//   is a monotone rounding of the exact sum, as is the extended one, onto
+//   grids that hold every single and every midpoint between neighbouring
+//   singles.  So both lie between the same two midpoints as the exact sum
+//   and round to the same single, unless the double sum is itself a midpoint
+//   or lies outside the normal single range (zero included): those rare sums
+//   are redone in extended precision.
+inline float addSquare(float s, float e) {
+  const double d = double{s} + double{e} * e;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
+  // Biased exponent 897..1149: |d| in [2^-126, 2^127), normal singles that cannot round to infinity.
+  const std::uint64_t exponent = (bits >> 52) & 0x7FF;
+  const bool midpoint = (bits & 0x1FFFFFFF) == 0x10000000;  // the 29 bits a single drops are one half
+  if (exponent - 897 >= 253 || midpoint) [[unlikely]] return store(Ext{s} + Ext{e} * e);
+  return static_cast<float>(d);
+}
+
+inline void SeriesSums::add(float& sum, float& sumOfSquares, float e) {
+  sum += e;
+  if (std::isinf(sum)) fail(msg::Overflow);
+  sumOfSquares = addSquare(sumOfSquares, e);
+}
+
+}  // namespace errscope

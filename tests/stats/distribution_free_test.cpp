@@ -1,0 +1,140 @@
+#include "stats/distribution_free.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/analysis_state.h"
+#include "driver/console/console.h"
+
+namespace errscope {
+namespace {
+
+struct FreeCase {
+  const char* name;
+  std::vector<float> sortedErrors;
+  double bias, stdDev, t, confidence, prediction;  // to four decimals
+};
+
+class DistributionFree : public testing::TestWithParam<FreeCase> {};
+
+TEST_P(DistributionFree, MatchesWorkedExample) {
+  const FreeCase& c = GetParam();
+  const float nu = static_cast<float>(c.sortedErrors.size() - 1);
+  std::vector<int> passes;
+  const AccuracyMeasures m =
+      DistributionFreeAccuracyMeasures(c.sortedErrors, 0.025f, nu, [&](int j) { passes.push_back(j); });
+  EXPECT_NEAR(m.bias, c.bias, 5e-5);
+  EXPECT_NEAR(m.stdDev, c.stdDev, 5e-5);
+  EXPECT_NEAR(m.tValue, c.t, 5e-5);
+  EXPECT_NEAR(m.confidenceHalfWidth, c.confidence, 5e-5);
+  EXPECT_NEAR(m.predictionHalfWidth, c.prediction, 5e-5);
+  ASSERT_EQ(passes.size(), c.sortedErrors.size());
+  for (std::size_t j = 0; j < passes.size(); ++j) EXPECT_EQ(passes[j], static_cast<int>(j + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, DistributionFree,
+    testing::Values(FreeCase{"FiveErrors", {-1, 0, 1, 2, 3}, 1, 1.6470, 2.7766, 2.0451, 5.0094},
+                    FreeCase{"ThreeErrors", {1, 2, 10}, 2, 6.3134, 4.2728, 15.5746, 31.1491},
+                    FreeCase{"TenErrors", {-3, -1, 0, 0.5f, 1, 1.5f, 2, 2.5f, 4, 12}, 1.3125, 4.5033, 2.2628,
+                             3.2223, 10.6871}),
+    [](const testing::TestParamInfo<FreeCase>& caseInfo) { return caseInfo.param.name; });
+
+TEST(TrimCount, TenthRoundedHalfUpAtLeastOne) {
+  const std::vector<std::pair<int, float>> cases{{3, 1}, {4, 1}, {14, 1}, {15, 2}, {24, 2},
+                                                 {25, 3}, {34, 3}, {35, 4}, {100, 10}, {5460, 546}};
+  for (const auto& [n, trim] : cases) EXPECT_EQ(TrimCount(n), trim) << "n = " << n;
+}
+
+// Ones between outliers: the trimmed mean shows how many values were cut.
+TEST(DistributionFree, FifteenValuesCutTwoFromEachEndFourteenOne) {
+  std::vector<float> fourteen{-1000, -10};
+  fourteen.insert(fourteen.end(), 10, 1.0f);
+  fourteen.insert(fourteen.end(), {20, 30});
+  EXPECT_NEAR(DistributionFreeAccuracyMeasures(fourteen, 0.025f, 13).bias, 20.0 / 12, 5e-7);  // −10, ten 1s, 20
+
+  std::vector<float> fifteen{-1000, -10};
+  fifteen.insert(fifteen.end(), 11, 1.0f);
+  fifteen.insert(fifteen.end(), {20, 30});
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(fifteen, 0.025f, 14).bias, 1.0f);  // the eleven 1s
+}
+
+// For equal values the rounded one-pass differences can fall below zero, for
+// the whole series or for a series less one value; each such deviation is 0.
+TEST(DistributionFree, NegativeDifferencesGiveZeroDeviations) {
+  // 0.3 three times: both the whole series and every pair give a difference below zero.
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(std::vector<float>(3, 0.3f), 0.025f, 2).stdDev, 0.0f);
+  // 0.7 six times: whole Q ≈ 8.58e-8 > 0, each five-value Q < 0, so every
+  // pseudo-value is n·s and the jackknife deviation is 6·√(Q/5).
+  const float whole = static_cast<float>(std::sqrt(8.58307e-8 / 5));
+  EXPECT_NEAR(DistributionFreeAccuracyMeasures(std::vector<float>(6, 0.7f), 0.025f, 5).stdDev, 6 * whole,
+              1e-4 * whole);
+}
+
+TEST(DistributionFree, RefusesFewerThanThreeErrors) {
+  EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, 0.025f, 1), std::invalid_argument);
+}
+
+// Keeps row 6 of the screen at every progress step.
+class RecordingTerminal : public Terminal {
+ public:
+  std::optional<std::string> readLine(Screen&) override { return std::nullopt; }
+  bool waitKey(const Screen&) override { return false; }
+  void present(const Screen& screen, bool) override { progressRows.push_back(screen.rowText(6)); }
+  bool redirected() const override { return true; }
+  void finish(const Screen&) override {}
+
+  std::vector<std::string> progressRows;
+};
+
+AnalysisState stateWithSeries(const std::vector<float>& sorted) {
+  AnalysisState state;
+  state.RowCount = static_cast<float>(sorted.size());
+  state.DegreesOfFreedom = state.RowCount - 1;
+  state.TailProbability = 0.025f;
+  state.WorkErrors.create(state.RowCount);
+  for (std::size_t i = 0; i < sorted.size(); ++i) state.WorkErrors(static_cast<int>(i + 1)) = sorted[i];
+  return state;
+}
+
+TEST(ComputeDistributionFreeMeasures, HeadingProgressLineAndResults) {
+  AnalysisState state = stateWithSeries({1, 2, 10});
+  RecordingTerminal terminal;
+  Console console(terminal);
+  console.locate(4, 1);
+  ComputeDistributionFreeMeasures(state, console);
+
+  EXPECT_EQ(console.screen().rowText(4), "Routine to compute accuracy when error not normal.");
+  // Columns 20–25 hold the percentage, the label's '%' stays in column 26.
+  EXPECT_EQ(terminal.progressRows, (std::vector<std::string>{"        Completed:  33.33%",
+                                                             "        Completed:  66.67%",
+                                                             "        Completed: 100.00%"}));
+  EXPECT_EQ(console.row(), 7);
+  EXPECT_EQ(console.screen().col(), 1);
+
+  EXPECT_EQ(state.SeriesBias, 2.0f);
+  EXPECT_NEAR(state.SeriesStdDev, 6.3134, 5e-5);
+  EXPECT_NEAR(state.TValue, 4.2728, 5e-5);
+  EXPECT_NEAR(state.SeriesConfidenceHalfWidth, 15.5746, 5e-5);
+  EXPECT_NEAR(state.SeriesPredictionHalfWidth, 31.1491, 5e-5);
+}
+
+TEST(ComputeDistributionFreeMeasures, ProgressRedrawnOncePerPass) {
+  AnalysisState state = stateWithSeries({-3, -1, 0, 0.5f, 1, 1.5f, 2, 2.5f, 4, 12});
+  RecordingTerminal terminal;
+  Console console(terminal);
+  console.locate(4, 1);
+  ComputeDistributionFreeMeasures(state, console);
+
+  ASSERT_EQ(terminal.progressRows.size(), 10u);
+  EXPECT_EQ(terminal.progressRows.front(), "        Completed:  10.00%");
+  EXPECT_EQ(terminal.progressRows[4], "        Completed:  50.00%");
+  EXPECT_EQ(terminal.progressRows.back(), "        Completed: 100.00%");
+}
+
+}  // namespace
+}  // namespace errscope
