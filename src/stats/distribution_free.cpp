@@ -27,7 +27,8 @@ float TrimmedMean(std::span<const float> sorted, std::size_t trim) {
 // Leave-one-out sums for the left-out positions first .. first + Lanes − 1.
 // Each is accumulated afresh over all the other values in index order,
 // exactly as AccumulateSums does it; running Lanes passes in one sweep only
-// lets their independent additions overlap in the floating-point unit.
+// lets their independent additions overlap in the floating-point unit (the
+// sums are kept in separate arrays so that they stay in registers).
 template <std::size_t Lanes>
 std::array<SeriesSums, Lanes> LeaveOneOutSums(std::span<const float> values, std::size_t first) {
   std::array<float, Lanes> sum{}, sumOfSquares{};

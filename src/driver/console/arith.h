@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <source_location>
 
 #include "fatal_error.h"
 
@@ -20,7 +19,7 @@ static_assert(std::numeric_limits<float>::is_iec559, "IEEE single precision is r
 
 // Round an intermediate to single precision for storage.  Too large → "Overflow";
 // too small quietly becomes a subnormal or zero.
-inline float store(Ext value, std::source_location where = std::source_location::current()) {
+inline float store(Ext value, SourceLocation where = SourceLocation::current()) {
   if (std::isnan(value)) fail(msg::Overflow, where);
   const float rounded = static_cast<float>(value);
   if (std::isinf(rounded)) fail(msg::Overflow, where);
@@ -28,17 +27,17 @@ inline float store(Ext value, std::source_location where = std::source_location:
 }
 
 // a / b: a non-zero value over zero is "Division by zero", zero over zero "Overflow".
-inline Ext divide(Ext a, Ext b, std::source_location where = std::source_location::current()) {
+inline Ext divide(Ext a, Ext b, SourceLocation where = SourceLocation::current()) {
   if (b == 0) fail(a == 0 ? msg::Overflow : msg::DivisionByZero, where);
   return a / b;
 }
 
-inline Ext squareRoot(Ext x, std::source_location where = std::source_location::current()) {
+inline Ext squareRoot(Ext x, SourceLocation where = SourceLocation::current()) {
   if (x < 0) fail(msg::IllegalFunctionCall, where);
   return std::sqrt(x);
 }
 
-inline Ext logarithm(Ext x, std::source_location where = std::source_location::current()) {
+inline Ext logarithm(Ext x, SourceLocation where = SourceLocation::current()) {
   if (!(x > 0)) fail(msg::IllegalFunctionCall, where);
   return std::log(x);
 }
@@ -46,7 +45,7 @@ inline Ext logarithm(Ext x, std::source_location where = std::source_location::c
 // base ^ exponent with the domain rule: a negative base needs a whole exponent,
 // zero needs a non-negative one.  A whole exponent is raised by repeated
 // multiplication so that small integer powers are exact in extended precision.
-inline Ext power(Ext base, Ext exponent, std::source_location where = std::source_location::current()) {
+inline Ext power(Ext base, Ext exponent, SourceLocation where = SourceLocation::current()) {
   const bool whole = exponent == std::trunc(exponent);
   if ((base < 0 && !whole) || (base == 0 && exponent < 0)) fail(msg::IllegalFunctionCall, where);
   Ext result;
@@ -66,7 +65,7 @@ inline Ext roundHalfEven(Ext x) { return std::nearbyint(x); }
 
 // A number used as an array bound or index, or a whole-number variable: the
 // nearest whole number, halves to even; outside −32,768..32,767 → "Overflow".
-inline std::int16_t toWhole16(Ext x, std::source_location where = std::source_location::current()) {
+inline std::int16_t toWhole16(Ext x, SourceLocation where = SourceLocation::current()) {
   if (std::isnan(x)) fail(msg::Overflow, where);
   const Ext r = roundHalfEven(x);
   if (r < -32768 || r > 32767) fail(msg::Overflow, where);

@@ -3,7 +3,6 @@
 // the storage limit: one array holds at most 65,536 bytes of 4-byte elements.
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ inline constexpr std::size_t ElementBytes = 4;  // single values and text descri
 template <typename T>
 class Array {
  public:
-  void create(Ext upperBound, std::source_location where = std::source_location::current()) {
+  void create(Ext upperBound, SourceLocation where = SourceLocation::current()) {
     const int upper = toWhole16(upperBound, where);
     if (upper < 0 || (static_cast<std::size_t>(upper) + 1) * ElementBytes > MaxArrayBytes)
       fail(msg::SubscriptOutOfRange, where);
@@ -29,16 +28,16 @@ class Array {
   bool exists() const { return !cells_.empty(); }
   int upper() const { return static_cast<int>(cells_.size()) - 1; }
 
-  T& operator()(int index, std::source_location where = std::source_location::current()) {
+  T& operator()(int index, SourceLocation where = SourceLocation::current()) {
     check(index, where);
     return cells_[static_cast<std::size_t>(index)];
   }
-  const T& operator()(int index, std::source_location where = std::source_location::current()) const {
+  const T& operator()(int index, SourceLocation where = SourceLocation::current()) const {
     check(index, where);
     return cells_[static_cast<std::size_t>(index)];
   }
   // Index given as a program number: rounded half to even first.
-  T& at(Ext index, std::source_location where = std::source_location::current()) {
+  T& at(Ext index, SourceLocation where = SourceLocation::current()) {
     return (*this)(toWhole16(index, where), where);
   }
 
@@ -46,7 +45,7 @@ class Array {
   const T* data() const { return cells_.data(); }
 
  private:
-  void check(int index, const std::source_location& where) const {
+  void check(int index, const SourceLocation& where) const {
     if (index < 0 || index > upper()) fail(msg::SubscriptOutOfRange, where);
   }
   std::vector<T> cells_;
@@ -58,7 +57,7 @@ using TextArray = Array<std::string>;
 // A two-dimensional single array 0..rows by 0..cols.
 class SingleMatrix {
  public:
-  void create(Ext rowBound, Ext colBound, std::source_location where = std::source_location::current()) {
+  void create(Ext rowBound, Ext colBound, SourceLocation where = SourceLocation::current()) {
     const int rows = toWhole16(rowBound, where);
     const int cols = toWhole16(colBound, where);
     if (rows < 0 || cols < 0) fail(msg::SubscriptOutOfRange, where);
@@ -77,11 +76,11 @@ class SingleMatrix {
   int rowUpper() const { return rows_; }
   int colUpper() const { return cols_; }
 
-  float& operator()(int row, int col, std::source_location where = std::source_location::current()) {
+  float& operator()(int row, int col, SourceLocation where = SourceLocation::current()) {
     check(row, col, where);
     return cells_[index(row, col)];
   }
-  float operator()(int row, int col, std::source_location where = std::source_location::current()) const {
+  float operator()(int row, int col, SourceLocation where = SourceLocation::current()) const {
     check(row, col, where);
     return cells_[index(row, col)];
   }
@@ -90,7 +89,7 @@ class SingleMatrix {
   std::size_t index(int row, int col) const {
     return static_cast<std::size_t>(row) * (static_cast<std::size_t>(cols_) + 1) + static_cast<std::size_t>(col);
   }
-  void check(int row, int col, const std::source_location& where) const {
+  void check(int row, int col, const SourceLocation& where) const {
     if (row < 0 || row > rows_ || col < 0 || col > cols_) fail(msg::SubscriptOutOfRange, where);
   }
   int rows_ = -1, cols_ = -1;

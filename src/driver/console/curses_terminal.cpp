@@ -29,7 +29,8 @@ namespace errscope {
 namespace {
 
 // Signals that end the program; their handler restores the terminal first.
-constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGABRT covers std::terminate (an exception nobody caught).
+constexpr std::array<int, 5> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 // What the signal handler needs, prepared outside it: the terminal modes from
 // before curses took over and the bytes that leave full-screen mode.  Written
@@ -48,7 +49,7 @@ volatile std::sig_atomic_t handlerArmed = 0;
 SCREEN* session = nullptr;
 
 // Async-signal-safe: write(), tcsetattr() and raise() only.
-extern "C" void restoreTerminalAndReraise(int signal) {
+extern "C" void restoreTerminalAndReraise(int number) {
   if (handlerArmed) {
     const char* bytes = saved.leaveSequence.data();
     std::size_t left = saved.leaveLength;
@@ -63,8 +64,8 @@ extern "C" void restoreTerminalAndReraise(int signal) {
   }
   // SA_RESETHAND has put back the default action and SA_NODEFER leaves the
   // signal unblocked, so this ends the process with the signal's own status.
-  ::raise(signal);
-  ::_exit(128 + signal);
+  ::raise(number);
+  ::_exit(128 + number);
 }
 
 sigset_t endingSignalSet() {

@@ -1,10 +1,12 @@
 #pragma once
 // The terminal backend for a real terminal (stdin and stdout both ttys), drawn
 // with ncursesw.  The 80×25 cells are drawn at the top-left, each byte as its
-// code page 437 glyph, colour 15 in bold; keys are read with cursor and
-// function keys decoded as one key.  The terminal is restored by finish(), by
-// the destructor, and on SIGINT, SIGTERM, SIGHUP and SIGQUIT (the signal is
-// then raised again with its default action, so the exit status tells it).
+// code page 437 glyph, colour 15 (any bright colour) in bold; keys are read
+// with cursor and function keys decoded as one key.  The terminal is restored
+// by finish(), by the destructor, and on SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// SIGABRT (the signal is then raised again with its default action, so the
+// exit status tells it).  Redraws go through curses, which sends only the
+// cells that changed.
 //
 // Line input: printable characters that have a glyph in bytes 32–255 are
 // echoed; Backspace removes the last typed character; Enter ends the line;

@@ -21,11 +21,11 @@ std::uint16_t fileChecksum(std::string_view path) {
 std::string FatalError::locationText() const {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, " in line %u of module ERRSCOPE at address %04X:%04X",
-                static_cast<unsigned>(where_.line()), fileChecksum(where_.file_name()),
-                static_cast<unsigned>(where_.line() & 0xFFFFu));
+                static_cast<unsigned>(where_.line_number()), fileChecksum(where_.file_name()),
+                static_cast<unsigned>(where_.line_number() & 0xFFFFu));
   return buffer;
 }
 
-void fail(std::string_view message, std::source_location where) { throw FatalError(message, where); }
+void fail(std::string_view message, SourceLocation where) { throw FatalError(message, where); }
 
 }  // namespace errscope

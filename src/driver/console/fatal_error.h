@@ -2,7 +2,6 @@
 // A failure of the file layer or of the arithmetic ends the program through the
 // fatal-error display.  It travels as one exception type, caught once in main.
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,13 +27,27 @@ inline constexpr std::string_view SubscriptOutOfRange = "Subscript out of range"
 inline constexpr std::string_view OutOfMemory = "Out of memory";
 }  // namespace msg
 
+// Where a failing operation stands in the source.  Filled by the compiler at
+// the call site, as SourceLocation would be (which clang 14 with
+// libstdc++ lacks).
+struct SourceLocation {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) noexcept {
+    return {file, line};
+  }
+  const char* file_name() const noexcept { return file; }
+  unsigned line_number() const noexcept { return line; }
+};
+
 class FatalError : public std::runtime_error {
  public:
-  FatalError(std::string_view message, std::source_location where)
+  FatalError(std::string_view message, SourceLocation where)
       : std::runtime_error(std::string(message)), where_(where) {}
 
   std::string_view message() const noexcept { return what(); }
-  const std::source_location& where() const noexcept { return where_; }
+  const SourceLocation& where() const noexcept { return where_; }
 
   // " in line N of module ERRSCOPE at address SSSS:OOOO": N is the source line
   // of the failing operation, SSSS a checksum of its source file's name and
@@ -42,7 +55,7 @@ class FatalError : public std::runtime_error {
   std::string locationText() const;
 
  private:
-  std::source_location where_;
+  SourceLocation where_;
 };
 
 // Ends the program in an orderly way, without the fatal-error display (for
@@ -52,6 +65,6 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void fail(std::string_view message,
-                       std::source_location where = std::source_location::current());
+                       SourceLocation where = SourceLocation::current());
 
 }  // namespace errscope
