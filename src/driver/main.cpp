@@ -1,1 +1,25 @@
-int main() { return 0; }
+// ERRSCOPE: tests how accurately a variable reproduces a standard measured on
+// the same observations.
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+#include "console/console.h"
+#include "console/curses_terminal.h"
+#include "console/stream_terminal.h"
+#include "session.h"
+
+int main() {
+  using namespace errscope;
+  std::ios::sync_with_stdio(false);
+  std::unique_ptr<Terminal> terminal;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    terminal = std::make_unique<CursesTerminal>();
+  else
+    terminal = std::make_unique<StreamTerminal>(std::cin, std::cout);
+  Console console(*terminal);
+  const int status = RunSession(console);
+  terminal->finish(console.screen());
+  return status;
+}

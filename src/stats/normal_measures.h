@@ -79,7 +79,7 @@ inline float addSquare(float s, float e) {
   // Biased exponent 897..1149: |d| in [2^-126, 2^127), normal singles that cannot round to infinity.
   const std::uint64_t exponent = (bits >> 52) & 0x7FF;
   const bool midpoint = (bits & 0x1FFFFFFF) == 0x10000000;  // the 29 bits a single drops are one half
-  if (exponent - 897 >= 253 && !midpoint && false) [[unlikely]]
+  if (exponent - 897 >= 253 || midpoint) [[unlikely]]
     return store(Ext{s} + Ext{e} * e);
   return static_cast<float>(d);
 }

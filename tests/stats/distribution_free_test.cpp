@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@ struct FreeCase {
   std::vector<float> sortedErrors;
   double bias, stdDev, t, confidence, prediction;  // to four decimals
 };
+
+void PrintTo(const FreeCase& c, std::ostream* os) { *os << c.name; }
 
 class DistributionFree : public testing::TestWithParam<FreeCase> {};
 
@@ -43,6 +49,38 @@ INSTANTIATE_TEST_SUITE_P(
                     FreeCase{"TenErrors", {-3, -1, 0, 0.5f, 1, 1.5f, 2, 2.5f, 4, 12}, 1.3125, 4.5033, 2.2628,
                              3.2223, 10.6871}),
     [](const testing::TestParamInfo<FreeCase>& caseInfo) { return caseInfo.param.name; });
+
+// The jackknife deviation formed literally, one pass of extended-precision
+// sums per left-out value, for comparison bit for bit.
+float literalJackknifeStdDev(const std::vector<float>& e) {
+  const auto stdDev = [&](std::size_t skip) {
+    float s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      if (i == skip) continue;
+      s1 = store(Ext{s1} + e[i]);
+      s2 = store(Ext{s2} + Ext{e[i]} * e[i]);
+    }
+    const Ext count = static_cast<Ext>(skip < e.size() ? e.size() - 1 : e.size());
+    const float q = store(s2 - Ext{s1} * s1 / count);
+    return q < 0 ? 0.0f : store(std::sqrt(q / (count - 1)));
+  };
+  const Ext n = static_cast<Ext>(e.size());
+  const float whole = stdDev(e.size());
+  float total = 0;
+  for (std::size_t j = 0; j < e.size(); ++j) total = store(Ext{total} + (n * whole - (n - 1) * stdDev(j)));
+  return store(total / n);
+}
+
+// A long skewed series with values over many magnitudes; 203 is not a
+// multiple of the passes the routine runs side by side.
+TEST(DistributionFree, JackknifeMatchesLiteralPassesBitForBit) {
+  std::mt19937 random(7);
+  std::lognormal_distribution<float> skewed(0.0f, 2.0f);
+  std::vector<float> errors(203);
+  for (float& e : errors) e = skewed(random) - 1.0f;
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(errors, 0.025f, 202).stdDev, literalJackknifeStdDev(errors));
+}
 
 TEST(TrimCount, TenthRoundedHalfUpAtLeastOne) {
   const std::vector<std::pair<int, float>> cases{{3, 1}, {4, 1}, {14, 1}, {15, 2}, {24, 2},

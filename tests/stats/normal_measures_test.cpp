@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct NormalCase {
   float p;
   double bias, stdDev, t, confidence, prediction;  // t, c and d to four decimals
 };
+
+void PrintTo(const NormalCase& c, std::ostream* os) { *os << c.name; }
 
 class NormalMeasures : public testing::TestWithParam<NormalCase> {};
 
@@ -58,20 +62,56 @@ TEST(NormalMeasures, OnePassRoundingIsKept) {
   EXPECT_NEAR(NormalAccuracyMeasures(equal, 0.025f, 4).stdDev, 6.686e-5, 5e-8);
 }
 
+// The summing step, against the sums formed literally: each addition carried
+// in extended precision and rounded to single.
+SeriesSums extendedSums(const std::vector<float>& values) {
+  SeriesSums sums;
+  for (const float e : values) {
+    sums.sum = store(Ext{sums.sum} + e);
+    sums.sumOfSquares = store(Ext{sums.sumOfSquares} + Ext{e} * e);
+  }
+  return sums;
+}
+
+TEST(SeriesSums, MatchExtendedPrecisionSums) {
+  std::mt19937 random(20240611);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  for (int series = 0; series < 200; ++series) {
+    std::vector<float> values(300);
+    for (float& v : values) v = std::ldexp(mantissa(random), exponent(random));
+    const SeriesSums fast = AccumulateSums(values), literal = extendedSums(values);
+    ASSERT_EQ(fast.sum, literal.sum) << "series " << series;
+    ASSERT_EQ(fast.sumOfSquares, literal.sumOfSquares) << "series " << series;
+  }
+}
+
+// 2^-36 + 2^-36 + 4097² = 16785409 + 2^-35 lies just above the midpoint
+// between the singles 16785408 and 16785410.  Extended precision keeps the
+// 2^-35 and rounds up; a sum rounded to double first loses it and would tie
+// to the even 16785408.
+TEST(SeriesSums, SumJustAboveMidpointRoundsAsInExtended) {
+  const std::vector<float> values{0x1p-18f, 0x1p-18f, 4097.0f};
+  EXPECT_EQ(AccumulateSums(values).sumOfSquares, 16785410.0f);
+  EXPECT_EQ(extendedSums(values).sumOfSquares, 16785410.0f);
+}
+
+TEST(SeriesSums, SumsBeyondSingleRangeAreOverflow) {
+  // The sum itself, and the sum of squares alone (4e38).
+  for (const std::vector<float>& values : {std::vector<float>{3e38f, 3e38f}, std::vector<float>{2e19f, 2e19f}}) {
+    try {
+      AccumulateSums(values);
+      FAIL() << "no fatal error for " << values[0];
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.message(), msg::Overflow);
+    }
+  }
+}
+
 TEST(NormalMeasures, RefusesFewerThanTwoErrors) {
   const std::vector<float> one{1.0f};
   EXPECT_THROW(NormalAccuracyMeasures(one, 0.025f, 1), std::invalid_argument);
   EXPECT_THROW(NormalAccuracyMeasures({}, 0.025f, 1), std::invalid_argument);
-}
-
-TEST(NormalMeasures, SumBeyondSingleRangeIsOverflow) {
-  const std::vector<float> huge{3e38f, 3e38f, 3e38f};
-  try {
-    NormalAccuracyMeasures(huge, 0.025f, 2);
-    FAIL() << "no fatal error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.message(), msg::Overflow);
-  }
 }
 
 TEST(ComputeNormalMeasures, UsesElementsOneToRowCountAndStoresResults) {

@@ -9,7 +9,8 @@
 namespace errscope::testing {
 
 struct ScenarioRun {
-  std::vector<std::string> waits;  // the 25 screen rows at each input wait
+  std::vector<std::string> waits;     // the 25 screen rows at each input wait
+  std::vector<std::string> progress;  // the screen at each redraw during long work
   std::string finalScreen;         // the 25 rows when the program ended
   std::string frames;              // what the stream terminal wrote
   int exitStatus = -1;
@@ -22,6 +23,9 @@ ScenarioRun runScenario(const std::string& directory, std::string_view answers);
 // The screen at the first input wait whose screen contains `text`, searching
 // from the end when `last` is set.
 std::string screenWith(const ScenarioRun& run, std::string_view text, bool last = false);
+
+// The last screen drawn during long work that contains `text`.
+std::string progressWith(const ScenarioRun& run, std::string_view text);
 
 // Compares a 25-row screen with tests/scenarios/golden/<name>.txt.  With
 // ERRSCOPE_UPDATE_GOLDEN=1 in the environment the golden file is written.

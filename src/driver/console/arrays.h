@@ -40,6 +40,9 @@ class Array {
   T& at(Ext index, SourceLocation where = SourceLocation::current()) {
     return (*this)(toWhole16(index, where), where);
   }
+  const T& at(Ext index, SourceLocation where = SourceLocation::current()) const {
+    return (*this)(toWhole16(index, where), where);
+  }
 
   T* data() { return cells_.data(); }
   const T* data() const { return cells_.data(); }

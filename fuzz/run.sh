@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time on a
+# copy of its seed corpus (the committed corpus is never written).
+#
+#   fuzz/run.sh [SECONDS] [BUILD_DIR]
+#
+# SECONDS per target (default 30); BUILD_DIR default build-fuzz in the
+# repository.  Either argument may come first: a whole number is the time.
+# Exits non-zero when a target crashes or breaks an invariant; the input that
+# did it is kept in BUILD_DIR/fuzz-artifacts/<target>/.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds=30
+build="$root/build-fuzz"
+for arg in "$@"; do
+  if [[ $arg =~ ^[0-9]+$ ]]; then seconds=$arg; else build=$arg; fi
+done
+[[ $build = /* ]] || build="$PWD/$build"
+
+targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format)
+
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DERRSCOPE_FUZZ=ON -DERRSCOPE_TESTS=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failed=()
+for target in "${targets[@]}"; do
+  corpus="$work/corpus/$target"
+  artifacts="$build/fuzz-artifacts/$target"
+  mkdir -p "$corpus" "$artifacts"
+  cp "$root/fuzz/corpus/$target/"* "$corpus/"
+  log="$build/fuzz-artifacts/$target.log"
+  echo "== $target: ${seconds}s"
+  status=0
+  TMPDIR="$work" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
+  echo "   ${runs:-?} executions, ${coverage:-cov: ?}, corpus $(ls "$corpus" | wc -l) inputs, exit status $status"
+  if ((status != 0)); then
+    failed+=("$target")
+    grep -E 'invariant failed|ERROR: |SUMMARY|Test unit written|^  ' "$log" | head -20 >&2 || true
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "Fuzzing failed: ${failed[*]} (logs and inputs in $build/fuzz-artifacts/)" >&2
+  exit 1
+fi
+echo "Fuzzing: ${#targets[@]} targets, no failure"

@@ -1,0 +1,159 @@
+#include "results_report.h"
+
+#include <cmath>
+#include <string>
+
+#include "console/arith.h"
+#include "tables/tolerance_table.h"
+
+namespace errscope {
+
+namespace {
+
+constexpr std::string_view ConfidenceTexts[] = {".75", ".90", ".95", ".99"};
+constexpr std::string_view ProportionTexts[] = {"75", "90", "95", "99", "99.9"};
+
+std::string normality(float r, float critical, bool noSpread) {
+  if (noSpread) return "No spread";
+  return r >= critical ? "Normal" : "Non-normal";
+}
+
+void setToleranceTexts(AnalysisState& state) {
+  if (state.ToleranceConfidenceChoice >= 1 && state.ToleranceConfidenceChoice <= 4)
+    state.ToleranceConfidenceText = ConfidenceTexts[state.ToleranceConfidenceChoice - 1];
+  if (state.ToleranceProportionChoice >= 1 && state.ToleranceProportionChoice <= 5)
+    state.ToleranceProportionText = ProportionTexts[state.ToleranceProportionChoice - 1];
+}
+
+void printCoefficient(Console& console, float r, bool noSpread) {
+  if (!noSpread) console.printNumber(r);
+}
+
+void printHeader(const AnalysisState& state, Console& console) {
+  console.printLine("ERRSCOPE");
+  console.printLine();
+  console.print("File = ");
+  console.print(state.DataFileName);
+  console.tab(25);
+  console.print("Stand. = ");
+  console.print(state.FieldNames.at(state.StandardField));
+  console.tab(45);
+  console.print("Raw r   = ");
+  printCoefficient(console, state.AbsoluteR, state.AbsoluteNoSpread);
+  console.tab(65);
+  console.print(state.AbsoluteNormality, End::Line);
+
+  console.print("No. obs = ");
+  console.printNumber(state.RowCount);
+  console.tab(25);
+  console.print("Pred.  = ");
+  console.print(state.FieldNames.at(state.TestedField));
+  console.tab(45);
+  console.print("% r     = ");
+  printCoefficient(console, state.RelativeR, state.RelativeNoSpread);
+  console.tab(65);
+  console.print(state.RelativeNormality, End::Line);
+
+  console.tab(45);
+  console.print("Table r = ");
+  console.printNumber(state.CriticalR, End::Line);
+  console.printLine();
+}
+
+// A row with a label and one value per column, at the tab columns 30 and 50.
+void printPair(Console& console, std::string_view label, float absolute, float percent) {
+  console.print(label);
+  console.tab(30);
+  console.printNumber(absolute);
+  console.tab(50);
+  console.printNumber(percent, End::Line);
+}
+
+void printMeasures(const AnalysisState& state, Console& console) {
+  console.print("RESULTS FOR ERRORS IN:");
+  console.tab(30);
+  console.print("ABSOLUTE");
+  console.tab(50);
+  console.print("PERCENT", End::Line);
+  const float level = store(2 * Ext{state.TailProbability});
+  printPair(console, "Two-sided prob. level", level, level);
+  printPair(console, "Bias", -state.AbsoluteBias, -state.RelativeBias);
+  printPair(console, "Bias confidence inter. [+/-] ", state.AbsoluteConfidenceHalfWidth,
+            state.RelativeConfidenceHalfWidth);
+  printPair(console, "Prediction interval    [+/-] ", state.AbsolutePredictionHalfWidth,
+            state.RelativePredictionHalfWidth);
+  printPair(console, "Tolerance interval     [+/-] ", store(Ext{state.AbsoluteStdDev} * state.ToleranceFactor),
+            store(Ext{state.RelativeStdDev} * state.ToleranceFactor));
+  printPair(console, "Standard deviation ", state.AbsoluteStdDev, state.RelativeStdDev);
+  printPair(console, "Mean square error", state.AbsoluteMeanSquareError, state.RelativeMeanSquareError);
+  console.printLine();
+}
+
+// A bias is significantly different from zero when its magnitude reaches the
+// confidence half-width — except a bias of exactly zero, which never is (a
+// series without spread has a half-width of zero too).
+bool significant(float bias, float halfWidth) {
+  if (bias == 0) return false;
+  return std::fabs(bias) >= halfWidth;
+}
+
+void printSignificance(const AnalysisState& state, Console& console) {
+  const bool absolute = significant(state.AbsoluteBias, state.AbsoluteConfidenceHalfWidth);
+  const bool percent = significant(state.RelativeBias, state.RelativeConfidenceHalfWidth);
+  if (!absolute) console.printLine("Absolute bias not sign. diff. than zero");
+  if (!percent) console.printLine("Percent bias not sign. diff. than zero");
+  if (absolute) console.printLine("Absolute bias sign. diff. than zero");
+  if (percent) console.printLine("Percent bias sign. diff. than zero");
+}
+
+void printStatements(AnalysisState& state, Console& console) {
+  console.print("Prob. that future errors fall within bias +/- pred. interval is ");
+  console.printNumber(store(1 - 2 * Ext{state.TailProbability}), End::Line);
+  setToleranceTexts(state);
+  console.print("Prob. is ");
+  console.print(state.ToleranceConfidenceText);
+  console.print(" that ");
+  console.print(state.ToleranceProportionText);
+  console.print(" % of future errors will be within bias +/- tol. int.", End::Line);
+  console.printLine();
+  console.printLine("USE [PRINT SCREEN] KEY TO MAKE A SOLID COPY");
+}
+
+void printWarning(const AnalysisState& state, Console& console) {
+  if (state.DegreesOfFreedom > 5) return;
+  console.printLine("WARNING!!  THE PROCEDURE TO CALCULATE THE T-TABLE VALUE LOOSES");
+  console.printLine("           ACCURACY WHEN THE DEGREES OF FREEDOM FALL BELOW 6.");
+}
+
+float meanSquareError(float bias, float stdDev) {
+  return store(Ext{bias} * bias + Ext{stdDev} * stdDev);
+}
+
+}  // namespace
+
+bool ReportResults(AnalysisState& state, Console& console) {
+  console.clear();
+  SelectToleranceFactor(state, console, state.RowCount);
+  state.AbsoluteNormality = normality(state.AbsoluteR, state.CriticalR, state.AbsoluteNoSpread);
+  state.RelativeNormality = normality(state.RelativeR, state.CriticalR, state.RelativeNoSpread);
+  state.AbsoluteMeanSquareError = meanSquareError(state.AbsoluteBias, state.AbsoluteStdDev);
+  state.RelativeMeanSquareError = meanSquareError(state.RelativeBias, state.RelativeStdDev);
+
+  console.clear();
+  printHeader(state, console);
+  printMeasures(state, console);
+  printSignificance(state, console);
+  printStatements(state, console);
+  printWarning(state, console);
+  console.printLine();
+  console.printLine();
+  state.Answer = console.inputText("WHEN READY TO CONTINUE PRESS [RETURN] --> ", true);
+
+  console.clear();
+  console.print("File: ");
+  console.print(state.DataFileName, End::Line);
+  state.Answer = console.inputText("DO YOU WANT TO USE THIS DATAFILE AGAIN? [Y/N] --> ", false);
+  return state.Answer == "Y" || state.Answer == "y";
+}
+
+}  // namespace errscope

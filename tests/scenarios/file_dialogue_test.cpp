@@ -1,0 +1,126 @@
+// The data file dialogue and the field selection, through whole scripted runs.
+#include <gtest/gtest.h>
+
+#include "support/scenario.h"
+#include "support/temp_dir.h"
+#include "trees_answers.h"
+
+namespace errscope::testing {
+namespace {
+
+constexpr const char* Sample = "     12     12.3     14.9\n     45     23.6     27.2\n     32     35.1     37.3\n";
+
+TEST(FileDialogue, BannerAndFirstQuestions) {
+  const ScenarioRun run = runScenario(examplesDir(), "");
+  ASSERT_FALSE(run.waits.empty());
+  expectGolden(run.waits.front(), "banner");
+  EXPECT_EQ(run.exitStatus, 1);  // the answers ran out: "Input past end of file"
+  EXPECT_NE(run.finalScreen.find("Input past end of file in line "), std::string::npos);
+}
+
+TEST(FileDialogue, CountNamesTableAndFieldSelection) {
+  const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + TreesFields);
+  expectGolden(screenWith(run, "Variable name", true), "field_names");
+  expectGolden(screenWith(run, "being tested", true), "field_selection");
+}
+
+TEST(FileDialogue, BlankLinesAreReportedAndSkippedByTheLoad) {
+  TempDir dir;
+  dir.write("blank.dat", std::string("     12     12.3     14.9\n   \n") +
+                             "     45     23.6     27.2\n     32     35.1     37.3\n\n\n");
+  const ScenarioRun run = runScenario(dir.path().string(), "blank.dat\n3\na\nb\nc\n");
+  const std::string names = screenWith(run, "Variable name", true);
+  EXPECT_NE(names.find("Blank Line:'   '  Row #: 1\n"), std::string::npos) << names;
+  EXPECT_NE(names.find("Blank Line:''  Row #: 3\nBlank Line:''  Row #: 3\n 3  Rows Read"), std::string::npos)
+      << names;
+  // The load ran through (no "Input past end of file" until the answers end).
+  EXPECT_NE(screenWith(run, "used as standard").find("Enter variable no."), std::string::npos);
+}
+
+TEST(FileDialogue, EmptyFieldNameIsAskedAgainOnTheSameRow) {
+  TempDir dir;
+  dir.write("s.dat", Sample);
+  const ScenarioRun run = runScenario(dir.path().string(), "s.dat\n3\n\n   \nalpha\nb\nc\n");
+  const std::string screen = screenWith(run, "Variable name", true);
+  EXPECT_NE(screen.find(" 3  Rows Read\n\nVariable name (in order in file); i.e. dbh: alpha\n"), std::string::npos)
+      << screen;
+}
+
+TEST(FileDialogue, LowerCaseNameShownInUpperCaseAndFoundIgnoringCase) {
+  TempDir dir;
+  dir.write("Sample.DAT", Sample);
+  const ScenarioRun run = runScenario(dir.path().string(), "sample.dat\n3\n");
+  EXPECT_NE(screenWith(run, "Opening").find("Opening SAMPLE.DAT to read number of rows..."), std::string::npos);
+}
+
+TEST(FileDialogue, FieldCountBelowOneIsAskedAgain) {
+  TempDir dir;
+  dir.write("s.dat", Sample);
+  const ScenarioRun run = runScenario(dir.path().string(), "s.dat\n0\nabc\n3\n");
+  const std::string screen = screenWith(run, "Redo from start", true);
+  EXPECT_NE(screen.find("Number of fields in file                : 0\n"
+                        "The number of fields must be at least 1.\n"
+                        "Number of fields in file                : abc\n\nRedo from start\n"),
+            std::string::npos)
+      << screen;
+}
+
+TEST(FileDialogue, TooFewRowsEndsInAnOrderlyWay) {
+  TempDir dir;
+  dir.write("two.dat", "1 2\n3 4\n");
+  const ScenarioRun run = runScenario(dir.path().string(), "two.dat\n2\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.finalScreen.find(" 2  Rows Read\n\nAn analysis needs at least 3 rows of data"), std::string::npos)
+      << run.finalScreen;
+}
+
+TEST(FileDialogue, FileFailuresEndThroughTheFatalErrorDisplay) {
+  TempDir dir;
+  struct Case {
+    std::string answers;
+    std::string message;
+  } cases[] = {
+      {"missing.dat\n2\n", "File not found"},
+      {"\n2\n", "Bad file name or number"},
+      {"nodir/x.dat\n2\n", "Path not found"},
+      {".\n2\n", "Path/File access error"},
+  };
+  for (const Case& c : cases) {
+    const ScenarioRun run = runScenario(dir.path().string(), c.answers);
+    EXPECT_EQ(run.exitStatus, 1) << c.message;
+    EXPECT_NE(run.finalScreen.find(c.message + " in line "), std::string::npos) << run.finalScreen;
+    EXPECT_NE(run.finalScreen.find(" of module ERRSCOPE at address "), std::string::npos);
+    EXPECT_EQ(run.finalScreen.find("Hit any key"), std::string::npos);  // left out when redirected
+  }
+}
+
+TEST(FileDialogue, ShortFileIsInputPastEndDuringTheLoad) {
+  TempDir dir;
+  dir.write("tab.dat", std::string(Sample) + "\t\n");  // a tab-only line counts as a fourth row
+  const ScenarioRun run = runScenario(dir.path().string(), "tab.dat\n3\na\nb\nc\n");
+  EXPECT_NE(screenWith(run, "Variable name").find(" 4  Rows Read"), std::string::npos);
+  EXPECT_NE(run.finalScreen.find("Input past end of file in line "), std::string::npos) << run.finalScreen;
+}
+
+TEST(FieldSelection, SameFieldTwiceIsRefusedAndAskedAgainOnTheSameRows) {
+  const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + "2\n2\n\n3\n4\n");
+  expectGolden(screenWith(run, "That's not going to get you very far."), "same_field_refused");
+  const std::string again = screenWith(run, "being tested", true);
+  expectGolden(again, "same_field_asked_again");
+}
+
+TEST(FieldSelection, HalvesGoToTheEvenFieldAndUnknownNumbersAreRefused) {
+  // 2.5 gives field 2, so 2.5 and 2 are the same field; 3.5 gives field 4.
+  const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + "2.5\n2\n\n9\n\n3.5\n1\n");
+  EXPECT_NE(screenWith(run, "That's not going to get you very far.").find("used as standard        : HEIGHT"),
+            std::string::npos);
+  EXPECT_NE(screenWith(run, "There is no variable with that number.").find("used as standard        : 9\n"),
+            std::string::npos);
+  const std::string last = screenWith(run, "being tested", true);
+  EXPECT_NE(last.find("used as standard        : PREDICTED\n"), std::string::npos) << last;
+  EXPECT_NE(screenWith(run, "Probability levels available for normality check").find("Reference no: 2"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace errscope::testing
