@@ -23,12 +23,19 @@ namespace {
 using errscope::fuzz::exact;
 using errscope::fuzz::quoted;
 
-// One temporary file per process (in $TMPDIR, else /tmp), rewritten for every input.
+// One temporary file per process, rewritten for every input: in $TMPDIR, else
+// in /dev/shm when there is one (a disk file system's truncate-and-write on
+// every input costs more than the reading under test), else in /tmp.
+std::string scratchDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir != nullptr && *dir != 0) return dir;
+  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 class ScratchFile {
  public:
   ScratchFile() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/errscope-fuzz-XXXXXX";
+    std::string name = scratchDirectory() + "/errscope-fuzz-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) std::abort();
     ::close(fd);

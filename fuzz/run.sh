@@ -25,7 +25,9 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DERRSCOPE_FUZZ=ON -DE
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The data-file target rewrites its file for every input: memory is faster than disk.
+scratch="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
+trap 'rm -rf "$work" "$scratch"' EXIT
 
 failed=()
 for target in "${targets[@]}"; do
@@ -36,7 +38,7 @@ for target in "${targets[@]}"; do
   log="$build/fuzz-artifacts/$target.log"
   echo "== $target: ${seconds}s"
   status=0
-  TMPDIR="$work" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  TMPDIR="$scratch" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)

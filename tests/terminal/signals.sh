@@ -43,7 +43,7 @@ echo "ok: Ctrl-C"
 # again brings the screen back, with what was typed so far.
 start_at_prompt
 tt_type "abc"
-tt_wait_for "? abc"
+tt_wait_for "filename): abc"
 tt_tmux resize-window -t "$TT_SESSION" -x 60 -y 20
 tt_wait_for "needs a terminal of at least 80 columns by 25 rows"
 tt_capture | grep -qF "$Banner" && tt_fail "the screen is drawn in a 60x20 window"
@@ -51,7 +51,7 @@ tt_tmux resize-window -t "$TT_SESSION" -x 80 -y 25
 tt_wait_for "$Banner"
 tt_capture | grep -qF "needs a terminal" && tt_fail "size message left behind"
 tt_type "g"
-tt_wait_for "? abcg"
+tt_wait_for "filename): abcg"
 tt_signal TERM
 tt_wait_end
 tt_check_restored || tt_fail "terminal not restored after resizing"
