@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "console/console.h"
 #include "console/curses_terminal.h"
@@ -14,10 +15,15 @@ int main() {
   using namespace errscope;
   std::ios::sync_with_stdio(false);
   std::unique_ptr<Terminal> terminal;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-    terminal = std::make_unique<CursesTerminal>();
-  else
-    terminal = std::make_unique<StreamTerminal>(std::cin, std::cout);
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    try {
+      terminal = std::make_unique<CursesTerminal>();
+    } catch (const std::runtime_error& error) {
+      // A terminal type curses cannot drive: fall back to plain text frames.
+      std::cerr << "errscope: " << error.what() << "; using plain text output\n";
+    }
+  }
+  if (!terminal) terminal = std::make_unique<StreamTerminal>(std::cin, std::cout);
   Console console(*terminal);
   const int status = RunSession(console);
   terminal->finish(console.screen());

@@ -57,7 +57,10 @@ float JackknifeStdDev(std::span<const float> errors, float wholeStdDev, const Ja
     for (std::size_t k = 0; k < Lanes; ++k) addPseudoValue(block[k], j + k);
   }
   for (; j < errors.size(); ++j) addPseudoValue(AccumulateSums(errors, j), j);
-  return store(divide(total, n));
+  // For values all but equal the rounded pseudo-values can sum to slightly
+  // below zero; a standard deviation is never negative.
+  const float stdDev = store(divide(total, n));
+  return stdDev < 0 ? 0.0f : stdDev;
 }
 
 }  // namespace

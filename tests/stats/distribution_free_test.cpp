@@ -113,6 +113,14 @@ TEST(DistributionFree, NegativeDifferencesGiveZeroDeviations) {
               1e-4 * whole);
 }
 
+// Seven values of 0.1: the pseudo-values sum to just below zero (about
+// −7E-4 unclamped); the jackknife deviation is then 0, never negative.
+TEST(DistributionFree, NegativeJackknifeTotalGivesZeroDeviation) {
+  const std::vector<float> sevens(7, 0.1f);
+  EXPECT_LT(literalJackknifeStdDev(sevens), 0.0f);
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(sevens, 0.025f, 6).stdDev, 0.0f);
+}
+
 TEST(DistributionFree, RefusesFewerThanThreeErrors) {
   EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, 0.025f, 1), std::invalid_argument);
 }

@@ -77,11 +77,13 @@ TEST(NormalScores, AscendingAntisymmetricWithAnExactMiddle) {
     EXPECT_EQ(s.front(), -s.back()) << "n = " << n;
     // Positions near 1 are folded to the lower tail as 1 − p, which carries
     // p's rounding (up to 2^-25) into the tail area: the score moves by about
-    // that over the normal density.
+    // that over the normal density.  Near the middle the score is a small
+    // difference of values near 1.2, good to a few of their units in the
+    // last place.
     for (std::size_t i = 0; i < n; ++i) {
       const double z = s[i];
       const double density = std::exp(-z * z / 2) / std::sqrt(2 * M_PI);
-      EXPECT_NEAR(s[i], -s[n - 1 - i], 0x1p-25 / density + 1e-6 * std::fabs(z)) << "n = " << n << ", i = " << i + 1;
+      EXPECT_NEAR(s[i], -s[n - 1 - i], 0x1p-25 / density + 4e-7 + 1e-6 * std::fabs(z)) << "n = " << n << ", i = " << i + 1;
     }
     if (n % 2 == 1) {
       EXPECT_EQ(positions[n / 2], 0.5f) << "n = " << n;
