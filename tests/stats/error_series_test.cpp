@@ -127,15 +127,13 @@ struct Stage {
     state.FieldCount = fields;
     state.StandardField = standard;
     state.TestedField = tested;
-    for (SingleArray* a : {&state.StandardValues, &state.TestedValues, &state.AbsoluteErrors,
-                           &state.RelativeErrors, &state.WorkErrors, &state.NormalScores})
+    for (SingleArray* a : {&state.StandardValues, &state.TestedValues, &state.AbsoluteErrors, &state.RelativeErrors,
+                           &state.WorkErrors, &state.NormalScores})
       a->create(rows);
   }
 
   std::string row(int r) const { return console.screen().rowText(r); }
-  bool screenShows(std::string_view text) const {
-    return console.screen().text().find(text) != std::string::npos;
-  }
+  bool screenShows(std::string_view text) const { return console.screen().text().find(text) != std::string::npos; }
 
   TempDir dir;
   std::vector<float> readings;

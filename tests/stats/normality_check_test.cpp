@@ -83,7 +83,8 @@ TEST(NormalScores, AscendingAntisymmetricWithAnExactMiddle) {
     for (std::size_t i = 0; i < n; ++i) {
       const double z = s[i];
       const double density = std::exp(-z * z / 2) / std::sqrt(2 * M_PI);
-      EXPECT_NEAR(s[i], -s[n - 1 - i], 0x1p-25 / density + 4e-7 + 1e-6 * std::fabs(z)) << "n = " << n << ", i = " << i + 1;
+      EXPECT_NEAR(s[i], -s[n - 1 - i], 0x1p-25 / density + 4e-7 + 1e-6 * std::fabs(z))
+          << "n = " << n << ", i = " << i + 1;
     }
     if (n % 2 == 1) {
       EXPECT_EQ(positions[n / 2], 0.5f) << "n = " << n;
@@ -106,7 +107,8 @@ TEST(NormalityCorrelation, WorkedExamples) {
       {{3, 7}, 1, 1e-6},
       {{-2, 0, 2}, 1, 1e-6},
   };
-  for (const Case& c : cases) EXPECT_NEAR(coefficient(c.values), c.r, c.tolerance) << ::testing::PrintToString(c.values);
+  for (const Case& c : cases)
+    EXPECT_NEAR(coefficient(c.values), c.r, c.tolerance) << ::testing::PrintToString(c.values);
 }
 
 // All values equal: no divisor, so no coefficient; the series counts as lying
@@ -116,8 +118,7 @@ TEST(NormalityCorrelation, NoSpread) {
   for (const std::vector<float>& values : {std::vector<float>{5, 5}, {0, 0, 0}, {0.9f, 0.9f, 0.9f}, {-2, -2, -2, -2}}) {
     std::vector<float> scores(values.size());
     int calls = 0;
-    const NormalityCorrelation result =
-        CorrelateWithNormalScores(values, scores, [&](int, float) { ++calls; });
+    const NormalityCorrelation result = CorrelateWithNormalScores(values, scores, [&](int, float) { ++calls; });
     EXPECT_TRUE(result.noSpread) << ::testing::PrintToString(values);
     EXPECT_EQ(result.r, 1.0f);
     EXPECT_EQ(calls, static_cast<int>(values.size()));
@@ -211,9 +212,9 @@ TEST(CriticalR, NearestRow) {
   struct Case {
     float n, sampleSize;
   };
-  const std::vector<Case> cases = {{1, 3},   {2, 3},   {3, 3},   {4, 4},    {50, 50},  {51, 50},  {52, 50},
-                                   {53, 55}, {54, 55}, {56, 55}, {57, 55},  {58, 60},  {97, 95},  {98, 100},
-                                   {100, 100}, {101, 100}, {500, 100}};
+  const std::vector<Case> cases = {{1, 3},   {2, 3},    {3, 3},     {4, 4},     {50, 50},  {51, 50},
+                                   {52, 50}, {53, 55},  {54, 55},   {56, 55},   {57, 55},  {58, 60},
+                                   {97, 95}, {98, 100}, {100, 100}, {101, 100}, {500, 100}};
   for (const Case& c : cases) {
     SingleMatrix table;
     FillNormalityTable(table, c.n);
@@ -279,8 +280,8 @@ TEST(SelectCriticalR, RefusesNumbersThatNameNoLevel) {
   EXPECT_EQ(run.state.NormalityLevelChoice, 7);
   EXPECT_EQ(run.state.CriticalR, 0.891f);
   std::size_t refusals = 0;
-  for (std::size_t at = 0; (at = run.finalScreen.find("Please enter a reference no. from 2 to 15.", at)) != std::string::npos;
-       ++at)
+  for (std::size_t at = 0;
+       (at = run.finalScreen.find("Please enter a reference no. from 2 to 15.", at)) != std::string::npos; ++at)
     ++refusals;
   EXPECT_EQ(refusals, 6u);
 }

@@ -28,7 +28,8 @@ TEST(NormalityRows, PointsNeverDecreaseAlongARow) {
     EXPECT_GT(r[1], 0.0f) << "row " << row;
     EXPECT_LE(r[NormalityRowWidth - 1], 1.0f) << "row " << row;
     for (int k = 2; k < NormalityRowWidth; ++k)
-      EXPECT_LE(r[static_cast<std::size_t>(k - 1)], r[static_cast<std::size_t>(k)]) << "row " << row << ", column " << k + 1;
+      EXPECT_LE(r[static_cast<std::size_t>(k - 1)], r[static_cast<std::size_t>(k)])
+          << "row " << row << ", column " << k + 1;
   }
 }
 
@@ -38,16 +39,21 @@ TEST(NormalityRows, SpotRows) {
     std::array<float, NormalityRowWidth> values;
   };
   const std::array<Spot, 5> spots = {{
-      {1, {3, 0.866f, 0.867f, 0.869f, 0.872f, 0.879f, 0.891f, 0.924f, 0.966f, 0.991f, 0.999f, 1.000f, 1.000f, 1.000f,
-           1.000f}},
-      {25, {27, 0.407f, 0.932f, 0.941f, 0.953f, 0.960f, 0.968f, 0.977f, 0.984f, 0.989f, 0.992f, 0.994f, 0.995f,
-            0.995f, 0.996f}},
-      {48, {50, 0.326f, 0.959f, 0.965f, 0.972f, 0.977f, 0.981f, 0.986f, 0.990f, 0.993f, 0.995f, 0.996f, 0.996f,
-            0.997f, 0.997f}},
-      {49, {55, 0.315f, 0.962f, 0.967f, 0.974f, 0.978f, 0.982f, 0.987f, 0.991f, 0.994f, 0.995f, 0.996f, 0.997f,
-            0.997f, 0.997f}},
-      {58, {100, 0.252f, 0.979f, 0.981f, 0.984f, 0.987f, 0.989f, 0.992f, 0.994f, 0.996f, 0.997f, 0.998f, 0.998f,
-            0.998f, 0.998f}},
+      {1,
+       {3, 0.866f, 0.867f, 0.869f, 0.872f, 0.879f, 0.891f, 0.924f, 0.966f, 0.991f, 0.999f, 1.000f, 1.000f, 1.000f,
+        1.000f}},
+      {25,
+       {27, 0.407f, 0.932f, 0.941f, 0.953f, 0.960f, 0.968f, 0.977f, 0.984f, 0.989f, 0.992f, 0.994f, 0.995f, 0.995f,
+        0.996f}},
+      {48,
+       {50, 0.326f, 0.959f, 0.965f, 0.972f, 0.977f, 0.981f, 0.986f, 0.990f, 0.993f, 0.995f, 0.996f, 0.996f, 0.997f,
+        0.997f}},
+      {49,
+       {55, 0.315f, 0.962f, 0.967f, 0.974f, 0.978f, 0.982f, 0.987f, 0.991f, 0.994f, 0.995f, 0.996f, 0.997f, 0.997f,
+        0.997f}},
+      {58,
+       {100, 0.252f, 0.979f, 0.981f, 0.984f, 0.987f, 0.989f, 0.992f, 0.994f, 0.996f, 0.997f, 0.998f, 0.998f, 0.998f,
+        0.998f}},
   }};
   for (const Spot& s : spots) {
     const auto r = BuiltInNormalityRow(s.row);
