@@ -91,7 +91,7 @@ void ComputeDistributionFreeMeasures(AnalysisState& state, Console& console) {
     console.printTemplate("###.##", store(divide(Ext{100} * j, n)), End::Line);
     console.progress();
   };
-  StoreSeriesResults(state, DistributionFreeAccuracyMeasures(SeriesUnderAnalysis(state), state.TailProbability,
+  StoreSeriesResults(state, DistributionFreeAccuracyMeasures(state.WorkErrors.oneTo(state.RowCount), state.TailProbability,
                                                               state.DegreesOfFreedom, drawProgress));
 }
 

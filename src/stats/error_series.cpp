@@ -12,15 +12,6 @@ namespace {
 
 constexpr int TimingColumn = 22;
 
-// Elements 1..RowCount of a series; the bounds check fails when the array
-// does not hold them.
-std::span<float> seriesElements(SingleArray& series, float rowCount) {
-  const int n = toWhole16(rowCount);
-  if (n < 1) return {};
-  series(n);
-  return {series.data() + 1, static_cast<std::size_t>(n)};
-}
-
 // One observation: FieldCount values into RowBuffer, then its two values and errors.
 void readObservation(AnalysisState& state, DataFileReader& reader, int i) {
   for (int j = 1; static_cast<float>(j) <= state.FieldCount; ++j) state.RowBuffer(j) = reader.readValue();
@@ -75,7 +66,7 @@ void SortErrorSeries(AnalysisState& state, Console& console, std::string_view co
   SingleArray& series = code == "DR" ? state.RelativeErrors : state.AbsoluteErrors;
 
   const float t0 = console.clock();
-  ShellSort(seriesElements(series, state.RowCount));
+  ShellSort(series.oneTo(state.RowCount));
   const float t1 = console.clock();
 
   console.print("The ");

@@ -39,13 +39,6 @@ AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float p, 
   return WithHalfWidths(bias, stdDev, StudentTQuantile(p, nu), n);
 }
 
-std::span<const float> SeriesUnderAnalysis(const AnalysisState& state) {
-  const int n = toWhole16(state.RowCount);
-  if (n < 1) return {};
-  state.WorkErrors(n);  // bounds check: the series must hold elements 1..n
-  return {state.WorkErrors.data() + 1, static_cast<std::size_t>(n)};
-}
-
 void StoreSeriesResults(AnalysisState& state, const AccuracyMeasures& measures) {
   state.TValue = measures.tValue;
   state.SeriesBias = measures.bias;
@@ -55,7 +48,7 @@ void StoreSeriesResults(AnalysisState& state, const AccuracyMeasures& measures) 
 }
 
 void ComputeNormalMeasures(AnalysisState& state) {
-  StoreSeriesResults(state, NormalAccuracyMeasures(SeriesUnderAnalysis(state), state.TailProbability,
+  StoreSeriesResults(state, NormalAccuracyMeasures(state.WorkErrors.oneTo(state.RowCount), state.TailProbability,
                                                    state.DegreesOfFreedom));
 }
 

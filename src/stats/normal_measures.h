@@ -49,9 +49,6 @@ AccuracyMeasures WithHalfWidths(float bias, float stdDev, float t, Ext n);
 // degrees of freedom.  Throws std::invalid_argument for fewer than 2 errors.
 AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float p, float nu);
 
-// Elements 1..RowCount of WorkErrors.
-std::span<const float> SeriesUnderAnalysis(const AnalysisState& state);
-
 // Writes the four results to SeriesBias, SeriesStdDev,
 // SeriesConfidenceHalfWidth and SeriesPredictionHalfWidth, and t to TValue.
 void StoreSeriesResults(AnalysisState& state, const AccuracyMeasures& measures);

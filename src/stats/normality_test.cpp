@@ -17,13 +17,6 @@ constexpr float LargestTabledSize = 100;
 // Scores this close to 0 are the approximation's residue at the position 0.5.
 constexpr float ScoreResidue = 0.00001f;
 
-// Elements 1..RowCount of an array; the bounds check fails when it does not hold them.
-std::span<float> elements(SingleArray& array, int n) {
-  if (n < 1) return {};
-  array(n);
-  return {array.data() + 1, static_cast<std::size_t>(n)};
-}
-
 void copySeries(const SingleArray& from, SingleArray& to, int n) {
   for (int i = 1; i <= n; ++i) to(i) = from(i);
 }
@@ -114,7 +107,7 @@ bool ComputeNormalityCorrelation(AnalysisState& state, Console& console) {
   const int n = toWhole16(state.RowCount);
   const int row = toWhole16(state.ProgressRow);
   const NormalityCorrelation result =
-      CorrelateWithNormalScores(elements(state.WorkErrors, n), elements(state.NormalScores, n),
+      CorrelateWithNormalScores(state.WorkErrors.oneTo(n), state.NormalScores.oneTo(n),
                                 [&](int i, float syy) { drawProgress(console, row, i, syy); });
   state.CorrelationR = result.r;
   console.locate(row, 1);

@@ -3,6 +3,7 @@
 // the storage limit: one array holds at most 65,536 bytes of 4-byte elements.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ class Array {
 
   T* data() { return cells_.data(); }
   const T* data() const { return cells_.data(); }
+
+  // Elements 1..count as a span (element 0 is not used by the series);
+  // "Subscript out of range" when the array does not hold them.
+  std::span<T> oneTo(Ext count, SourceLocation where = SourceLocation::current()) {
+    const int n = toWhole16(count, where);
+    if (n < 1) return {};
+    check(n, where);
+    return {cells_.data() + 1, static_cast<std::size_t>(n)};
+  }
+  std::span<const T> oneTo(Ext count, SourceLocation where = SourceLocation::current()) const {
+    return const_cast<Array*>(this)->oneTo(count, where);
+  }
 
  private:
   void check(int index, const SourceLocation& where) const {
