@@ -1,6 +1,7 @@
 #include "program_flow.h"
 
 #include <string>
+#include <tuple>
 
 #include "console/arith.h"
 #include "console/text_to_number.h"
@@ -111,16 +112,12 @@ namespace {
 void computeBothSeries(AnalysisState& state, Console& console) {
   const SeriesResults absolute =
       ComputeSeriesAccuracy(state, console, state.AbsoluteErrors, state.AbsoluteNonNormal, "ABSOLUTE");
-  state.AbsoluteBias = absolute.bias;
-  state.AbsoluteConfidenceHalfWidth = absolute.confidenceHalfWidth;
-  state.AbsoluteStdDev = absolute.stdDev;
-  state.AbsolutePredictionHalfWidth = absolute.predictionHalfWidth;
+  std::tie(state.AbsoluteBias, state.AbsoluteConfidenceHalfWidth, state.AbsoluteStdDev,
+           state.AbsolutePredictionHalfWidth) = absolute.asTuple();
   const SeriesResults relative =
       ComputeSeriesAccuracy(state, console, state.RelativeErrors, state.RelativeNonNormal, "RELATIVE");
-  state.RelativeBias = relative.bias;
-  state.RelativeConfidenceHalfWidth = relative.confidenceHalfWidth;
-  state.RelativeStdDev = relative.stdDev;
-  state.RelativePredictionHalfWidth = relative.predictionHalfWidth;
+  std::tie(state.RelativeBias, state.RelativeConfidenceHalfWidth, state.RelativeStdDev,
+           state.RelativePredictionHalfWidth) = relative.asTuple();
 }
 
 // One pass over the data file; true when the user asks for another.

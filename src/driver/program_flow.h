@@ -2,6 +2,7 @@
 // The program's one loop of passes over the data file, and its own dialogues:
 // the banner, the field selection and the two-sided probability level.
 #include <string_view>
+#include <tuple>
 
 #include "analysis_state.h"
 #include "console/console.h"
@@ -18,6 +19,9 @@ void AskTwoSidedLevel(AnalysisState& state, Console& console);
 
 struct SeriesResults {
   float bias = 0, confidenceHalfWidth = 0, stdDev = 0, predictionHalfWidth = 0;
+  std::tuple<float, float, float, float> asTuple() const {
+    return {bias, confidenceHalfWidth, stdDev, predictionHalfWidth};
+  }
 };
 // Copies the series into WorkErrors, shows the heading on row 3 and runs the
 // normal-theory (flag "N") or the distribution-free (flag "Y") measures.

@@ -25,8 +25,19 @@ void setToleranceTexts(AnalysisState& state) {
     state.ToleranceProportionText = ProportionTexts[state.ToleranceProportionChoice - 1];
 }
 
-void printCoefficient(Console& console, float r, bool noSpread) {
+// One header row: a data-file item, the field's name at column 25, its
+// coefficient at column 45 and the normality verdict at column 65.  A series
+// without spread has no coefficient to show.
+void printHeaderRow(Console& console, std::string_view fieldLabel, std::string_view fieldName,
+                    std::string_view coefficientLabel, float r, bool noSpread, std::string_view verdict) {
+  console.tab(25);
+  console.print(fieldLabel);
+  console.print(fieldName);
+  console.tab(45);
+  console.print(coefficientLabel);
   if (!noSpread) console.printNumber(r);
+  console.tab(65);
+  console.print(verdict, End::Line);
 }
 
 void printHeader(const AnalysisState& state, Console& console) {
@@ -34,26 +45,12 @@ void printHeader(const AnalysisState& state, Console& console) {
   console.printLine();
   console.print("File = ");
   console.print(state.DataFileName);
-  console.tab(25);
-  console.print("Stand. = ");
-  console.print(state.FieldNames.at(state.StandardField));
-  console.tab(45);
-  console.print("Raw r   = ");
-  printCoefficient(console, state.AbsoluteR, state.AbsoluteNoSpread);
-  console.tab(65);
-  console.print(state.AbsoluteNormality, End::Line);
-
+  printHeaderRow(console, "Stand. = ", state.FieldNames.at(state.StandardField), "Raw r   = ", state.AbsoluteR,
+                 state.AbsoluteNoSpread, state.AbsoluteNormality);
   console.print("No. obs = ");
   console.printNumber(state.RowCount);
-  console.tab(25);
-  console.print("Pred.  = ");
-  console.print(state.FieldNames.at(state.TestedField));
-  console.tab(45);
-  console.print("% r     = ");
-  printCoefficient(console, state.RelativeR, state.RelativeNoSpread);
-  console.tab(65);
-  console.print(state.RelativeNormality, End::Line);
-
+  printHeaderRow(console, "Pred.  = ", state.FieldNames.at(state.TestedField), "% r     = ", state.RelativeR,
+                 state.RelativeNoSpread, state.RelativeNormality);
   console.tab(45);
   console.print("Table r = ");
   console.printNumber(state.CriticalR, End::Line);

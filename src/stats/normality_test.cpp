@@ -7,6 +7,7 @@
 
 #include "driver/console/arith.h"
 #include "stats/normal_quantile.h"
+#include "tables/nearest_row.h"
 #include "tables/normality_table.h"
 
 namespace errscope {
@@ -116,15 +117,7 @@ bool ComputeNormalityCorrelation(AnalysisState& state, Console& console) {
 }
 
 float NearestNormalityRow(const SingleMatrix& table) {
-  float best = table(1, NormalityDistanceColumn);
-  float row = table(1, NormalityRowNumberColumn);
-  for (int j = 2; j <= NormalityRowCount; ++j) {
-    if (table(j, NormalityDistanceColumn) < best) {
-      best = table(j, NormalityDistanceColumn);
-      row = table(j, NormalityRowNumberColumn);
-    }
-  }
-  return row;
+  return NearestTableRowOf(table, NormalityRowCount, NormalityDistanceColumn, NormalityRowNumberColumn);
 }
 
 float CriticalValueFor(const SingleMatrix& table, float nearestRow, float n, int column) {

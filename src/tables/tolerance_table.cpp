@@ -7,6 +7,7 @@
 #include "driver/console/arith.h"
 #include "driver/console/arrays.h"
 #include "driver/console/fatal_error.h"
+#include "tables/nearest_row.h"
 
 namespace errscope {
 
@@ -29,18 +30,8 @@ void loadRow(SingleMatrix& table, int i, float& rowCounter, float n) {
   table(i, DistanceColumn) = store(std::fabs(Ext{n} - Ext{table(i, 1)}));
 }
 
-// The row of smallest distance; a later row wins only when strictly nearer,
-// so a tie keeps the smaller sample size.
 float nearestRow(const SingleMatrix& table) {
-  float best = table(1, DistanceColumn);
-  float row = 1;
-  for (int j = 2; j <= ToleranceRowCount; ++j) {
-    if (table(j, DistanceColumn) < best) {
-      best = table(j, DistanceColumn);
-      row = table(j, RowNumberColumn);
-    }
-  }
-  return row;
+  return NearestTableRowOf(table, ToleranceRowCount, DistanceColumn, RowNumberColumn);
 }
 
 // Beyond the largest tabled sample size the limit row applies.

@@ -6,7 +6,7 @@
 
 #include "support/scenario.h"
 #include "support/temp_dir.h"
-#include "trees_answers.h"
+#include "sample_data.h"
 
 namespace errscope::testing {
 namespace {
@@ -31,14 +31,8 @@ TEST(ErrorStatistics, SortTimesAndCorrelationProgressLine) {
 }
 
 TEST(ErrorStatistics, BothSeriesNonNormalGoThroughTheDistributionFreeRoutine) {
-  std::string rows;
-  for (int i = 0; i < 10; ++i) {
-    const double big = 100 + i, small = 1 + 0.1 * i;
-    rows += std::to_string(big) + " " + std::to_string(big * 0.9) + "\n";
-    rows += std::to_string(small) + " " + std::to_string(small * 1.1) + "\n";
-  }
   TempDir dir;
-  dir.write("mixed.dat", rows);
+  dir.write("mixed.dat", MixedMagnitudeRows());
   const ScenarioRun run = runScenario(dir.path().string(), "mixed.dat\n2\nstd\ntest\n1\n2\n6\n\n3\n3\n\nn\n");
   expectGolden(progressWith(run, "Computing results for the RELATIVE errors"), "mixed_after_accuracy");
 }

@@ -3,7 +3,7 @@
 
 #include "support/scenario.h"
 #include "support/temp_dir.h"
-#include "trees_answers.h"
+#include "sample_data.h"
 
 namespace errscope::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "support/scenario.h"
 #include "support/temp_dir.h"
-#include "trees_answers.h"
+#include "sample_data.h"
 
 namespace errscope::testing {
 namespace {
@@ -44,16 +44,8 @@ TEST(ResultScreen, SevenObservationsPrintNoWarning) {
 }
 
 TEST(ResultScreen, AbsoluteBiasSignificantPercentBiasNot) {
-  // Large standards read 10 % low, small ones 10 % high: the absolute errors
-  // are mostly positive, the percent errors balance out.
-  std::string rows;
-  for (int i = 0; i < 10; ++i) {
-    const double big = 100 + i, small = 1 + 0.1 * i;
-    rows += std::to_string(big) + " " + std::to_string(big * 0.9) + "\n";
-    rows += std::to_string(small) + " " + std::to_string(small * 1.1) + "\n";
-  }
   TempDir dir;
-  dir.write("mixed.dat", rows);
+  dir.write("mixed.dat", MixedMagnitudeRows());
   const ScenarioRun run = runScenario(dir.path().string(), twoFieldAnswers("mixed.dat", "std", "test") + "n\n");
   const std::string screen = screenWith(run, ResultsMarker);
   expectGolden(screen, "mixed_results");
