@@ -1,0 +1,203 @@
+// Every step the user waits on, on the largest file the array limits allow
+// (5,460 observations of 2 fields, both error series non-normal).  Stages run
+// over a Console on a terminal that draws nothing, so their progress lines are
+// screen-model updates; stages that ask run over a StreamTerminal on string
+// streams.  Budget: each well under 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile/load_data_file.h"
+#include "driver/analysis_state.h"
+#include "driver/console/console.h"
+#include "driver/console/stream_terminal.h"
+#include "driver/program_flow.h"
+#include "stats/error_series.h"
+#include "stats/normality_test.h"
+#include "support/largest_file.h"
+#include "support/null_terminal.h"
+#include "tables/normality_table.h"
+#include "tables/tolerance_table.h"
+
+namespace errscope::bench {
+namespace {
+
+constexpr float N = LargestObservations;
+
+// The state of a reuse pass right after the file dialogue: name, layout and
+// field names known, the series arrays created, fields 1 and 2 chosen.
+AnalysisState dialogueDoneState() {
+  AnalysisState state;
+  state.DataFileName = (LargestFilesDirectory() / LargestFileName).string();
+  state.FieldCount = LargestFieldCount;
+  state.RowCount = N;
+  state.FieldNames.create(LargestFieldCount);
+  state.FieldNames(1) = "standard";
+  state.FieldNames(2) = "tested";
+  for (SingleArray* series : {&state.AbsoluteErrors, &state.RelativeErrors, &state.WorkErrors,
+                              &state.NormalScores, &state.StandardValues, &state.TestedValues})
+    series->create(N);
+  state.StandardField = 1;
+  state.TestedField = 2;
+  state.DegreesOfFreedom = N - 1;
+  state.TailProbability = 0.025f;
+  return state;
+}
+
+// The state after the error series are built and sorted.
+AnalysisState sortedSeriesState() {
+  AnalysisState state = dialogueDoneState();
+  NullTerminal terminal;
+  Console console(terminal);
+  BuildErrorSeries(state, console);
+  return state;
+}
+
+// The absolute and percent errors in file order, from the standard and tested
+// values BuildErrorSeries read.
+struct UnsortedSeries {
+  std::vector<float> standard, tested;
+};
+UnsortedSeries unsortedSeries() {
+  const AnalysisState state = sortedSeriesState();
+  return {std::vector<float>(state.StandardValues.oneTo(N).begin(), state.StandardValues.oneTo(N).end()),
+          std::vector<float>(state.TestedValues.oneTo(N).begin(), state.TestedValues.oneTo(N).end())};
+}
+
+void StepCountRows(benchmark::State& bench) {
+  AnalysisState state = dialogueDoneState();
+  NullTerminal terminal;
+  Console console(terminal);
+  for (auto _ : bench) {
+    console.clear();
+    CountDataRows(state, console);
+  }
+  if (state.RowCount != N) bench.SkipWithError("row count differs from the file's");
+}
+BENCHMARK(StepCountRows)->Unit(benchmark::kMillisecond);
+
+// LoadDataFile on a reuse pass: the field table and the fill of DataMatrix.
+void StepLoadDataMatrix(benchmark::State& bench) {
+  AnalysisState state = dialogueDoneState();
+  NullTerminal terminal;
+  Console console(terminal);
+  for (auto _ : bench) {
+    LoadDataFile(state, console);
+    benchmark::DoNotOptimize(state.DataMatrix(LargestObservations, LargestFieldCount));
+  }
+}
+BENCHMARK(StepLoadDataMatrix)->Unit(benchmark::kMillisecond);
+
+// The file read, both error series and both Shell sorts, as the user waits on them.
+void StepBuildErrorSeries(benchmark::State& bench) {
+  AnalysisState state = dialogueDoneState();
+  NullTerminal terminal;
+  Console console(terminal);
+  for (auto _ : bench) {
+    console.clear();
+    BuildErrorSeries(state, console);
+    benchmark::DoNotOptimize(state.RelativeErrors(LargestObservations));
+  }
+}
+BENCHMARK(StepBuildErrorSeries)->Unit(benchmark::kMillisecond);
+
+// The kernels of that step on data in memory: both error series, then a
+// Shell sort of each from file order.
+void KernelErrorSeries(benchmark::State& bench) {
+  const UnsortedSeries input = unsortedSeries();
+  std::vector<float> absolute(input.standard.size()), percent(input.standard.size());
+  for (auto _ : bench) {
+    for (std::size_t i = 0; i < absolute.size(); ++i) {
+      absolute[i] = AbsoluteError(input.standard[i], input.tested[i]);
+      percent[i] = PercentError(absolute[i], input.standard[i]);
+    }
+    benchmark::DoNotOptimize(percent.data());
+  }
+}
+BENCHMARK(KernelErrorSeries)->Unit(benchmark::kMicrosecond);
+
+void KernelShellSortBoth(benchmark::State& bench) {
+  const UnsortedSeries input = unsortedSeries();
+  std::vector<float> absoluteInFileOrder(input.standard.size()), percentInFileOrder(input.standard.size());
+  for (std::size_t i = 0; i < input.standard.size(); ++i) {
+    absoluteInFileOrder[i] = AbsoluteError(input.standard[i], input.tested[i]);
+    percentInFileOrder[i] = PercentError(absoluteInFileOrder[i], input.standard[i]);
+  }
+  std::vector<float> work;
+  for (auto _ : bench) {
+    work = absoluteInFileOrder;
+    ShellSort(work);
+    benchmark::DoNotOptimize(work.data());
+    work = percentInFileOrder;
+    ShellSort(work);
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+BENCHMARK(KernelShellSortBoth)->Unit(benchmark::kMicrosecond);
+
+// Both probability-plot correlations, each with its progress line redrawn
+// per element, as RunNormalityTest computes them.
+void StepBothCorrelations(benchmark::State& bench) {
+  AnalysisState state = sortedSeriesState();
+  state.ProgressRow = 8;
+  NullTerminal terminal;
+  Console console(terminal);
+  for (auto _ : bench) {
+    for (const SingleArray* series : {&state.AbsoluteErrors, &state.RelativeErrors}) {
+      for (int i = 1; i <= LargestObservations; ++i) state.WorkErrors(i) = (*series)(i);
+      ComputeNormalityCorrelation(state, console);
+      benchmark::DoNotOptimize(state.CorrelationR);
+    }
+  }
+}
+BENCHMARK(StepBothCorrelations)->Unit(benchmark::kMillisecond);
+
+// The normality table load and the level menu, answered with .05.
+void StepNormalityTable(benchmark::State& bench) {
+  AnalysisState state = dialogueDoneState();
+  for (auto _ : bench) {
+    std::istringstream in("6\n");
+    std::ostringstream out;
+    StreamTerminal terminal(in, out);
+    Console console(terminal);
+    SelectCriticalR(state, console, N);
+    benchmark::DoNotOptimize(state.CriticalR);
+  }
+}
+BENCHMARK(StepNormalityTable)->Unit(benchmark::kMillisecond);
+
+// The distribution-free measures of both series (two jackknives) with their
+// headings and progress lines, as the program runs them for non-normal errors.
+void StepAccuracyBothSeries(benchmark::State& bench) {
+  AnalysisState state = sortedSeriesState();
+  NullTerminal terminal;
+  Console console(terminal);
+  for (auto _ : bench) {
+    console.clear();
+    const SeriesResults absolute = ComputeSeriesAccuracy(state, console, state.AbsoluteErrors, "Y", "ABSOLUTE");
+    const SeriesResults percent = ComputeSeriesAccuracy(state, console, state.RelativeErrors, "Y", "RELATIVE");
+    benchmark::DoNotOptimize(absolute);
+    benchmark::DoNotOptimize(percent);
+  }
+}
+BENCHMARK(StepAccuracyBothSeries)->Unit(benchmark::kMillisecond);
+
+// The tolerance table load with its progress line and the two questions,
+// answered .95 and 95 %.
+void StepToleranceTable(benchmark::State& bench) {
+  AnalysisState state = dialogueDoneState();
+  for (auto _ : bench) {
+    std::istringstream in("3\n3\n");
+    std::ostringstream out;
+    StreamTerminal terminal(in, out);
+    Console console(terminal);
+    SelectToleranceFactor(state, console, N);
+    benchmark::DoNotOptimize(state.ToleranceFactor);
+  }
+}
+BENCHMARK(StepToleranceTable)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace errscope::bench
