@@ -55,15 +55,14 @@ AnalysisState sortedSeriesState() {
   return state;
 }
 
-// The absolute and percent errors in file order, from the standard and tested
-// values BuildErrorSeries read.
+// The standard and tested values in file order, as BuildErrorSeries read them.
 struct UnsortedSeries {
   std::vector<float> standard, tested;
 };
 UnsortedSeries unsortedSeries() {
   const AnalysisState state = sortedSeriesState();
-  return {std::vector<float>(state.StandardValues.oneTo(N).begin(), state.StandardValues.oneTo(N).end()),
-          std::vector<float>(state.TestedValues.oneTo(N).begin(), state.TestedValues.oneTo(N).end())};
+  const auto standard = state.StandardValues.oneTo(N), tested = state.TestedValues.oneTo(N);
+  return {{standard.begin(), standard.end()}, {tested.begin(), tested.end()}};
 }
 
 void StepCountRows(benchmark::State& bench) {
@@ -168,21 +167,21 @@ void StepNormalityTable(benchmark::State& bench) {
 }
 BENCHMARK(StepNormalityTable)->Unit(benchmark::kMillisecond);
 
-// The distribution-free measures of both series (two jackknives) with their
-// headings and progress lines, as the program runs them for non-normal errors.
-void StepAccuracyBothSeries(benchmark::State& bench) {
+// The distribution-free measures of one series (a jackknife) with its heading
+// and progress line, as the program runs them for non-normal errors; the
+// program runs the two back to back.
+void StepAccuracy(benchmark::State& bench, SingleArray AnalysisState::*series, const char* label) {
   AnalysisState state = sortedSeriesState();
   NullTerminal terminal;
   Console console(terminal);
   for (auto _ : bench) {
     console.clear();
-    const SeriesResults absolute = ComputeSeriesAccuracy(state, console, state.AbsoluteErrors, "Y", "ABSOLUTE");
-    const SeriesResults percent = ComputeSeriesAccuracy(state, console, state.RelativeErrors, "Y", "RELATIVE");
-    benchmark::DoNotOptimize(absolute);
-    benchmark::DoNotOptimize(percent);
+    const SeriesResults results = ComputeSeriesAccuracy(state, console, state.*series, "Y", label);
+    benchmark::DoNotOptimize(results);
   }
 }
-BENCHMARK(StepAccuracyBothSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepAccuracy, absolute, &AnalysisState::AbsoluteErrors, "ABSOLUTE")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepAccuracy, percent, &AnalysisState::RelativeErrors, "RELATIVE")->Unit(benchmark::kMillisecond);
 
 // The tolerance table load with its progress line and the two questions,
 // answered .95 and 95 %.

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Performance smoke check on the largest file the array limits allow (5,460
+# observations of 2 fields, both error series non-normal):
+#   1. the Google Benchmarks of every step the user waits on (budget 100 ms
+#      each) and of a whole pass in-process (500 ms);
+#   2. whole passes of the built program in stream mode, output to /dev/null
+#      (500 ms);
+#   3. the bytes the program writes to a real 80×25 terminal in one pass
+#      (300 KB);
+#   4. the peak resident memory of a pass (16 MB).
+# Each figure is printed next to its budget.  A figure over its budget is
+# reported; one over twice its budget fails the check (exit status 1), so the
+# check stays quiet on a slow or busy machine but catches a real regression.
+# Usage: bash bench/run.sh   (BUILD=dir to build elsewhere than build-bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BUILD:-build-bench}
+bash scripts/install-deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DERRSCOPE_TESTS=OFF -DERRSCOPE_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/errscope-perf.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# verdict LABEL VALUE BUDGET UNIT
+verdict() {
+  local label=$1 value=$2 budget=$3 unit=$4 state
+  state=$(awk -v v="$value" -v b="$budget" 'BEGIN { print (v > 2 * b) ? "FAIL (over 2x budget)" : (v > b) ? "over budget" : "ok" }')
+  printf '  %-34s %12s %-3s  budget %8s %-3s  %s\n' "$label" "$value" "$unit" "$budget" "$unit" "$state"
+  [[ $state == FAIL* ]] && failed=1
+  return 0
+}
+
+# problem MESSAGE: a measurement that could not be made counts as a failure.
+problem() {
+  echo "  FAIL: $*"
+  failed=1
+}
+
+echo "== Google Benchmarks ($build/bench/errscope_bench)"
+"$build/bench/errscope_bench" --benchmark_min_time=0.2 \
+  --benchmark_out="$work/bench.csv" --benchmark_out_format=csv >"$work/bench.txt" 2>&1 ||
+  problem "the benchmark program failed"
+grep -v '^\*\*\*WARNING' "$work/bench.txt" | sed -n '/^-----/,$p'
+echo
+echo "Budgets (real time per iteration):"
+# CSV: name,iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message,...
+while IFS=, read -r name ms error message; do
+  name=${name//\"/}
+  if [[ $error == true ]]; then
+    problem "$name: ${message//\"/}"
+    continue
+  fi
+  budget=100
+  [[ $name == WholePass* ]] && budget=500
+  verdict "$name" "$ms" "$budget" ms
+done < <(awk -F, '
+  /^name,/ { for (i = 1; i <= NF; ++i) col[$i] = i; header = 1; next }
+  header {
+    scale = ($col["time_unit"] == "ns") ? 1e-6 : ($col["time_unit"] == "us") ? 1e-3 : ($col["time_unit"] == "s") ? 1e3 : 1
+    printf "%s,%.3f,%s,%s\n", $col["name"], $col["real_time"] * scale, $col["error_occurred"], $col["error_message"]
+  }' "$work/bench.csv")
+
+echo
+echo "== Whole pass of $build/errscope on the largest file"
+"$build/bench/make_largest_file" "$work"
+program=$(realpath "$build/errscope")
+
+# The pass measured must be the slowest one: both series judged non-normal.
+(cd "$work" && "$program" <largest.answers >transcript) || problem "the scripted pass did not end with status 0"
+for label in 'Raw r' '% r'; do
+  grep -q "$label .*Non-normal" "$work/transcript" || problem "the \"$label\" series was not judged non-normal"
+done
+
+# key=value figures of pass_probe into the associative array `figure`.
+declare -A figure
+read_figures() {
+  local key value rest
+  while read -r key value rest; do figure[$key]=$value; done
+}
+
+runs=10
+if "$build/bench/pass_probe" stream "$runs" "$program" "$work" "$work/largest.answers" >"$work/stream.txt"; then
+  read_figures <"$work/stream.txt"
+  verdict "stream pass, median of $runs (wall)" "${figure[stream_wall_ms_median]}" 500 ms
+  verdict "stream pass, fastest (wall)" "${figure[stream_wall_ms_min]}" 500 ms
+else
+  problem "stream passes: $(cat "$work/stream.txt")"
+fi
+
+if "$build/bench/pass_probe" pty "$program" "$work" "$work/largest.answers" "$work/terminal.out" >"$work/pty.txt"; then
+  read_figures <"$work/pty.txt"
+  # The result screen must have reached the terminal.
+  [[ $(grep -a -o 'Non-normal' "$work/terminal.out" | wc -l) -ge 2 ]] ||
+    problem "the result screen was not drawn on the terminal"
+  verdict "80x25 terminal pass: bytes written" "$(awk -v b="${figure[pty_bytes]}" 'BEGIN { printf "%.1f", b / 1024 }')" 300 KB
+  verdict "80x25 terminal pass: CPU time" "${figure[pty_cpu_ms]}" 500 ms
+else
+  problem "terminal pass: $(cat "$work/pty.txt")"
+fi
+
+peak=$(printf '%s\n' "${figure[stream_peak_rss_kb]:-0}" "${figure[pty_peak_rss_kb]:-0}" | sort -n | tail -1)
+verdict "peak resident memory of a pass" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')" 16 MB
+
+echo
+echo "machine: $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
+if ((failed)); then
+  echo "performance check FAILED"
+  exit 1
+fi
+echo "performance check passed"
