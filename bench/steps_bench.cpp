@@ -30,7 +30,8 @@ constexpr float N = LargestObservations;
 // field names known, the series arrays created, fields 1 and 2 chosen.
 AnalysisState dialogueDoneState() {
   AnalysisState state;
-  state.DataFileName = (LargestFilesDirectory() / LargestFileName).string();
+  state.DataFileTyped = (LargestFilesDirectory() / LargestFileName).string();
+  state.DataFileName = state.DataFileTyped;
   state.FieldCount = LargestFieldCount;
   state.RowCount = N;
   state.FieldNames.create(LargestFieldCount);

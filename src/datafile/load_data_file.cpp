@@ -62,7 +62,7 @@ void showFieldTable(const AnalysisState& state, Console& console) {
 
 void fillDataMatrix(AnalysisState& state, Console& console) {
   state.DataMatrix.create(state.RowCount, state.FieldCount);
-  DataFileReader reader(state.DataFileName);
+  DataFileReader reader(state.DataFileTyped);
   console.printLine("Filling array... Please Wait.");
   const int progressRow = console.row();
   for (int r = 1; r <= state.RowCount; ++r) {
@@ -84,9 +84,9 @@ void fillDataMatrix(AnalysisState& state, Console& console) {
 
 void LoadDataFile(AnalysisState& state, Console& console) {
   if (state.DataFileName.empty()) {
-    state.DataFileName = console.inputText(FileNamePrompt, false);
+    state.DataFileTyped = console.inputText(FileNamePrompt, false);
     state.FieldCount = askFieldCount(console);
-    state.DataFileName = upperCase(state.DataFileName);
+    state.DataFileName = upperCase(state.DataFileTyped);
     state.FieldNames.create(state.FieldCount);
     console.clear();
     CountDataRows(state, console);
@@ -105,9 +105,10 @@ void CountDataRows(AnalysisState& state, Console& console) {
   console.colour(7);
   console.print(" to read number of rows...", End::Line);
 
-  DataFileReader reader(state.DataFileName);
+  DataFileReader reader(state.DataFileTyped);
   state.RowCount = 0;
   while (!reader.atEnd()) {
+    console.progress();
     const DataFileReader::LineShape line = reader.skipLine();
     if (line.blank) {
       console.print("Blank Line:'");

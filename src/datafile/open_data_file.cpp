@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -42,25 +43,43 @@ int openAsTyped(const std::string& name) {
   return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// After "no such file": the directory must exist ("Path not found" otherwise);
-// then its one entry that matches the name ignoring case is taken.
-int openIgnoringCase(const std::string& name) {
-  const auto slash = name.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  DIR* listing = ::opendir(dir.c_str());
+// The one entry of `directory` whose name matches `part` ignoring case, or
+// an empty text when none or several do.
+std::string uniqueEntryIgnoringCase(const std::string& directory, std::string_view part, bool isLastPart) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
   if (!listing) fail(errno == ENOENT || errno == ENOTDIR ? msg::PathNotFound : messageFor(errno));
   std::string match;
   int matches = 0;
   while (const dirent* entry = ::readdir(listing)) {
-    if (sameIgnoringCase(entry->d_name, base)) {
+    if (sameIgnoringCase(entry->d_name, part)) {
       match = entry->d_name;
       ++matches;
     }
   }
   ::closedir(listing);
-  if (matches != 1 || base.empty()) fail(msg::FileNotFound);
-  const std::string path = slash == std::string::npos ? match : name.substr(0, slash + 1) + match;
+  if (matches != 1) fail(isLastPart ? msg::FileNotFound : msg::PathNotFound);
+  return match;
+}
+
+// After "no such file": each part of the path that does not exist as typed
+// is replaced by the one entry of its directory that matches it ignoring
+// case.  A directory part without such an entry is "Path not found", the
+// file's own part "File not found".
+int openIgnoringCase(const std::string& name) {
+  std::string path = name.starts_with('/') ? "/" : "";
+  std::size_t start = path.size();
+  while (start <= name.size()) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    const std::string part = name.substr(start, slash - start);
+    const bool isLastPart = slash == name.size();
+    const bool special = part.empty() || part == "." || part == "..";
+    if (special || ::access((path + part).c_str(), F_OK) == 0)
+      path += part;
+    else
+      path += uniqueEntryIgnoringCase(path, part, isLastPart);
+    if (!isLastPart) path += '/';
+    start = slash + 1;
+  }
   const int fd = openAsTyped(path);
   if (fd < 0) fail(messageFor(errno));
   return fd;

@@ -10,7 +10,8 @@ namespace errscope {
 
 struct AnalysisState {
   // Data file (file dialogue and loader)
-  std::string DataFileName;
+  std::string DataFileName;   // as shown: the typed name in upper case
+  std::string DataFileTyped;  // as typed: the name every reading opens
   float FieldCount = 0;
   float RowCount = 0;
   TextArray FieldNames;

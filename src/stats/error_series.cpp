@@ -50,7 +50,7 @@ void BuildErrorSeries(AnalysisState& state, Console& console) {
   console.printLine();
   console.printLine("*** PLEASE WAIT ***");
 
-  DataFileReader reader(state.DataFileName);
+  DataFileReader reader(state.DataFileTyped);
   state.RowBuffer.create(state.FieldCount);
   for (int i = 1; static_cast<float>(i) <= state.RowCount; ++i) readObservation(state, reader, i);
   reader.close();

@@ -122,7 +122,8 @@ struct Stage {
 
   // A data file holding `text`, with the counts and field numbers given.
   void useFile(std::string_view text, float rows, float fields, float standard, float tested) {
-    state.DataFileName = dir.write("errors.dat", text);
+    state.DataFileTyped = dir.write("errors.dat", text);
+    state.DataFileName = state.DataFileTyped;
     state.RowCount = rows;
     state.FieldCount = fields;
     state.StandardField = standard;
@@ -218,7 +219,7 @@ TEST(BuildErrorSeries, FatalErrorsStopBeforeAnySort) {
 
   Stage gone;
   gone.useFile("1 2\n", 1, 2, 1, 2);
-  gone.state.DataFileName += ".missing";
+  gone.state.DataFileTyped += ".missing";
   EXPECT_EQ(messageOf([&] { BuildErrorSeries(gone.state, gone.console); }), msg::FileNotFound);
 }
 

@@ -1,0 +1,146 @@
+#pragma once
+// The built program run as a child process with its standard input and output
+// on pipes (so it takes the stream terminal), under a time limit after which
+// it is killed.  The typed answers can be held back until the output shows a
+// given text: the child is then blocked on its input, and its memory high-water
+// mark (VmHWM) is read at that moment.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef ERRSCOPE_BINARY
+#error "ERRSCOPE_BINARY must name the built program"
+#endif
+
+namespace errscope::testing {
+
+struct ChildRun {
+  int exitStatus = -1;       // the exit status, or 128 + n after signal n
+  bool timedOut = false;     // killed at the time limit
+  std::string output;        // standard output and standard error
+  long peakKbAtHold = -1;    // VmHWM when the output first showed `holdUntil`
+  double seconds = 0;        // wall time of the whole run
+};
+
+struct ChildInput {
+  std::string first;         // written at once
+  std::string holdUntil;     // when set, `rest` waits until the output shows this
+  std::string rest;
+};
+
+namespace detail {
+
+inline long peakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmHWM:") {
+      long kb = -1;
+      status >> kb;
+      return kb;
+    }
+  return -1;
+}
+
+inline void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return;  // the child stopped reading: it has ended
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace detail
+
+// Runs ERRSCOPE in `directory`.  Each part of the input must fit in a pipe
+// (64 KiB), as it is written before the output is read.
+inline ChildRun runProgram(const std::string& directory, const ChildInput& input,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int toChild[2], fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(toChild[0], STDIN_FILENO);
+    ::dup2(fromChild[1], STDOUT_FILENO);
+    ::dup2(fromChild[1], STDERR_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execl(ERRSCOPE_BINARY, ERRSCOPE_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+
+  ChildRun run;
+  detail::writeAll(toChild[1], input.first);
+  bool held = !input.holdUntil.empty();
+  if (!held) {
+    detail::writeAll(toChild[1], input.rest);
+    ::close(toChild[1]);
+  }
+  const auto deadline = start + limit;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd out{fromChild[0], POLLIN, 0};
+    const int ready = left.count() <= 0 ? 0 : ::poll(&out, 1, static_cast<int>(left.count()));
+    if (ready < 0) continue;  // interrupted
+    if (ready == 0) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+    if (held && run.output.find(input.holdUntil) != std::string::npos) {
+      run.peakKbAtHold = detail::peakResidentKb(pid);
+      detail::writeAll(toChild[1], input.rest);
+      ::close(toChild[1]);
+      held = false;
+    }
+  }
+  if (held) ::close(toChild[1]);
+  ::close(fromChild[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+inline ChildRun runProgram(const std::string& directory, std::string answers,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return runProgram(directory, ChildInput{std::move(answers), {}, {}}, limit);
+}
+
+// The frames the program wrote, each the screen at an input wait or at the end.
+inline std::vector<std::string> framesOf(const std::string& output) {
+  std::vector<std::string> frames;
+  for (std::size_t start = 0, end; (end = output.find("\f\n", start)) != std::string::npos; start = end + 2)
+    frames.push_back(output.substr(start, end - start));
+  return frames;
+}
+
+// The first frame that shows `text` (empty when none does), or the last frame.
+inline std::string frameWith(const std::string& output, std::string_view text) {
+  for (const std::string& frame : framesOf(output))
+    if (frame.find(text) != std::string::npos) return frame;
+  return {};
+}
+inline std::string lastFrame(const std::string& output) {
+  const auto frames = framesOf(output);
+  return frames.empty() ? std::string() : frames.back();
+}
+
+}  // namespace errscope::testing
