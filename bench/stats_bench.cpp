@@ -2,14 +2,13 @@
 // matrix of 2 fields holds (5,460 + 1) × (2 + 1) single values in 65,536 bytes.
 #include <benchmark/benchmark.h>
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "driver/analysis_state.h"
 #include "driver/console/console.h"
 #include "stats/distribution_free.h"
 #include "stats/normal_measures.h"
+#include "support/null_terminal.h"
 
 namespace errscope {
 namespace {
@@ -26,16 +25,6 @@ std::vector<float> skewedSeries(int n) {
   }
   return errors;
 }
-
-// Accepts every redraw and draws nothing, so only the screen model's work is timed.
-class NullTerminal : public Terminal {
- public:
-  std::optional<std::string> readLine(Screen&) override { return std::nullopt; }
-  bool waitKey(const Screen&) override { return false; }
-  void present(const Screen&, bool) override {}
-  bool redirected() const override { return true; }
-  void finish(const Screen&) override {}
-};
 
 void BM_DistributionFreeKernel(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);
@@ -55,7 +44,7 @@ void BM_DistributionFreeWithConsole(benchmark::State& bench) {
   state.TailProbability = 0.025f;
   state.WorkErrors.create(LargestSeries);
   for (int i = 1; i <= LargestSeries; ++i) state.WorkErrors(i) = errors[static_cast<std::size_t>(i - 1)];
-  NullTerminal terminal;
+  bench::NullTerminal terminal;
   Console console(terminal);
   for (auto _ : bench) {
     console.locate(4, 1);

@@ -64,7 +64,7 @@ TEST(ChangedFile, BetweenPassesTheReusePassSeesTheChange) {
     TempDir dir;
     const fs::path file = dir.write("trees.dat", trees);
     bool changed = false;
-    const ScenarioRun run = runActing(dir.path(), TreesPass + "y\n" + TreesFields + TreesLevels + "\nn\n",
+    const ScenarioRun run = runScenario(dir.path().string(), TreesPass + "y\n" + TreesFields + TreesLevels + "\nn\n",
                                     [&](const Screen& screen) {
                                       if (changed || screen.text().find(ReuseQuestion) == std::string::npos) return;
                                       c.change(file);

@@ -14,24 +14,23 @@
 
 namespace errscope::testing {
 
+InDirectory::InDirectory(const std::filesystem::path& directory) : saved_(std::filesystem::current_path()) {
+  std::filesystem::current_path(directory);
+}
+InDirectory::~InDirectory() { std::filesystem::current_path(saved_); }
+
 namespace {
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& directory) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~WorkingDirectory() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
-
 // The stream terminal, keeping a copy of the screen at every redraw during
-// long work too (each distinct screen once).
+// long work too (each distinct screen once), and showing the screen to a
+// hook before each answer is read.
 class RecordingTerminal : public StreamTerminal {
  public:
-  RecordingTerminal(std::istream& in, std::ostream& out, std::vector<std::string>& progress)
-      : StreamTerminal(in, out), progress_(progress) {}
+  RecordingTerminal(std::istream& in, std::ostream& out, std::vector<std::string>& progress, BeforeAnswer before)
+      : StreamTerminal(in, out), progress_(progress), beforeAnswer_(std::move(before)) {}
+  std::optional<std::string> readLine(Screen& screen) override {
+    if (beforeAnswer_) beforeAnswer_(screen);
+    return StreamTerminal::readLine(screen);
+  }
   void present(const Screen& screen, bool force) override {
     StreamTerminal::present(screen, force);
     if (force) return;
@@ -41,15 +40,16 @@ class RecordingTerminal : public StreamTerminal {
 
  private:
   std::vector<std::string>& progress_;
+  BeforeAnswer beforeAnswer_;
 };
 }  // namespace
 
-ScenarioRun runScenario(const std::string& directory, std::string_view answers) {
-  WorkingDirectory here(directory);
+ScenarioRun runScenario(const std::string& directory, std::string_view answers, BeforeAnswer beforeAnswer) {
+  InDirectory here(directory);
   std::istringstream in{std::string(answers)};
   std::ostringstream out;
   ScenarioRun run;
-  RecordingTerminal terminal(in, out, run.progress);
+  RecordingTerminal terminal(in, out, run.progress, std::move(beforeAnswer));
   terminal.onWait = [&run](const Screen& screen) { run.waits.push_back(screen.text()); };
   Console console(terminal, [] { return 0.0f; });
   run.exitStatus = RunSession(console);

@@ -2,9 +2,13 @@
 // Whole-program scenarios: the program run on a data file with a list of
 // typed answers, through the stream terminal, with a fixed clock.  The screen
 // at every input wait is kept, for comparison with golden screens.
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "driver/console/screen.h"
 
 namespace errscope::testing {
 
@@ -16,9 +20,25 @@ struct ScenarioRun {
   int exitStatus = -1;
 };
 
+// Is shown the screen before each typed answer is read (to change the data
+// file between passes, for example).
+using BeforeAnswer = std::function<void(const Screen&)>;
+
 // Runs the program in `directory` (so typed file names are relative to it)
 // with `answers` as the keyboard input.
-ScenarioRun runScenario(const std::string& directory, std::string_view answers);
+ScenarioRun runScenario(const std::string& directory, std::string_view answers, BeforeAnswer beforeAnswer = {});
+
+// Changes the working directory for its lifetime.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& directory);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
 
 // The screen at the first input wait whose screen contains `text`, searching
 // from the end when `last` is set.

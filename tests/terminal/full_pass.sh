@@ -8,27 +8,21 @@ source_dir=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 tt_require_tmux
 
-# answer PROMPT TEXT: waits for PROMPT, then types TEXT and Enter.
-answer() {
-  tt_wait_for "$1"
-  [[ -n $2 ]] && tt_type "$2"
-  tt_send_keys Enter
-}
 
 TT_WORKDIR=$source_dir/examples tt_start "$binary"
-answer "Input drive & filename" "trees.dat"
-answer "Number of fields in file" "4"
+tt_answer "Input drive & filename" "trees.dat"
+tt_answer "Number of fields in file" "4"
 tt_wait_for "Variable name (in order in file); i.e. dbh:"
 for name in girth height volume predicted; do  # typed ahead: read in order
   tt_type "$name"
   tt_send_keys Enter
 done
-answer "used as standard" "3"
-answer "being tested" "4"
-answer "Enter the reference no. for the probability level you select:" "6"
-answer "ENTER THE TWO-SIDED PROBABILITY LEVEL" ""
-answer "Probability levels available for tolerance interval" "3"
-answer "Enter the proportion desired" "3"
+tt_answer "used as standard" "3"
+tt_answer "being tested" "4"
+tt_answer "Enter the reference no. for the probability level you select:" "6"
+tt_answer "ENTER THE TWO-SIDED PROBABILITY LEVEL" ""
+tt_answer "Probability levels available for tolerance interval" "3"
+tt_answer "Enter the proportion desired" "3"
 tt_wait_for "WHEN READY TO CONTINUE PRESS [RETURN]"
 
 golden=$source_dir/tests/scenarios/golden/trees_results.txt
@@ -39,7 +33,7 @@ fi
 echo "ok: result screen"
 
 tt_send_keys Enter
-answer "DO YOU WANT TO USE THIS DATAFILE AGAIN?" "n"
+tt_answer "DO YOU WANT TO USE THIS DATAFILE AGAIN?" "n"
 tt_wait_end
 [[ $TT_STATUS == 0 ]] || tt_fail "exit status $TT_STATUS, expected 0"
 tt_check_restored || tt_fail "terminal not restored after the program ended"

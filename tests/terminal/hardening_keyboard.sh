@@ -16,12 +16,6 @@ source_dir=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 tt_require_tmux
 
-# answer PROMPT TEXT: waits for PROMPT, then types TEXT and Enter.
-answer() {
-  tt_wait_for "$1"
-  [[ -n $2 ]] && tt_type "$2"
-  tt_send_keys Enter
-}
 repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
 # Waits until the pane is exactly $1 (the keys sent so far have been handled).
 wait_for_pane() {
@@ -55,11 +49,11 @@ echo "ok: control keys, escape sequence and Backspace at column 1"
 
 tt_type "trees.dat"
 tt_send_keys Enter
-answer "Number of fields in file" "$(repeat 0 1999)4"
+tt_answer "Number of fields in file" "$(repeat 0 1999)4"
 tt_wait_for " 31  Rows Read"
 echo "ok: 2,000-character numeric answer"
 
-answer "Variable name (in order in file); i.e. dbh:" "girth"
+tt_answer "Variable name (in order in file); i.e. dbh:" "girth"
 tt_wait_for "dbh: girth"
 tt_type "heig"
 tt_wait_for "dbh: heig"
@@ -73,7 +67,7 @@ tt_wait_for "dbh: height"
 tt_send_keys Enter
 echo "ok: window-size change during the field names"
 
-answer "dbh:" "volume"
+tt_answer "dbh:" "volume"
 tt_wait_for "dbh: volume"
 tt_type "$(repeat p 2000)"
 tt_wait_for "$(repeat p 80)"
@@ -84,19 +78,19 @@ tt_wait_for "Variable No."
 tt_capture | grep -qx "   4          predicted" || tt_fail "Backspace across wrapped rows left the wrong name"
 echo "ok: Backspace across wrapped rows"
 
-answer "used as standard" "3"
-answer "being tested" "4"
-answer "Enter the reference no. for the probability level you select:" "6"
-answer "ENTER THE TWO-SIDED PROBABILITY LEVEL" "$(repeat ' ' 1997).05"
-answer "Probability levels available for tolerance interval" "3"
-answer "Enter the proportion desired" "3"
+tt_answer "used as standard" "3"
+tt_answer "being tested" "4"
+tt_answer "Enter the reference no. for the probability level you select:" "6"
+tt_answer "ENTER THE TWO-SIDED PROBABILITY LEVEL" "$(repeat ' ' 1997).05"
+tt_answer "Probability levels available for tolerance interval" "3"
+tt_answer "Enter the proportion desired" "3"
 tt_wait_for "WHEN READY TO CONTINUE PRESS [RETURN]" 20
 golden=$source_dir/tests/scenarios/golden/trees_results.txt
 diff <(tt_capture) "$golden" >&2 || tt_fail "result screen differs from $golden"
 echo "ok: 2,000-character text answer; result screen"
 
 tt_send_keys Enter
-answer "DO YOU WANT TO USE THIS DATAFILE AGAIN?" "n"
+tt_answer "DO YOU WANT TO USE THIS DATAFILE AGAIN?" "n"
 tt_wait_end
 [[ $TT_STATUS == 0 ]] || tt_fail "exit status $TT_STATUS, expected 0"
 tt_check_restored || tt_fail "terminal not restored after the program ended"

@@ -82,6 +82,13 @@ tt_send_keys() { tt_tmux send-keys -t "$TT_SESSION" "$@"; }
 # tt_type TEXT: types TEXT literally.
 tt_type() { tt_tmux send-keys -t "$TT_SESSION" -l -- "$1"; }
 
+# tt_answer PROMPT TEXT: waits for PROMPT, then types TEXT (if any) and Enter.
+tt_answer() {
+  tt_wait_for "$1"
+  [[ -n $2 ]] && tt_type "$2"
+  tt_send_keys Enter
+}
+
 tt_pane_format() { tt_tmux display-message -p -t "$TT_SESSION" "$1"; }
 
 # tt_signal SIGNAL: sends SIGNAL to the program (the process the wrapper
