@@ -86,17 +86,9 @@ void printMeasures(const AnalysisState& state, Console& console) {
   console.printLine();
 }
 
-// A bias is significantly different from zero when its magnitude reaches the
-// confidence half-width — except a bias of exactly zero, which never is (a
-// series without spread has a half-width of zero too).
-bool significant(float bias, float halfWidth) {
-  if (bias == 0) return false;
-  return std::fabs(bias) >= halfWidth;
-}
-
 void printSignificance(const AnalysisState& state, Console& console) {
-  const bool absolute = significant(state.AbsoluteBias, state.AbsoluteConfidenceHalfWidth);
-  const bool percent = significant(state.RelativeBias, state.RelativeConfidenceHalfWidth);
+  const bool absolute = BiasIsSignificant(state.AbsoluteBias, state.AbsoluteConfidenceHalfWidth);
+  const bool percent = BiasIsSignificant(state.RelativeBias, state.RelativeConfidenceHalfWidth);
   if (!absolute) console.printLine("Absolute bias not sign. diff. than zero");
   if (!percent) console.printLine("Percent bias not sign. diff. than zero");
   if (absolute) console.printLine("Absolute bias sign. diff. than zero");
@@ -127,6 +119,14 @@ float meanSquareError(float bias, float stdDev) {
 }
 
 }  // namespace
+
+// Equality counts as significant.  A bias of exactly zero never is: a series
+// without spread has a half-width of zero too, and zero is not "different
+// from zero".
+bool BiasIsSignificant(float bias, float halfWidth) {
+  if (bias == 0) return false;
+  return std::fabs(bias) >= halfWidth;
+}
 
 bool ReportResults(AnalysisState& state, Console& console) {
   console.clear();

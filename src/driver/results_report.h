@@ -6,6 +6,10 @@
 
 namespace errscope {
 
+// The verdict on a bias: significantly different from zero when its
+// magnitude reaches the confidence half-width, except a bias of exactly zero.
+bool BiasIsSignificant(float bias, float halfWidth);
+
 // True when the user answers "Y" or "y" to the reuse question.
 bool ReportResults(AnalysisState& state, Console& console);
 

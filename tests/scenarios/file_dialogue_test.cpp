@@ -122,5 +122,32 @@ TEST(FieldSelection, HalvesGoToTheEvenFieldAndUnknownNumbersAreRefused) {
             std::string::npos);
 }
 
+TEST(FileDialogue, FractionalFieldCountAsksTwoNamesAndReadsTwoValuesPerRow) {
+  TempDir dir;
+  dir.write("s.dat", "1 2\n3 4\n5 6\n");
+  const ScenarioRun run = runScenario(dir.path().string(), "s.dat\n2.6\na\nb\n");
+  const std::string table = screenWith(run, "used as standard");
+  // Two names and two values per row: the three rows of two load without
+  // running out of values, and no third field is listed.
+  EXPECT_NE(table.find("   2          b\n\nEnter variable no."), std::string::npos) << table;
+  EXPECT_EQ(table.find("   3 "), std::string::npos) << table;
+}
+
+TEST(FieldSelection, RefusedAnswerStaysAboveTheRepeatedHeading) {
+  // "abc" adds three rows; the same-field blanking still clears only the six
+  // rows above the cursor.
+  const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + "abc\n2\n2\n\n");
+  expectGolden(screenWith(run, "Enter variable no.", true), "refused_answer_then_same_field");
+}
+
+TEST(FieldSelection, ShortNameEchoLeavesTheTypedDigitsBehindIt) {
+  std::string names;
+  for (int i = 1; i <= 11; ++i) names += "field" + std::to_string(i) + "\n";
+  TempDir dir;
+  dir.write("wide.dat", "1 2 3 4 5 6 7 8 9 10 11 12\n1 2 3 4 5 6 7 8 9 10 11 12\n1 2 3 4 5 6 7 8 9 10 11 13\n");
+  const ScenarioRun run = runScenario(dir.path().string(), "wide.dat\n12\n" + names + "x\n12\n");
+  EXPECT_NE(screenWith(run, "being tested").find("  used as standard        : X2\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace errscope::testing
