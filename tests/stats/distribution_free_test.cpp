@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scripted_terminal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -25,7 +27,7 @@ struct FreeCase {
 
 void PrintTo(const FreeCase& c, std::ostream* os) { *os << c.name; }
 
-class DistributionFree : public testing::TestWithParam<FreeCase> {};
+class DistributionFree : public ::testing::TestWithParam<FreeCase> {};
 
 TEST_P(DistributionFree, MatchesWorkedExample) {
   const FreeCase& c = GetParam();
@@ -44,11 +46,11 @@ TEST_P(DistributionFree, MatchesWorkedExample) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, DistributionFree,
-    testing::Values(FreeCase{"FiveErrors", {-1, 0, 1, 2, 3}, 1, 1.6470, 2.7766, 2.0451, 5.0094},
+    ::testing::Values(FreeCase{"FiveErrors", {-1, 0, 1, 2, 3}, 1, 1.6470, 2.7766, 2.0451, 5.0094},
                     FreeCase{"ThreeErrors", {1, 2, 10}, 2, 6.3134, 4.2728, 15.5746, 31.1491},
                     FreeCase{"TenErrors", {-3, -1, 0, 0.5f, 1, 1.5f, 2, 2.5f, 4, 12}, 1.3125, 4.5033, 2.2628,
                              3.2223, 10.6871}),
-    [](const testing::TestParamInfo<FreeCase>& caseInfo) { return caseInfo.param.name; });
+    [](const ::testing::TestParamInfo<FreeCase>& caseInfo) { return caseInfo.param.name; });
 
 // The jackknife deviation formed literally, one pass of extended-precision
 // sums per left-out value, for comparison bit for bit.
@@ -125,18 +127,6 @@ TEST(DistributionFree, RefusesFewerThanThreeErrors) {
   EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, 0.025f, 1), std::invalid_argument);
 }
 
-// Keeps row 6 of the screen at every progress step.
-class RecordingTerminal : public Terminal {
- public:
-  std::optional<std::string> readLine(Screen&) override { return std::nullopt; }
-  bool waitKey(const Screen&) override { return false; }
-  void present(const Screen& screen, bool) override { progressRows.push_back(screen.rowText(6)); }
-  bool redirected() const override { return true; }
-  void finish(const Screen&) override {}
-
-  std::vector<std::string> progressRows;
-};
-
 AnalysisState stateWithSeries(const std::vector<float>& sorted) {
   AnalysisState state;
   state.RowCount = static_cast<float>(sorted.size());
@@ -149,7 +139,7 @@ AnalysisState stateWithSeries(const std::vector<float>& sorted) {
 
 TEST(ComputeDistributionFreeMeasures, HeadingProgressLineAndResults) {
   AnalysisState state = stateWithSeries({1, 2, 10});
-  RecordingTerminal terminal;
+  testing::ScriptedTerminal terminal(6);
   Console console(terminal);
   console.locate(4, 1);
   ComputeDistributionFreeMeasures(state, console);
@@ -171,7 +161,7 @@ TEST(ComputeDistributionFreeMeasures, HeadingProgressLineAndResults) {
 
 TEST(ComputeDistributionFreeMeasures, ProgressRedrawnOncePerPass) {
   AnalysisState state = stateWithSeries({-3, -1, 0, 0.5f, 1, 1.5f, 2, 2.5f, 4, 12});
-  RecordingTerminal terminal;
+  testing::ScriptedTerminal terminal(6);
   Console console(terminal);
   console.locate(4, 1);
   ComputeDistributionFreeMeasures(state, console);

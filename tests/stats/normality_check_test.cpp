@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scripted_terminal.h"
+
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <optional>
@@ -136,31 +138,6 @@ TEST(NormalityCorrelation, RefusesFewerThanTwoValues) {
 
 // --- Stage with its progress line ----------------------------------------------------
 
-// Keeps one screen row at every progress step; answers from a list.
-class RecordingTerminal : public Terminal {
- public:
-  explicit RecordingTerminal(int row, std::vector<std::string> answers = {})
-      : row_(row), answers_(std::move(answers)) {}
-  std::optional<std::string> readLine(Screen& screen) override {
-    if (next_ == answers_.size()) return std::nullopt;
-    screen.printRaw(answers_[next_]);
-    return answers_[next_++];
-  }
-  bool waitKey(const Screen&) override { return false; }
-  void present(const Screen& screen, bool force) override {
-    if (!force) progressRows.push_back(screen.rowText(row_));
-  }
-  bool redirected() const override { return true; }
-  void finish(const Screen&) override {}
-
-  std::vector<std::string> progressRows;
-
- private:
-  int row_;
-  std::vector<std::string> answers_;
-  std::size_t next_ = 0;
-};
-
 AnalysisState stateWithWork(const std::vector<float>& values, float progressRow) {
   AnalysisState state;
   state.RowCount = static_cast<float>(values.size());
@@ -173,7 +150,7 @@ AnalysisState stateWithWork(const std::vector<float>& values, float progressRow)
 
 TEST(ComputeNormalityCorrelation, ProgressLineRewrittenInPlaceThenErased) {
   AnalysisState state = stateWithWork({0, 1, 2}, 7);
-  RecordingTerminal terminal(7);
+  testing::ScriptedTerminal terminal(7);
   Console console(terminal);
   console.locate(7, 1);
   console.print(std::string(79, 'X'));  // the line is not cleared between elements
@@ -196,7 +173,7 @@ TEST(ComputeNormalityCorrelation, ProgressLineRewrittenInPlaceThenErased) {
 
 TEST(ComputeNormalityCorrelation, NumbersInTheProgressLine) {
   AnalysisState state = stateWithWork({-0.5f, 0.25f, 0.25f, 10}, 3);
-  RecordingTerminal terminal(3);
+  testing::ScriptedTerminal terminal(3);
   Console console(terminal);
   ComputeNormalityCorrelation(state, console);
   // Mean 2.5: squared deviations 9, 5.0625, 5.0625, 56.25.
@@ -326,7 +303,7 @@ AnalysisState stateWithSeries(const std::vector<float>& absolute, const std::vec
 
 TEST(RunNormalityTest, BothSeriesThenTheMenuThenTheFlags) {
   AnalysisState state = stateWithSeries({1, 2, 3, 4, 5}, {0, 0, 0, 0, 10});
-  RecordingTerminal terminal(15, {"6"});
+  testing::ScriptedTerminal terminal(15, {"6"});
   Console console(terminal);
   console.locate(14, 1);
 
@@ -350,7 +327,7 @@ TEST(RunNormalityTest, BothSeriesThenTheMenuThenTheFlags) {
 
 TEST(RunNormalityTest, SeriesWithoutSpreadIsNormal) {
   AnalysisState state = stateWithSeries({2, 2, 2, 2}, {-1, 0, 0, 9});
-  RecordingTerminal terminal(1, {"15"});
+  testing::ScriptedTerminal terminal(1, {"15"});
   Console console(terminal);
   RunNormalityTest(state, console);
   EXPECT_TRUE(state.AbsoluteNoSpread);
@@ -362,7 +339,7 @@ TEST(RunNormalityTest, SeriesWithoutSpreadIsNormal) {
 
 TEST(RunNormalityTest, ProgressRowStaysOnTheTextArea) {
   AnalysisState state = stateWithSeries({1, 2, 4}, {1, 2, 4});
-  RecordingTerminal terminal(24, {"6"});
+  testing::ScriptedTerminal terminal(24, {"6"});
   Console console(terminal);
   console.locate(24, 1);
   RunNormalityTest(state, console);

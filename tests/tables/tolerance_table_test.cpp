@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scripted_terminal.h"
+
 #include <array>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,36 +163,6 @@ TEST(ToleranceLookup, ReferenceNumbersOutsideTheMenusHaveNoColumn) {
 
 // --- Dialogue ----------------------------------------------------------------
 
-// Typed lines from a list; records row 6 at each progress step and the whole
-// screen at each input wait.
-class ScriptedTerminal : public Terminal {
- public:
-  explicit ScriptedTerminal(std::deque<std::string> lines) : lines_(std::move(lines)) {}
-
-  std::optional<std::string> readLine(Screen& screen) override {
-    if (lines_.empty()) return std::nullopt;
-    std::string line = lines_.front();
-    lines_.pop_front();
-    screen.printRaw(line);
-    return line;
-  }
-  bool waitKey(const Screen&) override { return false; }
-  void present(const Screen& screen, bool force) override {
-    if (force)
-      waits.push_back(screen.text());
-    else
-      progressRows.push_back(screen.rowText(6));
-  }
-  bool redirected() const override { return true; }
-  void finish(const Screen&) override {}
-
-  std::vector<std::string> progressRows;
-  std::vector<std::string> waits;
-
- private:
-  std::deque<std::string> lines_;
-};
-
 std::string goldenText(const std::string& name, const std::string& actual) {
   const std::filesystem::path file = std::filesystem::path(ERRSCOPE_TEST_DIR) / "tables" / "golden" / (name + ".txt");
   if (const char* update = std::getenv("ERRSCOPE_UPDATE_GOLDEN"); update && std::string(update) == "1")
@@ -204,9 +175,9 @@ std::string goldenText(const std::string& name, const std::string& actual) {
 
 struct Dialogue {
   AnalysisState state;
-  ScriptedTerminal terminal;
+  testing::ScriptedTerminal terminal;
   Console console{terminal, [] { return 0.0f; }};
-  explicit Dialogue(std::deque<std::string> answers) : terminal(std::move(answers)) {}
+  explicit Dialogue(std::vector<std::string> answers) : terminal(6, std::move(answers)) {}
 };
 
 TEST(SelectToleranceFactor, ProgressLineShowsThePercentageLoaded) {

@@ -89,9 +89,4 @@ golden=$source_dir/tests/scenarios/golden/trees_results.txt
 diff <(tt_capture) "$golden" >&2 || tt_fail "result screen differs from $golden"
 echo "ok: 2,000-character text answer; result screen"
 
-tt_send_keys Enter
-tt_answer "DO YOU WANT TO USE THIS DATAFILE AGAIN?" "n"
-tt_wait_end
-[[ $TT_STATUS == 0 ]] || tt_fail "exit status $TT_STATUS, expected 0"
-tt_check_restored || tt_fail "terminal not restored after the program ended"
-echo "ok: ended with status 0, terminal restored"
+tt_end_after_result_screen

@@ -89,6 +89,17 @@ tt_answer() {
   tt_send_keys Enter
 }
 
+# tt_end_after_result_screen: at the continue prompt, presses Enter, declines
+# to reuse the file, and checks the exit status 0 and the restored terminal.
+tt_end_after_result_screen() {
+  tt_send_keys Enter
+  tt_answer "DO YOU WANT TO USE THIS DATAFILE AGAIN?" "n"
+  tt_wait_end
+  [[ $TT_STATUS == 0 ]] || tt_fail "exit status $TT_STATUS, expected 0"
+  tt_check_restored || tt_fail "terminal not restored after the program ended"
+  echo "ok: ended with status 0, terminal restored"
+}
+
 tt_pane_format() { tt_tmux display-message -p -t "$TT_SESSION" "$1"; }
 
 # tt_signal SIGNAL: sends SIGNAL to the program (the process the wrapper
