@@ -154,17 +154,26 @@ void StepBothCorrelations(benchmark::State& bench) {
 }
 BENCHMARK(StepBothCorrelations)->Unit(benchmark::kMillisecond);
 
-// The normality table load and the level menu, answered with .05.
-void StepNormalityTable(benchmark::State& bench) {
-  AnalysisState state = dialogueDoneState();
+// Times a stage that asks questions, over a fresh stream terminal answered
+// from `answers` on every iteration.
+template <typename Stage>
+void timeAnsweredStage(benchmark::State& bench, const std::string& answers, Stage stage) {
   for (auto _ : bench) {
-    std::istringstream in("6\n");
+    std::istringstream in(answers);
     std::ostringstream out;
     StreamTerminal terminal(in, out);
     Console console(terminal);
+    stage(console);
+  }
+}
+
+// The normality table load and the level menu, answered with .05.
+void StepNormalityTable(benchmark::State& bench) {
+  AnalysisState state = dialogueDoneState();
+  timeAnsweredStage(bench, "6\n", [&](Console& console) {
     SelectCriticalR(state, console, N);
     benchmark::DoNotOptimize(state.CriticalR);
-  }
+  });
 }
 BENCHMARK(StepNormalityTable)->Unit(benchmark::kMillisecond);
 
@@ -188,14 +197,10 @@ BENCHMARK_CAPTURE(StepAccuracy, percent, &AnalysisState::RelativeErrors, "RELATI
 // answered .95 and 95 %.
 void StepToleranceTable(benchmark::State& bench) {
   AnalysisState state = dialogueDoneState();
-  for (auto _ : bench) {
-    std::istringstream in("3\n3\n");
-    std::ostringstream out;
-    StreamTerminal terminal(in, out);
-    Console console(terminal);
+  timeAnsweredStage(bench, "3\n3\n", [&](Console& console) {
     SelectToleranceFactor(state, console, N);
     benchmark::DoNotOptimize(state.ToleranceFactor);
-  }
+  });
 }
 BENCHMARK(StepToleranceTable)->Unit(benchmark::kMillisecond);
 
