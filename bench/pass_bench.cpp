@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console/console.h"
-#include "driver/console/stream_terminal.h"
+#include "console/console.h"
+#include "console/stream_terminal.h"
 #include "driver/session.h"
 #include "support/largest_file.h"
 

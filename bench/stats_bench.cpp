@@ -4,10 +4,12 @@
 
 #include <vector>
 
-#include "driver/analysis_state.h"
-#include "driver/console/console.h"
+#include "dialogue/analysis_state.h"
+#include "console/console.h"
+#include "dialogue/series_accuracy.h"
 #include "stats/distribution_free.h"
 #include "stats/normal_measures.h"
+#include "stats/t_quantile.h"
 #include "support/null_terminal.h"
 
 namespace errscope {
@@ -30,7 +32,7 @@ void BM_DistributionFreeKernel(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);
   for (auto _ : bench) {
     const AccuracyMeasures m =
-        DistributionFreeAccuracyMeasures(errors, 0.025f, LargestSeries - 1, [](int) {});
+        DistributionFreeAccuracyMeasures(errors, StudentTQuantile(0.025f, LargestSeries - 1), [](int) {});
     benchmark::DoNotOptimize(m);
   }
 }
@@ -49,14 +51,14 @@ void BM_DistributionFreeWithConsole(benchmark::State& bench) {
   for (auto _ : bench) {
     console.locate(4, 1);
     ComputeDistributionFreeMeasures(state, console);
-    benchmark::DoNotOptimize(state.SeriesStdDev);
+    benchmark::DoNotOptimize(state.SeriesResults.stdDev);
   }
 }
 BENCHMARK(BM_DistributionFreeWithConsole)->Unit(benchmark::kMillisecond);
 
 void BM_NormalMeasures(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);
-  for (auto _ : bench) benchmark::DoNotOptimize(NormalAccuracyMeasures(errors, 0.025f, LargestSeries - 1));
+  for (auto _ : bench) benchmark::DoNotOptimize(NormalAccuracyMeasures(errors, StudentTQuantile(0.025f, LargestSeries - 1)));
 }
 BENCHMARK(BM_NormalMeasures)->Unit(benchmark::kMicrosecond);
 

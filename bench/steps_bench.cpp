@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "datafile/load_data_file.h"
-#include "driver/analysis_state.h"
-#include "driver/console/console.h"
-#include "driver/console/stream_terminal.h"
+#include "dialogue/file_dialogue.h"
+#include "dialogue/analysis_state.h"
+#include "console/console.h"
+#include "console/stream_terminal.h"
 #include "driver/program_flow.h"
+#include "dialogue/build_error_series.h"
+#include "dialogue/normality_test.h"
+#include "dialogue/series_accuracy.h"
+#include "dialogue/tolerance_menus.h"
 #include "stats/error_series.h"
-#include "stats/normality_test.h"
+#include "stats/shell_sort.h"
 #include "support/largest_file.h"
 #include "support/null_terminal.h"
 #include "tables/normality_table.h"
@@ -84,7 +88,7 @@ void StepLoadDataMatrix(benchmark::State& bench) {
   NullTerminal terminal;
   Console console(terminal);
   for (auto _ : bench) {
-    LoadDataFile(state, console);
+    (void)LoadDataFile(state, console);
     benchmark::DoNotOptimize(state.DataMatrix(LargestObservations, LargestFieldCount));
   }
 }
@@ -186,7 +190,7 @@ void StepAccuracy(benchmark::State& bench, SingleArray AnalysisState::*series, c
   Console console(terminal);
   for (auto _ : bench) {
     console.clear();
-    const SeriesResults results = ComputeSeriesAccuracy(state, console, state.*series, "Y", label);
+    const AccuracyMeasures results = ComputeSeriesAccuracy(state, console, state.*series, "Y", label);
     benchmark::DoNotOptimize(results);
   }
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console/answer_parser.h"
-#include "driver/console/text_to_number.h"
+#include "format/answer_parser.h"
+#include "format/text_to_number.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "datafile/data_file_reader.h"
-#include "driver/console/fatal_error.h"
-#include "driver/console/text_to_number.h"
+#include "core/fatal_error.h"
+#include "format/text_to_number.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console/number_format.h"
-#include "driver/console/text_to_number.h"
+#include "format/number_format.h"
+#include "format/text_to_number.h"
 #include "fuzz_check.h"
 
 namespace {

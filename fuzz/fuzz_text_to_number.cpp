@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console/text_to_number.h"
+#include "format/text_to_number.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/console/terminal.h"
+#include "console/terminal.h"
 
 namespace errscope::bench {
 

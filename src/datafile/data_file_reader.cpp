@@ -1,12 +1,12 @@
-#include "data_file_reader.h"
+#include "datafile/data_file_reader.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "driver/console/fatal_error.h"
-#include "driver/console/text_to_number.h"
-#include "open_data_file.h"
+#include "core/fatal_error.h"
+#include "format/text_to_number.h"
+#include "datafile/open_data_file.h"
 
 namespace errscope {
 

@@ -1,4 +1,4 @@
-#include "open_data_file.h"
+#include "datafile/open_data_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <climits>
 #include <string>
 
-#include "driver/console/fatal_error.h"
+#include "core/fatal_error.h"
 
 namespace errscope {
 

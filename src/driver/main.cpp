@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "console/curses_terminal.h"
+#include "curses/curses_terminal.h"
 #include "console/stream_terminal.h"
-#include "session.h"
+#include "driver/session.h"
 
 int main() {
   using namespace errscope;

@@ -1,39 +1,35 @@
-#include "session.h"
+#include "driver/session.h"
 
-#include <chrono>
+#include <exception>
 #include <new>
-#include <string>
-#include <thread>
 
-#include "program_flow.h"
+#include "core/fatal_error.h"
+#include "driver/program_flow.h"
 
 namespace errscope {
 
-void ShowFatalError(Console& console, std::string_view message, std::string_view location) {
-  console.endLine();
-  console.print(std::string(message) + std::string(location), End::Line);
-  Terminal& terminal = console.terminal();
-  if (terminal.redirected()) return;
-  console.endLine();
-  console.print("Hit any key to return to system");
-  terminal.present(console.screen(), true);
-  // A short pause, then keys typed ahead are dropped so a key pressed while
-  // the program was busy does not skip the message.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  terminal.discardPendingInput();
-  terminal.waitKey(console.screen());
-  console.endLine();
+namespace {
+void showFailure(Console& console, std::string_view message, SourceLocation where) {
+  console.showFatalError(message, FatalError(message, where).locationText());
 }
+}  // namespace
 
 int RunSession(Console& console) {
+  // The display itself draws on the screen and may wait for a key; a failure
+  // there (the terminal gone) must not escape either.
   try {
-    return RunProgram(console);
-  } catch (const FatalError& error) {
-    ShowFatalError(console, error.message(), error.locationText());
-  } catch (const std::bad_alloc&) {
-    ShowFatalError(console, msg::OutOfMemory, FatalError(msg::OutOfMemory, SourceLocation::current()).locationText());
-  } catch (const ProgramEnd& end) {
-    return end.exitStatus;
+    try {
+      return RunProgram(console);
+    } catch (const FatalError& error) {
+      console.showFatalError(error.message(), error.locationText());
+    } catch (const std::bad_alloc&) {
+      showFailure(console, msg::OutOfMemory, SourceLocation::current());
+    } catch (const std::exception& error) {
+      // Last resort: a failure no rule of the program names still ends the
+      // run in order, with what is known of it.
+      showFailure(console, error.what(), SourceLocation::current());
+    }
+  } catch (...) {
   }
   return 1;
 }

@@ -5,12 +5,9 @@
 #include <functional>
 #include <span>
 
-#include "normal_measures.h"
+#include "stats/normal_measures.h"
 
 namespace errscope {
-
-struct AnalysisState;
-class Console;
 
 // Number of values cut from each end of a sorted series of n: n/10 rounded
 // half up, at least 1.
@@ -19,17 +16,12 @@ float TrimCount(Ext n);
 // Called after pass j (1..n) of the jackknife.
 using JackknifeProgress = std::function<void(int j)>;
 
-// The measures of `sortedErrors` (e1 <= ... <= en) at upper-tail probability p
-// and nu degrees of freedom.  Every leave-one-out pass sums the n − 1 values
-// afresh in index order, since the single-precision results depend on that
-// order; the cost is n² additions.  Throws std::invalid_argument for fewer
+// The measures of `sortedErrors` (e1 <= ... <= en) with the Student t value
+// t.  Every leave-one-out pass sums the n − 1 values afresh in index order,
+// since the single-precision results depend on that order; the cost is n²
+// additions.  Throws std::invalid_argument for fewer
 // than 3 errors.
-AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float p, float nu,
+AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
                                                   const JackknifeProgress& progress = {});
-
-// Prints its heading at the cursor and a progress line on row 6 that is
-// redrawn after every jackknife pass, then sets the Series results and
-// TValue from WorkErrors.
-void ComputeDistributionFreeMeasures(AnalysisState& state, Console& console);
 
 }  // namespace errscope

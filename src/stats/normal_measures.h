@@ -7,19 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/console/arith.h"
+#include "core/arith.h"
+#include "stats/accuracy_measures.h"
 
 namespace errscope {
-
-struct AnalysisState;
-
-struct AccuracyMeasures {
-  float bias = 0;
-  float stdDev = 0;
-  float confidenceHalfWidth = 0;
-  float predictionHalfWidth = 0;
-  float tValue = 0;  // the Student t value the half-widths were built on
-};
 
 // Running single-precision sums of the values and of their squares.
 struct SeriesSums {
@@ -41,21 +32,10 @@ SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip = stat
 // below zero (values all equal, or nearly so) the deviation is taken as 0.
 float SampleStdDev(SeriesSums sums, Ext count);
 
-// Fills in the two half-widths from bias, standard deviation and t:
-// c = s·t/√n and d = s·t·√(1/n + 1).
-AccuracyMeasures WithHalfWidths(float bias, float stdDev, float t, Ext n);
-
-// The measures of `errors` (e1..en) at upper-tail probability p and nu
-// degrees of freedom.  Throws std::invalid_argument for fewer than 2 errors.
-AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float p, float nu);
-
-// Writes the four results to SeriesBias, SeriesStdDev,
-// SeriesConfidenceHalfWidth and SeriesPredictionHalfWidth, and t to TValue.
-void StoreSeriesResults(AnalysisState& state, const AccuracyMeasures& measures);
-
-// Sets SeriesBias, SeriesStdDev, SeriesConfidenceHalfWidth,
-// SeriesPredictionHalfWidth and TValue from WorkErrors.  Prints nothing.
-void ComputeNormalMeasures(AnalysisState& state);
+// The measures of `errors` (e1..en) with the Student t value t: the mean,
+// the one-pass standard deviation and the two half-widths.  Throws
+// std::invalid_argument for fewer than 2 errors.
+AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t);
 
 // The summing step is the hot loop of both routines (the jackknife makes n²
 // of them), so it is defined here to be inlined, and it gets the extended

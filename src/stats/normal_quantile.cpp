@@ -1,6 +1,6 @@
-#include "normal_quantile.h"
+#include "stats/normal_quantile.h"
 
-#include "driver/console/arith.h"
+#include "core/arith.h"
 
 namespace errscope {
 

@@ -1,10 +1,9 @@
-#include "t_quantile.h"
+#include "stats/t_quantile.h"
 
 #include <stdexcept>
 
-#include "driver/analysis_state.h"
-#include "driver/console/arith.h"
-#include "normal_quantile.h"
+#include "core/arith.h"
+#include "stats/normal_quantile.h"
 
 namespace errscope {
 
@@ -31,10 +30,6 @@ float StudentTQuantile(float p, float nu) {
 
   return store(divide(g1, nu) + x + divide(g2, power(nu, 2)) + divide(g3, power(nu, 3)) +
                divide(g4, power(nu, 4)));
-}
-
-void ComputeTValue(AnalysisState& state) {
-  state.TValue = StudentTQuantile(state.TailProbability, state.DegreesOfFreedom);
 }
 
 }  // namespace errscope

@@ -2,13 +2,17 @@
 
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
-#include "driver/console/arith.h"
-#include "driver/console/fatal_error.h"
+#include "core/arith.h"
+#include "core/fatal_error.h"
 
 namespace errscope {
 
 namespace {
+
+// Beyond the largest tabled sample size the row for 100 applies.
+constexpr float LargestTabledSize = 100;
 
 // Lower percent points of the probability plot correlation coefficient for
 // normal samples, three decimals each; level 0 is the smallest coefficient a
@@ -84,20 +88,16 @@ std::span<const float, NormalityRowWidth> BuiltInNormalityRow(int row) {
 }
 
 void FillNormalityTable(SingleMatrix& table, float n) {
-  table.create(NormalityRowCount, NormalityRowNumberColumn);
-  float rowCounter = 0;
-  for (int j = 1; j <= NormalityRowCount; ++j) {
-    const auto builtIn = BuiltInNormalityRow(j);
-    for (int col = 1; col <= NormalityRowWidth; ++col) table(j, col) = builtIn[static_cast<std::size_t>(col - 1)];
-    rowCounter = store(Ext{rowCounter} + 1);
-    table(j, NormalityRowNumberColumn) = rowCounter;
-    table(j, NormalityDistanceColumn) = store(std::fabs(Ext{n} - Ext{table(j, 1)}));
-  }
+  FillWorkingTable(table, NormalityTableShape, n, BuiltInNormalityRow);
 }
 
-void LoadNormalityTable(AnalysisState& state, Console& console, float n) {
-  console.printLine("Reading...");
-  FillNormalityTable(state.NormalityTable, n);
+float NearestNormalityRow(const SingleMatrix& table) { return NearestTableRowOf(table, NormalityTableShape); }
+
+float CriticalValueFor(const SingleMatrix& table, float nearestRow, float n, int column) {
+  if (column < FirstLevelColumn || column > LastLevelColumn)
+    throw std::invalid_argument("a normality level column is 2 to 15");
+  const int row = n > LargestTabledSize ? NormalityRowCount : toWhole16(nearestRow);
+  return table(row, column);
 }
 
 }  // namespace errscope

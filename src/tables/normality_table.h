@@ -1,11 +1,11 @@
 #pragma once
 // The normality critical-value table: lower percent points of the normal
 // probability plot correlation coefficient for 58 sample sizes and 14
-// probability levels, and its working copy NormalityTable.
+// probability levels, and its working table.
 #include <span>
 
-#include "driver/analysis_state.h"
-#include "driver/console/console.h"
+#include "core/arrays.h"
+#include "tables/working_table.h"
 
 namespace errscope {
 
@@ -14,12 +14,14 @@ inline constexpr int NormalityRowCount = 58;
 // .01, .025, .05, .10, .25, .50, .75, .90, .95, .975, .99 and .995.
 inline constexpr int NormalityRowWidth = 15;
 
-// Columns of NormalityTable (rows 1..58): 1 the sample size, 2..15 the
+// Columns of the working table (rows 1..58): 1 the sample size, 2..15 the
 // percent points (the menu's reference numbers), then two working columns.
 inline constexpr int FirstLevelColumn = 2;
 inline constexpr int LastLevelColumn = 15;
 inline constexpr int NormalityDistanceColumn = 16;  // |n − sample size|
 inline constexpr int NormalityRowNumberColumn = 17;
+inline constexpr WorkingTableShape NormalityTableShape{NormalityRowCount, NormalityRowWidth, NormalityDistanceColumn,
+                                                       NormalityRowNumberColumn};
 
 // Built-in row 1..58.
 std::span<const float, NormalityRowWidth> BuiltInNormalityRow(int row);
@@ -28,7 +30,12 @@ std::span<const float, NormalityRowWidth> BuiltInNormalityRow(int row);
 // 1..58 from the built-in rows, with the distance to n and the row number.
 void FillNormalityTable(SingleMatrix& table, float n);
 
-// Prints "Reading..." and fills NormalityTable for n observations.
-void LoadNormalityTable(AnalysisState& state, Console& console, float n);
+// The table row whose sample size is nearest to the fill's n (column 16);
+// on equal distances the earlier row.
+float NearestNormalityRow(const SingleMatrix& table);
+
+// The critical value at `column` (2..15) for n observations: from the nearest
+// row, or from the row for 100 when n is larger.
+float CriticalValueFor(const SingleMatrix& table, float nearestRow, float n, int column);
 
 }  // namespace errscope

@@ -1,4 +1,4 @@
-#include "driver/console/answer_parser.h"
+#include "format/answer_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "driver/console/console.h"
-#include "driver/console/fatal_error.h"
-#include "driver/console/stream_terminal.h"
+#include "console/console.h"
+#include "core/fatal_error.h"
+#include "console/stream_terminal.h"
 
 namespace errscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/console/number_format.h"
+#include "format/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/console/text_to_number.h"
+#include "format/text_to_number.h"
 
 namespace errscope {
 namespace {

@@ -1,8 +1,8 @@
-#include "driver/console/screen.h"
+#include "console/screen.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/console/fatal_error.h"
+#include "core/fatal_error.h"
 
 namespace errscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/console/stream_terminal.h"
+#include "console/stream_terminal.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console/console.h"
-#include "driver/console/cp437.h"
-#include "driver/console/fatal_error.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "core/fatal_error.h"
 
 namespace errscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/console/text_to_number.h"
+#include "format/text_to_number.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "driver/console/fatal_error.h"
+#include "core/fatal_error.h"
 #include "support/temp_dir.h"
 
 namespace errscope {

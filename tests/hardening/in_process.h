@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/analysis_state.h"
-#include "driver/console/console.h"
-#include "driver/console/fatal_error.h"
-#include "driver/console/stream_terminal.h"
-#include "datafile/load_data_file.h"
+#include "dialogue/analysis_state.h"
+#include "console/console.h"
+#include "core/fatal_error.h"
+#include "console/stream_terminal.h"
+#include "dialogue/file_dialogue.h"
 #include "driver/session.h"
 #include "support/scenario.h"
 
@@ -33,7 +33,7 @@ inline LoadOutcome loadOnly(const std::filesystem::path& directory, std::string_
   Console console(terminal, [] { return 0.0f; });
   LoadOutcome outcome;
   try {
-    LoadDataFile(outcome.state, console);
+    (void)LoadDataFile(outcome.state, console);
   } catch (const FatalError& error) {
     outcome.message = error.message();
   }

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "driver/console/fatal_error.h"
+#include "core/fatal_error.h"
 #include "hardening/child_process.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"

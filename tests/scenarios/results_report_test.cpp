@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/results_report.h"
+#include "dialogue/results_report.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 #include "sample_data.h"

@@ -1,5 +1,8 @@
 #include "stats/distribution_free.h"
 
+#include "dialogue/series_accuracy.h"
+#include "stats/t_quantile.h"
+
 #include <gtest/gtest.h>
 
 #include "support/scripted_terminal.h"
@@ -13,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/analysis_state.h"
-#include "driver/console/console.h"
+#include "dialogue/analysis_state.h"
+#include "console/console.h"
 
 namespace errscope {
 namespace {
@@ -34,10 +37,10 @@ TEST_P(DistributionFree, MatchesWorkedExample) {
   const float nu = static_cast<float>(c.sortedErrors.size() - 1);
   std::vector<int> passes;
   const AccuracyMeasures m =
-      DistributionFreeAccuracyMeasures(c.sortedErrors, 0.025f, nu, [&](int j) { passes.push_back(j); });
+      DistributionFreeAccuracyMeasures(c.sortedErrors, StudentTQuantile(0.025f, nu), [&](int j) { passes.push_back(j); });
   EXPECT_NEAR(m.bias, c.bias, 5e-5);
   EXPECT_NEAR(m.stdDev, c.stdDev, 5e-5);
-  EXPECT_NEAR(m.tValue, c.t, 5e-5);
+  EXPECT_NEAR(StudentTQuantile(0.025f, nu), c.t, 5e-5);
   EXPECT_NEAR(m.confidenceHalfWidth, c.confidence, 5e-5);
   EXPECT_NEAR(m.predictionHalfWidth, c.prediction, 5e-5);
   ASSERT_EQ(passes.size(), c.sortedErrors.size());
@@ -81,7 +84,7 @@ TEST(DistributionFree, JackknifeMatchesLiteralPassesBitForBit) {
   std::vector<float> errors(203);
   for (float& e : errors) e = skewed(random) - 1.0f;
   std::sort(errors.begin(), errors.end());
-  EXPECT_EQ(DistributionFreeAccuracyMeasures(errors, 0.025f, 202).stdDev, literalJackknifeStdDev(errors));
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(errors, StudentTQuantile(0.025f, 202)).stdDev, literalJackknifeStdDev(errors));
 }
 
 TEST(TrimCount, TenthRoundedHalfUpAtLeastOne) {
@@ -95,23 +98,23 @@ TEST(DistributionFree, FifteenValuesCutTwoFromEachEndFourteenOne) {
   std::vector<float> fourteen{-1000, -10};
   fourteen.insert(fourteen.end(), 10, 1.0f);
   fourteen.insert(fourteen.end(), {20, 30});
-  EXPECT_NEAR(DistributionFreeAccuracyMeasures(fourteen, 0.025f, 13).bias, 20.0 / 12, 5e-7);  // −10, ten 1s, 20
+  EXPECT_NEAR(DistributionFreeAccuracyMeasures(fourteen, StudentTQuantile(0.025f, 13)).bias, 20.0 / 12, 5e-7);  // −10, ten 1s, 20
 
   std::vector<float> fifteen{-1000, -10};
   fifteen.insert(fifteen.end(), 11, 1.0f);
   fifteen.insert(fifteen.end(), {20, 30});
-  EXPECT_EQ(DistributionFreeAccuracyMeasures(fifteen, 0.025f, 14).bias, 1.0f);  // the eleven 1s
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(fifteen, StudentTQuantile(0.025f, 14)).bias, 1.0f);  // the eleven 1s
 }
 
 // For equal values the rounded one-pass differences can fall below zero, for
 // the whole series or for a series less one value; each such deviation is 0.
 TEST(DistributionFree, NegativeDifferencesGiveZeroDeviations) {
   // 0.3 three times: both the whole series and every pair give a difference below zero.
-  EXPECT_EQ(DistributionFreeAccuracyMeasures(std::vector<float>(3, 0.3f), 0.025f, 2).stdDev, 0.0f);
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(std::vector<float>(3, 0.3f), StudentTQuantile(0.025f, 2)).stdDev, 0.0f);
   // 0.7 six times: whole Q ≈ 8.58e-8 > 0, each five-value Q < 0, so every
   // pseudo-value is n·s and the jackknife deviation is 6·√(Q/5).
   const float whole = static_cast<float>(std::sqrt(8.58307e-8 / 5));
-  EXPECT_NEAR(DistributionFreeAccuracyMeasures(std::vector<float>(6, 0.7f), 0.025f, 5).stdDev, 6 * whole,
+  EXPECT_NEAR(DistributionFreeAccuracyMeasures(std::vector<float>(6, 0.7f), StudentTQuantile(0.025f, 5)).stdDev, 6 * whole,
               1e-4 * whole);
 }
 
@@ -120,11 +123,11 @@ TEST(DistributionFree, NegativeDifferencesGiveZeroDeviations) {
 TEST(DistributionFree, NegativeJackknifeTotalGivesZeroDeviation) {
   const std::vector<float> sevens(7, 0.1f);
   EXPECT_LT(literalJackknifeStdDev(sevens), 0.0f);
-  EXPECT_EQ(DistributionFreeAccuracyMeasures(sevens, 0.025f, 6).stdDev, 0.0f);
+  EXPECT_EQ(DistributionFreeAccuracyMeasures(sevens, StudentTQuantile(0.025f, 6)).stdDev, 0.0f);
 }
 
 TEST(DistributionFree, RefusesFewerThanThreeErrors) {
-  EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, 0.025f, 1), std::invalid_argument);
+  EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, StudentTQuantile(0.025f, 1)), std::invalid_argument);
 }
 
 AnalysisState stateWithSeries(const std::vector<float>& sorted) {
@@ -152,11 +155,11 @@ TEST(ComputeDistributionFreeMeasures, HeadingProgressLineAndResults) {
   EXPECT_EQ(console.row(), 7);
   EXPECT_EQ(console.screen().col(), 1);
 
-  EXPECT_EQ(state.SeriesBias, 2.0f);
-  EXPECT_NEAR(state.SeriesStdDev, 6.3134, 5e-5);
+  EXPECT_EQ(state.SeriesResults.bias, 2.0f);
+  EXPECT_NEAR(state.SeriesResults.stdDev, 6.3134, 5e-5);
   EXPECT_NEAR(state.TValue, 4.2728, 5e-5);
-  EXPECT_NEAR(state.SeriesConfidenceHalfWidth, 15.5746, 5e-5);
-  EXPECT_NEAR(state.SeriesPredictionHalfWidth, 31.1491, 5e-5);
+  EXPECT_NEAR(state.SeriesResults.confidenceHalfWidth, 15.5746, 5e-5);
+  EXPECT_NEAR(state.SeriesResults.predictionHalfWidth, 31.1491, 5e-5);
 }
 
 TEST(ComputeDistributionFreeMeasures, ProgressRedrawnOncePerPass) {

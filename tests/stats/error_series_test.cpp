@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/console/fatal_error.h"
-#include "driver/console/stream_terminal.h"
+#include "console/console.h"
+#include "core/fatal_error.h"
+#include "dialogue/analysis_state.h"
+#include "dialogue/build_error_series.h"
+#include "stats/shell_sort.h"
+#include "console/stream_terminal.h"
 #include "support/temp_dir.h"
 
 namespace errscope {

@@ -1,5 +1,8 @@
 #include "stats/normal_measures.h"
 
+#include "dialogue/series_accuracy.h"
+#include "stats/t_quantile.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "driver/analysis_state.h"
-#include "driver/console/fatal_error.h"
+#include "dialogue/analysis_state.h"
+#include "core/fatal_error.h"
 
 namespace errscope {
 namespace {
@@ -28,10 +31,10 @@ class NormalMeasures : public testing::TestWithParam<NormalCase> {};
 TEST_P(NormalMeasures, MatchesWorkedExample) {
   const NormalCase& c = GetParam();
   const float nu = static_cast<float>(c.errors.size() - 1);
-  const AccuracyMeasures m = NormalAccuracyMeasures(c.errors, c.p, nu);
+  const AccuracyMeasures m = NormalAccuracyMeasures(c.errors, StudentTQuantile(c.p, nu));
   EXPECT_NEAR(m.bias, c.bias, 5e-7);
   EXPECT_NEAR(m.stdDev, c.stdDev, 5e-7);
-  EXPECT_NEAR(m.tValue, c.t, 5e-5);
+  EXPECT_NEAR(StudentTQuantile(c.p, nu), c.t, 5e-5);
   EXPECT_NEAR(m.confidenceHalfWidth, c.confidence, 5e-5);
   EXPECT_NEAR(m.predictionHalfWidth, c.prediction, 5e-5);
 }
@@ -48,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whose square root does not exist; the deviation is taken as 0.
 TEST(NormalMeasures, NegativeSumOfSquaresGivesZeroDeviation) {
   const std::vector<float> equal(7, 0.1f);
-  const AccuracyMeasures m = NormalAccuracyMeasures(equal, 0.025f, 6);
+  const AccuracyMeasures m = NormalAccuracyMeasures(equal, StudentTQuantile(0.025f, 6));
   EXPECT_FLOAT_EQ(m.bias, 0.1f);
   EXPECT_EQ(m.stdDev, 0.0f);
   EXPECT_EQ(m.confidenceHalfWidth, 0.0f);
@@ -59,7 +62,7 @@ TEST(NormalMeasures, NegativeSumOfSquaresGivesZeroDeviation) {
 // one-pass formula is kept as it is (deviations from the mean would give 0).
 TEST(NormalMeasures, OnePassRoundingIsKept) {
   const std::vector<float> equal(5, 0.3f);
-  EXPECT_NEAR(NormalAccuracyMeasures(equal, 0.025f, 4).stdDev, 6.686e-5, 5e-8);
+  EXPECT_NEAR(NormalAccuracyMeasures(equal, StudentTQuantile(0.025f, 4)).stdDev, 6.686e-5, 5e-8);
 }
 
 // The summing step, against the sums formed literally: each addition carried
@@ -110,8 +113,8 @@ TEST(SeriesSums, SumsBeyondSingleRangeAreOverflow) {
 
 TEST(NormalMeasures, RefusesFewerThanTwoErrors) {
   const std::vector<float> one{1.0f};
-  EXPECT_THROW(NormalAccuracyMeasures(one, 0.025f, 1), std::invalid_argument);
-  EXPECT_THROW(NormalAccuracyMeasures({}, 0.025f, 1), std::invalid_argument);
+  EXPECT_THROW(NormalAccuracyMeasures(one, StudentTQuantile(0.025f, 1)), std::invalid_argument);
+  EXPECT_THROW(NormalAccuracyMeasures({}, StudentTQuantile(0.025f, 1)), std::invalid_argument);
 }
 
 TEST(ComputeNormalMeasures, UsesElementsOneToRowCountAndStoresResults) {
@@ -123,11 +126,11 @@ TEST(ComputeNormalMeasures, UsesElementsOneToRowCountAndStoresResults) {
   const float values[] = {1000, -1, 0, 1, 2, 3, 1000};  // elements 0 and 6 are not part of the series
   for (int i = 0; i <= 6; ++i) state.WorkErrors(i) = values[i];
   ComputeNormalMeasures(state);
-  EXPECT_EQ(state.SeriesBias, 1.0f);
-  EXPECT_NEAR(state.SeriesStdDev, 1.581139, 5e-7);
+  EXPECT_EQ(state.SeriesResults.bias, 1.0f);
+  EXPECT_NEAR(state.SeriesResults.stdDev, 1.581139, 5e-7);
   EXPECT_NEAR(state.TValue, 2.7766, 5e-5);
-  EXPECT_NEAR(state.SeriesConfidenceHalfWidth, 1.9633, 5e-5);
-  EXPECT_NEAR(state.SeriesPredictionHalfWidth, 4.8092, 5e-5);
+  EXPECT_NEAR(state.SeriesResults.confidenceHalfWidth, 1.9633, 5e-5);
+  EXPECT_NEAR(state.SeriesResults.predictionHalfWidth, 4.8092, 5e-5);
 }
 
 TEST(ComputeNormalMeasures, SeriesLongerThanWorkErrorsIsSubscriptOutOfRange) {

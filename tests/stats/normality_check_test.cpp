@@ -1,4 +1,7 @@
-#include "stats/normality_test.h"
+#include "stats/normality_correlation.h"
+
+#include "dialogue/normality_test.h"
+#include "tables/normality_table.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console/stream_terminal.h"
+#include "console/stream_terminal.h"
 #include "stats/normal_quantile.h"
 #include "tables/normality_table.h"
 

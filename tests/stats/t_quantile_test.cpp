@@ -5,7 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "driver/analysis_state.h"
+#include "dialogue/analysis_state.h"
+#include "dialogue/series_accuracy.h"
 
 namespace errscope {
 namespace {

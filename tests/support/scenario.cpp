@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/console/console.h"
-#include "driver/console/stream_terminal.h"
+#include "console/console.h"
+#include "console/stream_terminal.h"
 #include "driver/session.h"
 
 namespace errscope::testing {

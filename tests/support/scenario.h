@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console/screen.h"
+#include "console/screen.h"
 
 namespace errscope::testing {
 

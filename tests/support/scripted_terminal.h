@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console/terminal.h"
+#include "console/terminal.h"
 
 namespace errscope::testing {
 

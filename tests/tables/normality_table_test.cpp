@@ -7,8 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/console/stream_terminal.h"
-#include "stats/normality_test.h"
+#include "console/stream_terminal.h"
+#include "dialogue/normality_test.h"
+#include "stats/normality_correlation.h"
 
 namespace errscope {
 namespace {

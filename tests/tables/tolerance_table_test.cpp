@@ -1,5 +1,7 @@
 #include "tables/tolerance_table.h"
 
+#include "dialogue/tolerance_menus.h"
+
 #include <gtest/gtest.h>
 
 #include "support/scripted_terminal.h"
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console/fatal_error.h"
+#include "core/fatal_error.h"
 
 namespace errscope {
 namespace {

@@ -1,0 +1,48 @@
+# Fails when a source file includes a header of a layer above its own, or of
+# a layer beside it that it may not use, or the curses headers outside the
+# curses layer.  Run at configure time by the top-level CMakeLists.txt and as
+# a test (cmake -DSOURCE_DIR=<src> -P check_layers.cmake).
+#
+# Each layer lists the folders under src/ whose headers its files may include.
+cmake_minimum_required(VERSION 3.20)
+set(allowed_core     core)
+set(allowed_format   core format)
+set(allowed_console  core format console)
+set(allowed_curses   core format console curses)
+set(allowed_datafile core format datafile)
+set(allowed_stats    core stats)
+set(allowed_tables   core tables)
+set(allowed_dialogue core format console datafile stats tables dialogue)
+set(allowed_cli      core format datafile stats tables cli)
+set(allowed_driver   core format console curses datafile stats tables dialogue cli driver)
+set(layers core format console curses datafile stats tables dialogue cli driver)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check_layers.cmake needs -DSOURCE_DIR=<the src folder>")
+endif()
+
+set(violations "")
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+foreach(file ${files})
+  string(REGEX MATCH "^[^/]+" layer "${file}")
+  if(NOT layer IN_LIST layers)
+    string(APPEND violations "  ${file}: not in a known layer folder\n")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    if(line MATCHES "[<\"]([a-z_]+)/[^>\"]+[>\"]")
+      set(target_layer ${CMAKE_MATCH_1})
+      if(target_layer IN_LIST layers AND NOT target_layer IN_LIST allowed_${layer})
+        string(APPEND violations "  ${file}: ${layer} may not include ${line}\n")
+      endif()
+    endif()
+    if(line MATCHES "<(ncursesw/)?n?curses" AND NOT layer STREQUAL "curses")
+      string(APPEND violations "  ${file}: only the curses layer may include ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Layer rules broken:\n${violations}")
+endif()

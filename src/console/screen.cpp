@@ -1,0 +1,110 @@
+#include "console/screen.h"
+
+#include "core/fatal_error.h"
+#include "format/number_format.h"
+
+namespace errscope {
+
+void Screen::clear() {
+  for (auto& row : cells_) row.fill(Cell{});
+  row_ = col_ = 1;
+  ++revision_;
+}
+
+void Screen::locate(int row, int col) {
+  if (row < 1 || row > Rows || col < 1 || col > Cols) fail(msg::IllegalFunctionCall);
+  row_ = row;
+  col_ = col;
+  ++revision_;
+}
+
+void Screen::scroll() {
+  for (int r = 0; r + 1 < TextRows; ++r) cells_[r] = cells_[r + 1];
+  cells_[TextRows - 1].fill(Cell{});
+}
+
+void Screen::endLine() {
+  if (row_ >= TextRows) {
+    scroll();
+    row_ = TextRows;
+  } else {
+    ++row_;
+  }
+  col_ = 1;
+  ++revision_;
+}
+
+void Screen::put(unsigned char ch) {
+  if (col_ > Cols) endLine();
+  cells_[row_ - 1][col_ - 1] = Cell{ch, colour_};
+  ++col_;
+  ++revision_;
+}
+
+void Screen::printRaw(std::string_view text) {
+  for (char c : text) put(static_cast<unsigned char>(c));
+}
+
+void Screen::print(std::string_view text, End ending) {
+  const int left = Cols - col_ + 1;
+  if (static_cast<int>(text.size()) > left && col_ != 1) endLine();
+  printRaw(text);
+  if (ending == End::Line) endLine();
+  if (ending == End::Zone) zone();
+}
+
+void Screen::printNumber(float value, End ending) { print(formatNumber(value), ending); }
+
+void Screen::printTemplate(std::string_view pattern, float value, End ending) {
+  printRaw(formatTemplate(pattern, value));
+  if (ending == End::Line) endLine();
+  if (ending == End::Zone) zone();
+}
+
+void Screen::zone() {
+  constexpr int Width = 14;
+  const int next = ((col_ - 1) / Width + 1) * Width + 1;
+  if (next >= 71) {
+    endLine();
+    return;
+  }
+  while (col_ < next) put(' ');
+}
+
+void Screen::tab(int column) {
+  if (column < 1) column = 1;
+  if (column > Cols) column = (column - 1) % Cols + 1;
+  if (col_ > column) endLine();
+  while (col_ < column) put(' ');
+}
+
+void Screen::backspace() {
+  if (col_ > 1) {
+    --col_;
+  } else if (row_ > 1) {
+    --row_;
+    col_ = Cols;
+  } else {
+    return;
+  }
+  cells_[row_ - 1][col_ - 1] = Cell{' ', colour_};
+  ++revision_;
+}
+
+std::string Screen::rowText(int row) const {
+  std::string line;
+  for (const Cell& c : cells_[row - 1]) line.push_back(static_cast<char>(c.ch));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+std::string Screen::text() const {
+  std::string all;
+  for (int r = 1; r <= Rows; ++r) {
+    all += rowText(r);
+    all.push_back('\n');
+  }
+  return all;
+}
+
+}  // namespace errscope

@@ -1,0 +1,12 @@
+#pragma once
+// The choice of the standard and the tested field.
+#include "console/console.h"
+#include "dialogue/analysis_state.h"
+
+namespace errscope {
+
+// Sets StandardField and TestedField (typed numbers rounded half to even);
+// returns only when both name fields of the file and differ.
+void SelectFields(AnalysisState& state, Console& console);
+
+}  // namespace errscope

@@ -1,0 +1,123 @@
+#include "dialogue/file_dialogue.h"
+
+#include <string>
+
+#include "core/arith.h"
+#include "core/text_util.h"
+#include "datafile/data_file_reader.h"
+#include "datafile/row_count.h"
+
+namespace errscope {
+
+namespace {
+
+constexpr std::string_view FileNamePrompt = "Input drive & filename (e.g. a:filename): ";
+constexpr std::string_view FieldCountPrompt = "Number of fields in file                : ";
+static_assert(FileNamePrompt.size() == 42 && FieldCountPrompt.size() == 42);
+constexpr std::string_view FieldNameQuestion = "Variable name (in order in file); i.e. dbh: ";
+
+// The field count is asked until it is at least 1: a smaller count names no
+// field to analyse.
+float askFieldCount(Console& console) {
+  for (;;) {
+    const float count = console.inputNumber(FieldCountPrompt, false);
+    if (count >= 1) return count;
+    console.printLine("The number of fields must be at least 1.");
+  }
+}
+
+void askFieldNames(AnalysisState& state, Console& console) {
+  for (int i = 1; i <= state.FieldCount; ++i) {
+    for (;;) {
+      console.print(FieldNameQuestion);
+      state.FieldNames(i) = console.inputText("", false);
+      if (!state.FieldNames(i).empty()) break;
+      console.eraseRowsAbove(1, 78);
+    }
+  }
+}
+
+void refuseTooFewRows(Console& console) {
+  console.printLine();
+  console.printLine("An analysis needs at least 3 rows of data; this file has too few.");
+  if (!console.redirected()) {
+    console.print("Press a key to end.");
+    console.keyWait();
+  }
+}
+
+void showFieldTable(const AnalysisState& state, Console& console) {
+  console.clear();
+  console.printLine();
+  console.print("Variable No.", End::Zone);
+  console.print("Variable", End::Line);
+  for (int i = 1; i <= state.FieldCount; ++i) {
+    console.print("  ");
+    console.printNumber(static_cast<float>(i), End::Zone);
+    console.print(state.FieldNames(i), End::Line);
+  }
+}
+
+void fillDataMatrix(AnalysisState& state, Console& console) {
+  state.DataMatrix.create(state.RowCount, state.FieldCount);
+  DataFileReader reader(state.DataFileTyped);
+  console.printLine("Filling array... Please Wait.");
+  const int progressRow = console.row();
+  for (int r = 1; r <= state.RowCount; ++r) {
+    for (int f = 1; f <= state.FieldCount; ++f) {
+      console.locate(progressRow, 1);
+      console.print("Left to read:");
+      console.printNumber(store(Ext{state.RowCount} - r), End::Line);
+      console.progress();
+      state.DataMatrix(r, f) = reader.readValue();
+    }
+  }
+  reader.close();
+  console.locate(progressRow - 1, 1);
+  console.printLine(blanks(79));
+  console.printLine(blanks(79));
+}
+
+}  // namespace
+
+bool LoadDataFile(AnalysisState& state, Console& console) {
+  if (state.DataFileName.empty()) {
+    state.DataFileTyped = console.inputText(FileNamePrompt, false);
+    state.FieldCount = askFieldCount(console);
+    state.DataFileName = upperCase(state.DataFileTyped);
+    state.FieldNames.create(state.FieldCount);
+    console.clear();
+    CountDataRows(state, console);
+    if (state.RowCount < MinimumRows) {
+      refuseTooFewRows(console);
+      return false;
+    }
+    console.printLine();
+    askFieldNames(state, console);
+  }
+  showFieldTable(state, console);
+  fillDataMatrix(state, console);
+  return true;
+}
+
+void CountDataRows(AnalysisState& state, Console& console) {
+  console.print("Opening ");
+  console.colour(15);
+  console.print(state.DataFileName);
+  console.colour(7);
+  console.print(" to read number of rows...", End::Line);
+
+  RowCountWatch watch;
+  watch.beforeLine = [&console] { console.progress(); };
+  watch.blankLine = [&console](const DataFileReader::LineShape& line, float rowsBefore) {
+    console.print("Blank Line:'");
+    console.print(blanksShowingAs(line.length));
+    console.print("'  Row #:");
+    console.printNumber(rowsBefore, End::Line);
+  };
+  state.RowCount = CountRows(state.DataFileTyped, watch);
+  console.printNumber(state.RowCount);
+  console.print(" Rows Read", End::Line);
+}
+
+}  // namespace errscope

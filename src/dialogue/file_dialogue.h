@@ -1,0 +1,17 @@
+#pragma once
+// The data file dialogue: file name, field count, row count with its blank
+// line reports, field names; then the field table and the load of DataMatrix.
+#include "console/console.h"
+#include "dialogue/analysis_state.h"
+
+namespace errscope {
+
+// Fewest observations an analysis can work with (a trimmed mean needs three).
+inline constexpr int MinimumRows = 3;
+
+// Returns false when the file holds too few rows for an analysis: the user
+// has been told, and the program ends.
+[[nodiscard]] bool LoadDataFile(AnalysisState& state, Console& console);
+void CountDataRows(AnalysisState& state, Console& console);
+
+}  // namespace errscope

@@ -1,0 +1,29 @@
+#pragma once
+// The normality stage: the correlation coefficient of both sorted error
+// series with its progress line, the level menu, and the two flags.
+#include "console/console.h"
+#include "dialogue/analysis_state.h"
+
+namespace errscope {
+
+// WorkErrors (1..RowCount) into NormalScores and CorrelationR, with the
+// progress line on ProgressRow, erased afterwards.  Returns whether the
+// series has no spread.
+bool ComputeNormalityCorrelation(AnalysisState& state, Console& console);
+
+// Prints "Reading..." and fills NormalityTable for n observations.
+void LoadNormalityTable(AnalysisState& state, Console& console, float n);
+
+// Loads the table, shows the level menu on a cleared screen, reads
+// NormalityLevelChoice (a reference number that rounds outside 2..15 is
+// refused and asked again) and sets NearestTableRow and CriticalR.
+void SelectCriticalR(AnalysisState& state, Console& console, float n);
+
+// AbsoluteNonNormal and RelativeNonNormal: "Y" when the series is judged not
+// normal, "N" otherwise (a series without spread counts as normal).
+void ClassifyNormality(AnalysisState& state);
+
+// Both coefficients, the level menu, both flags.
+void RunNormalityTest(AnalysisState& state, Console& console);
+
+}  // namespace errscope

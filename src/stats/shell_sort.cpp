@@ -1,0 +1,25 @@
+#include "stats/shell_sort.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace errscope {
+
+void ShellSort(std::span<float> values) {
+  const std::size_t n = values.size();
+  // x(k) is element k of the 1-based series.
+  auto x = [&values](std::size_t k) -> float& { return values[k - 1]; };
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
+    for (std::size_t j = 1; j + gap <= n; ++j) {
+      for (std::size_t i = j;;) {
+        const std::size_t l = i + gap;
+        if (x(i) < x(l)) break;
+        std::swap(x(i), x(l));
+        if (i <= gap) break;  // i − gap would fall below 1
+        i -= gap;
+      }
+    }
+  }
+}
+
+}  // namespace errscope
