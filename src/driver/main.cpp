@@ -1,19 +1,22 @@
 // ERRSCOPE: tests how accurately a variable reproduces a standard measured on
-// the same observations.
+// the same observations.  Without arguments it runs the dialogue; with any
+// argument, the command-line analysis.
 #include <unistd.h>
 
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
+#include "cli/run_command_line.h"
 #include "console/console.h"
 #include "curses/curses_terminal.h"
 #include "console/stream_terminal.h"
 #include "driver/session.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace errscope;
   std::ios::sync_with_stdio(false);
+  if (argc > 1) return RunCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO));
   std::unique_ptr<Terminal> terminal;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     try {

@@ -5,7 +5,16 @@
 
 namespace errscope {
 
-void ShellSort(std::span<float> values) {
+void ShellSort(std::span<float> values) { ShellSort(values, {}); }
+
+std::size_t ShellSortPasses(std::size_t n) {
+  std::size_t passes = 0;
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2) ++passes;
+  return passes;
+}
+
+void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& afterPass) {
+  std::size_t pass = 0;
   const std::size_t n = values.size();
   // x(k) is element k of the 1-based series.
   auto x = [&values](std::size_t k) -> float& { return values[k - 1]; };
@@ -19,6 +28,7 @@ void ShellSort(std::span<float> values) {
         i -= gap;
       }
     }
+    if (afterPass) afterPass(++pass);
   }
 }
 

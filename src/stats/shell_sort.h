@@ -1,5 +1,7 @@
 #pragma once
 // Shell's diminishing-increment sort.
+#include <cstddef>
+#include <functional>
 #include <span>
 
 namespace errscope {
@@ -9,5 +11,10 @@ namespace errscope {
 // the later one (so equal values are exchanged too).  One temporary value, no
 // allocation.
 void ShellSort(std::span<float> values);
+
+// The same, calling afterPass(k) when the k-th gap (1, 2, …) is done; there are
+// ShellSortPasses(n) of them.
+void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& afterPass);
+std::size_t ShellSortPasses(std::size_t n);
 
 }  // namespace errscope

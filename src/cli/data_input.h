@@ -1,0 +1,46 @@
+#pragma once
+// The data file as the command line reads it: the dialogue's reading rules
+// (the row count, then the values in order) through the datafile layer, with
+// no array limit: the values go into vectors as long as memory allows.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace errscope {
+
+class ProgressBar;
+
+struct DataTable {
+  std::vector<std::string> names;           // field names, field 1 first
+  std::size_t rows = 0;                     // observations: the non-blank lines
+  std::vector<std::vector<float>> columns;  // columns[f][i]: field f + 1 of observation i + 1
+  // "line 7" (or "observation 7" where the line is not known), for messages.
+  std::string place(std::size_t observation) const;
+  std::vector<long> lines;                  // the line of each observation's first value, when known
+};
+
+struct DataRequest {
+  std::string file;
+  std::optional<int> fields;       // values per observation; default: those of the first data line
+  std::vector<std::string> names;  // default: 1, 2, …
+};
+
+// Counts the rows and settles the fields and their names; no values yet.
+// Fewer than 3 observations, and failures of the file, are AnalysisFailures;
+// names that do not fit the field count are a UsageError.
+DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress = nullptr);
+
+// Reads the values of every observation into table.columns.
+void ReadDataValues(const std::string& file, DataTable& table, ProgressBar* progress = nullptr);
+
+// Number of values a line gives by the reading rules: blanks separate values,
+// so does one comma; two commas in a row, or a comma at the end, give a 0.
+int CountLineValues(std::string_view line);
+
+// The field number (1-based) that `spec` names: a whole number, or a field name
+// (exact, else the one name that matches ignoring letter case); a UsageError
+// otherwise.
+int ResolveField(const std::string& spec, const std::vector<std::string>& names, const char* role);
+
+}  // namespace errscope

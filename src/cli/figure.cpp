@@ -1,0 +1,198 @@
+#include "cli/figure.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "cli/failure.h"
+
+namespace errscope {
+
+namespace {
+
+struct Colour {
+  double r, g, b;
+};
+constexpr Colour Ink{0.1, 0.1, 0.1};
+constexpr Colour Grid{0.88, 0.88, 0.88};
+constexpr Colour Points{0.122, 0.467, 0.706};      // the data points, and nothing else
+constexpr Colour FitColour{0.85, 0.37, 0.01};
+constexpr Colour PredictionColour{0.17, 0.63, 0.17};
+constexpr Colour ToleranceColour{0.84, 0.15, 0.16};
+
+// Vector surfaces are laid out in pixels at 96 per inch: 0.75 points each.
+constexpr double PointsPerPixel = 0.75;
+
+void setColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void text(cairo_t* cr, const std::string& s, double x, double y, double size, double alignX, double alignY,
+          bool bold = false, double angle = 0) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, s.c_str(), &e);
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, angle);
+  cairo_move_to(cr, -e.x_bearing - e.width * alignX, -e.y_bearing - e.height * alignY);
+  cairo_show_text(cr, s.c_str());
+  cairo_restore(cr);
+}
+
+std::string tickLabel(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+void drawAxes(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
+  cairo_set_line_width(cr, 1 * s);
+  setColour(cr, Grid);
+  for (double t : f.xTicks) {
+    cairo_move_to(cr, f.px(t), f.top);
+    cairo_line_to(cr, f.px(t), f.top + f.height);
+  }
+  for (double t : f.yTicks) {
+    cairo_move_to(cr, f.left, f.py(t));
+    cairo_line_to(cr, f.left + f.width, f.py(t));
+  }
+  cairo_stroke(cr);
+  setColour(cr, Ink);
+  cairo_rectangle(cr, f.left, f.top, f.width, f.height);
+  cairo_stroke(cr);
+  const double tickFont = 12 * s;
+  for (double t : f.xTicks) text(cr, tickLabel(t), f.px(t), f.top + f.height + 5 * s, tickFont, 0.5, 0);
+  for (double t : f.yTicks) text(cr, tickLabel(t), f.left - 6 * s, f.py(t), tickFont, 1, 0.5);
+  text(cr, c.xLabel, f.left + f.width / 2, f.top + f.height + 26 * s, 13 * s, 0.5, 0);
+  text(cr, c.yLabel, f.left - 62 * s, f.top + f.height / 2, 13 * s, 0.5, 0.5, false, -M_PI / 2);
+  text(cr, c.title, f.left + f.width / 2, f.top - 10 * s, 13.5 * s, 0.5, 1, true);
+}
+
+void horizontal(cairo_t* cr, const PanelFrame& f, double y, Colour colour, double dash, double s) {
+  setColour(cr, colour);
+  cairo_set_line_width(cr, 1.6 * s);
+  if (dash > 0) {
+    const double pattern[] = {dash * s, dash * 0.6 * s};
+    cairo_set_dash(cr, pattern, 2, 0);
+  }
+  cairo_move_to(cr, f.left, f.py(y));
+  cairo_line_to(cr, f.left + f.width, f.py(y));
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void legend(cairo_t* cr, const PanelFrame& f, double s) {
+  struct Entry {
+    const char* label;
+    Colour colour;
+    double dash;
+  } entries[] = {{"bias", Ink, 0},
+                 {"bias \u00b1 prediction half-width", PredictionColour, 7},
+                 {"bias \u00b1 tolerance half-width", ToleranceColour, 3}};
+  const double lineH = 17 * s, boxW = 230 * s, boxH = lineH * 3 + 8 * s;
+  const double x0 = f.left + f.width - boxW - 6 * s, y0 = f.top + 6 * s;
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_rectangle(cr, x0, y0, boxW, boxH);
+  cairo_fill(cr);
+  for (int k = 0; k < 3; ++k) {
+    const double y = y0 + 4 * s + lineH * (k + 0.5);
+    setColour(cr, entries[k].colour);
+    cairo_set_line_width(cr, 1.6 * s);
+    if (entries[k].dash > 0) {
+      const double pattern[] = {entries[k].dash * s, entries[k].dash * 0.6 * s};
+      cairo_set_dash(cr, pattern, 2, 0);
+    }
+    cairo_move_to(cr, x0 + 6 * s, y);
+    cairo_line_to(cr, x0 + 34 * s, y);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    setColour(cr, Ink);
+    text(cr, entries[k].label, x0 + 40 * s, y, 12 * s, 0, 0.5);
+  }
+}
+
+void drawPoints(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
+  const double radius = (c.x->size() > 20000 ? 1.2 : 3.2) * s;
+  setColour(cr, Points);
+  for (std::size_t i = 0; i < c.x->size(); ++i) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, f.px((*c.x)[i]), f.py((*c.y)[i]), radius, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+}
+
+void drawPanel(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
+  drawAxes(cr, f, c, s);
+  cairo_save(cr);
+  cairo_rectangle(cr, f.left, f.top, f.width, f.height);
+  cairo_clip(cr);
+  if (c.probabilityPlot) {
+    setColour(cr, FitColour);
+    cairo_set_line_width(cr, 1.8 * s);
+    cairo_move_to(cr, f.px(f.xMin), f.py(c.fit.intercept + c.fit.slope * f.xMin));
+    cairo_line_to(cr, f.px(f.xMax), f.py(c.fit.intercept + c.fit.slope * f.xMax));
+    cairo_stroke(cr);
+    drawPoints(cr, f, c, s);
+  } else {
+    drawPoints(cr, f, c, s);
+    const AccuracyMeasures& m = c.series->measures;
+    horizontal(cr, f, m.bias, Ink, 0, s);
+    for (double sign : {-1.0, 1.0}) {
+      horizontal(cr, f, m.bias + sign * m.predictionHalfWidth, PredictionColour, 7, s);
+      horizontal(cr, f, m.bias + sign * c.series->toleranceHalfWidth, ToleranceColour, 3, s);
+    }
+  }
+  cairo_restore(cr);
+  if (!c.probabilityPlot) legend(cr, f, s);
+}
+
+void draw(cairo_t* cr, const FigureLayout& layout) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  setColour(cr, Ink);
+  text(cr, layout.title, layout.size.width / 2.0, 14 * layout.scale, 16 * layout.scale, 0.5, 0, true);
+  for (std::size_t k = 0; k < 4; ++k) drawPanel(cr, layout.frames[k], layout.content[k], layout.scale);
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+void check(cairo_surface_t* surface, const std::string& path) {
+  const cairo_status_t status = cairo_surface_status(surface);
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw AnalysisFailure(msg::PathFileAccess,
+                          "cannot write the figure " + path + " (" + cairo_status_to_string(status) + ")");
+}
+
+}  // namespace
+
+void WriteFigure(const std::string& path, const AnalysisReport& report, FigureSize size) {
+  const FigureLayout layout = LayOutFigure(report, size);
+  const std::string ext = std::filesystem::path(path).extension().string();
+  const double w = size.width * PointsPerPixel, h = size.height * PointsPerPixel;
+  Surface surface(ext == ".png"   ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height)
+                  : ext == ".pdf" ? cairo_pdf_surface_create(path.c_str(), w, h)
+                                  : cairo_svg_surface_create(path.c_str(), w, h),
+                  cairo_surface_destroy);
+  check(surface.get(), path);
+  cairo_t* cr = cairo_create(surface.get());
+  if (ext != ".png") cairo_scale(cr, PointsPerPixel, PointsPerPixel);
+  draw(cr, layout);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface.get());
+  if (ext == ".png") {
+    const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw AnalysisFailure(msg::PathFileAccess,
+                            "cannot write the figure " + path + " (" + cairo_status_to_string(status) + ")");
+  }
+  cairo_surface_finish(surface.get());
+  check(surface.get(), path);
+}
+
+}  // namespace errscope

@@ -1,0 +1,23 @@
+#pragma once
+// The three output formats of the command line.
+#include <ostream>
+#include <span>
+
+#include "cli/report_data.h"
+
+namespace errscope {
+
+// Rows 1–21 of the result screen (and the warning rows) of each analysis as
+// the dialogue draws them, then the precision; analyses apart by a form feed line.
+void WriteScreen(std::ostream& out, std::span<const AnalysisReport> reports);
+
+// One JSON object per analysis, an array of them for several.
+void WriteJson(std::ostream& out, std::span<const AnalysisReport> reports);
+
+// A heading line (unless `heading` is off) and one line per analysis.
+void WriteCsv(std::ostream& out, std::span<const AnalysisReport> reports, bool heading);
+
+// The shortest decimal that reads back as the same single value: 0.1f → "0.1".
+std::string ShortestDecimal(float value);
+
+}  // namespace errscope
