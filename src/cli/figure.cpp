@@ -45,10 +45,11 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double size, do
   cairo_restore(cr);
 }
 
+// "%g" with a true minus sign.
 std::string tickLabel(double v) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
+  std::snprintf(buffer, sizeof buffer, "%g", std::fabs(v));
+  return (v < 0 ? "\u2212" : "") + std::string(buffer);
 }
 
 void drawAxes(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
@@ -97,9 +98,12 @@ void legend(cairo_t* cr, const PanelFrame& f, double s) {
                  {"bias \u00b1 tolerance half-width", ToleranceColour, 3}};
   const double lineH = 17 * s, boxW = 230 * s, boxH = lineH * 3 + 8 * s;
   const double x0 = f.left + f.width - boxW - 6 * s, y0 = f.top + 6 * s;
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+  cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, x0, y0, boxW, boxH);
-  cairo_fill(cr);
+  cairo_fill_preserve(cr);
+  setColour(cr, Grid);
+  cairo_set_line_width(cr, 1 * s);
+  cairo_stroke(cr);
   for (int k = 0; k < 3; ++k) {
     const double y = y0 + 4 * s + lineH * (k + 0.5);
     setColour(cr, entries[k].colour);

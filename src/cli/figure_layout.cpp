@@ -51,6 +51,8 @@ PanelFrame frameFor(const PanelContent& c, double left, double top, double width
   }
   const Range xp = x.padded(), yp = y.padded();
   f.xMin = xp.lo, f.xMax = xp.hi, f.yMin = yp.lo, f.yMax = yp.hi;
+  // Room above the data for the legend of the bands.
+  if (!c.probabilityPlot) f.yMax += (f.yMax - f.yMin) * 0.3;
   f.xTicks = NiceTicks(f.xMin, f.xMax, 6);
   f.yTicks = NiceTicks(f.yMin, f.yMax, 6);
   return f;
@@ -94,7 +96,7 @@ FigureLayout LayOutFigure(const AnalysisReport& r, FigureSize size) {
   layout.scale = std::min(size.width / 1200.0, size.height / 900.0);
   layout.title = r.file + ": " + r.tested.name + " tested against the standard " + r.standard.name +
                  ", n = " + std::to_string(a.observations) + " (" + std::string(r.precision) + " precision)";
-  const std::string difference = r.standard.name + " - " + r.tested.name;
+  const std::string difference = r.standard.name + " \u2212 " + r.tested.name;
   const std::string absoluteUnit = "error (" + difference + "), units of " + r.standard.name;
   const std::string percentUnit = "error (" + difference + "), % of " + r.standard.name;
 

@@ -82,12 +82,16 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
                  "The tested field or fields (numbers or names, comma-separated): one analysis each")
       ->required()
       ->delimiter(',')
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("FIELD[,FIELD...]");
   app.add_option("--fields", o.fields, "Values per observation (default: those on the first data line)")
       ->check(CLI::Range(1, 16384))
       ->type_name("N");
   app.add_option("--names", o.names, "Field names, comma-separated (default: the heading line, else 1, 2, ...)")
       ->delimiter(',')
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("a,b,c");
   app.add_option("--normality-level", normality,
                  "Normality test level: " + ListLevels(NormalityLevelTexts) + " (default .05)")
@@ -146,6 +150,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.set_version_flag("--version", Version);
   app.footer(Footer);
   app.get_formatter()->column_width(34);
+  // An option given twice takes its last value, as GNU programs do.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CommandLineOptions options;
   std::string format, precision, normality, level, confidence, proportion, size;
   describe(app, options, format, precision, normality, level, confidence, proportion, size);

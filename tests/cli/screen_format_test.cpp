@@ -1,0 +1,125 @@
+// The screen format against the dialogue: the same file and the same answers,
+// once through the dialogue (stream mode, in-process) and once through the
+// command line; the result rows must be the same, character for character.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli_run.h"
+#include "scenarios/sample_data.h"
+#include "support/scenario.h"
+#include "support/temp_dir.h"
+
+namespace errscope::testing {
+namespace {
+
+using namespace std::string_literals;
+
+struct SameInputs {
+  const char* name;
+  std::string fileName;
+  std::string bytes;  // empty: examples/trees.dat
+  std::vector<std::string> names;
+  std::string standard, tested;
+  std::string normalityMenuNo, normalityLevel;  // the menu's reference no. and the level it stands for
+  std::string levelAnswer;                      // the two-sided level ("" keeps .05)
+  std::string confidenceNo, confidence, proportionNo, proportion;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+// The dialogue's result rows: the screen at the continue prompt, less the
+// prompt and the two empty rows above it.
+std::vector<std::string> dialogueRows(const SameInputs& c, const std::string& dir) {
+  std::string answers = c.fileName + "\n" + std::to_string(c.names.size()) + "\n";
+  for (const std::string& n : c.names) answers += n + "\n";
+  answers += c.standard + "\n" + c.tested + "\n" + c.normalityMenuNo + "\n" + c.levelAnswer + "\n" + c.confidenceNo +
+             "\n" + c.proportionNo + "\n\nn\n";
+  const ScenarioRun run = runScenario(dir, answers);
+  std::vector<std::string> rows = lines(screenWith(run, "WHEN READY TO CONTINUE PRESS [RETURN]"));
+  std::size_t prompt = 0;
+  while (prompt < rows.size() && rows[prompt].rfind("WHEN READY", 0) != 0) ++prompt;
+  rows.resize(prompt - 2);
+  return rows;
+}
+
+CliRun commandLine(const SameInputs& c, const std::string& dir, const std::vector<std::string>& more = {}) {
+  InDirectory here(dir);
+  std::string names;
+  for (const std::string& n : c.names) names += (names.empty() ? "" : ",") + n;
+  std::vector<std::string> args = {"-s", c.standard, "-t", c.tested, "--fields", std::to_string(c.names.size()),
+                                   "--names", names, "--normality-level", c.normalityLevel,
+                                   "--confidence", c.confidence, "--proportion", c.proportion};
+  if (!c.levelAnswer.empty()) args.insert(args.end(), {"--level", c.levelAnswer});
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back(c.fileName);
+  return runCli(args);
+}
+
+const std::string SixRows = "10 11\n20 19\n30 32\n40 41\n50 48\n60 63\n";
+const std::string TwelveRows = "10 11\n20 19\n30 32\n40 41\n50 48\n60 63\n70 69\n80 83\n90 88\n100 104\n110 107\n120 125\n";
+const std::vector<std::string> TreesNames = {"girth", "height", "volume", "predicted"};
+const std::vector<std::string> TwoNames = {"std", "test"};
+
+const SameInputs Cases[] = {
+    {"TreesShipped", "trees.dat", "", TreesNames, "3", "4", "6", ".05", "", "3", ".95", "3", ".95"},
+    {"TreesJackknifeOtherLevels", "trees.dat", "", TreesNames, "3", "1", "8", ".25", ".10", "4", ".99", "5", ".999"},
+    {"TreesLevelZeroKeepsTheDefault", "trees.dat", "", TreesNames, "4", "3", "2", "0", "0", "1", ".75", "1", ".75"},
+    {"SixRowsWarnAndScroll", "six.dat", SixRows, TwoNames, "1", "2", "6", ".05", "", "3", ".95", "3", ".95"},
+    {"MixedMagnitudes", "mixed.dat", MixedMagnitudeRows(), TwoNames, "1", "2", "6", ".05", "", "2", ".90", "4", ".99"},
+    {"LongFileAndFieldNames", "abcdefghijklmn.dat", TwelveRows, {"twelve_chars", "test"}, "1", "2", "6", ".05", "", "3",
+     ".95", "3", ".95"},
+    {"NoSpreadInTheAbsoluteErrors", "shift.dat", "10 9\n20 19\n30 29\n40 39\n50 49\n60 59\n70 69\n", TwoNames, "1", "2",
+     "6", ".05", "", "3", ".95", "3", ".95"},
+    // Hostile files that the reading rules still read.
+    {"CarriageReturnsOnly", "cr.dat", "10 11\r20 19\r30 32\r40 41\r50 48\r60 63\r70 69\r", TwoNames, "1", "2", "6",
+     ".05", "", "3", ".95", "3", ".95"},
+    {"CarriageReturnLineFeeds", "crlf.dat", "10 11\r\n20 19\r\n30 32\r\n40 41\r\n50 48\r\n60 63\r\n70 69", TwoNames,
+     "2", "1", "6", ".05", "", "3", ".95", "3", ".95"},
+    {"NulBytesBlankLinesAndCtrlZ", "nul.dat", "10\0 11\n\n20 19\n  \n30 32\n40 41\n50 48\n60 63\n70 69\n\x1a" "1 1\n"s,
+     TwoNames, "1", "2", "6", ".05", "", "3", ".95", "3", ".95"},
+    {"CommasAndExponents", "comma.dat", "1D1,11\n2E1 ,19\n30, 32\n4.0d1,41\n50,4.8e1\n60,63\n70,69\n", TwoNames, "1",
+     "2", "6", ".05", "", "3", ".95", "3", ".95"},
+};
+
+TEST(ScreenFormat, EqualsTheDialoguesResultRows) {
+  for (const SameInputs& c : Cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    const std::string dir = c.bytes.empty() ? examplesDir() : temp.path().string();
+    if (!c.bytes.empty()) temp.write(c.fileName, c.bytes);
+
+    const CliRun cli = commandLine(c, dir);
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    EXPECT_EQ(cli.err, "");
+    std::vector<std::string> rows = lines(screenRows(cli.out));
+    const std::vector<std::string> dialogue = dialogueRows(c, dir);
+    // Rows that scrolled off the dialogue's screen above its continue prompt.
+    const std::size_t scrolled = rows.size() + 3 > 24 ? rows.size() + 3 - 24 : 0;
+    EXPECT_GE(rows.size(), 21u);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(scrolled));
+    EXPECT_EQ(rows, dialogue) << cli.out;
+    EXPECT_NE(cli.out.find("\n\nPrecision: single\n"), std::string::npos) << cli.out;
+  }
+}
+
+TEST(ScreenFormat, SeveralTestedFieldsGiveOneScreenEach) {
+  const SameInputs& volume = Cases[0];
+  const CliRun all = commandLine({"", "trees.dat", "", TreesNames, "3", "4,1", "6", ".05", "", "3", ".95", "3", ".95"},
+                                 examplesDir());
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::size_t split = all.out.find("\f\n");
+  ASSERT_NE(split, std::string::npos);
+  EXPECT_EQ(all.out.substr(0, split), commandLine(volume, examplesDir()).out);
+  SameInputs girth = volume;
+  girth.tested = "1";
+  EXPECT_EQ(all.out.substr(split + 2), commandLine(girth, examplesDir()).out);
+}
+
+}  // namespace
+}  // namespace errscope::testing
