@@ -120,7 +120,8 @@ int ResolveField(const std::string& spec, const std::vector<std::string>& names,
 DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress) {
   DataTable table;
   table.rows = countRows(request.file, progress);
-  if (table.rows < MinimumObservations) throw AnalysisFailure(TooFewRows, request.file);
+  if (table.rows < MinimumObservations)
+    throw AnalysisFailure(TooFewRows, request.file + " has " + std::to_string(table.rows));
   const int fields = request.fields ? *request.fields : firstLineValues(request.file);
   table.names = settleNames(request, fields);
   return table;

@@ -16,8 +16,14 @@ class AnalysisFailure : public std::runtime_error {
  public:
   AnalysisFailure(std::string_view message, std::string context)
       : std::runtime_error(std::string(message)), context_(std::move(context)) {}
-  // "Division by zero: the standard is 0 on line 7, so percent errors are undefined"
-  std::string text() const { return context_.empty() ? what() : what() + (": " + context_); }
+  // "Division by zero: the standard is 0 on line 7, so percent errors are undefined";
+  // a message that is a sentence takes its cause in parentheses.
+  std::string text() const {
+    const std::string message = what();
+    if (context_.empty()) return message;
+    if (message.back() == '.') return message + " (" + context_ + ")";
+    return message + ": " + context_;
+  }
 
  private:
   std::string context_;

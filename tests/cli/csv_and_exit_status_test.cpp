@@ -1,0 +1,136 @@
+// The CSV format (a heading and one line per analysis, appendable) and the
+// exit statuses of the built program: 0 success, 1 the analysis failed with
+// the dialogue's message and its cause, 2 a usage error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "cli_run.h"
+#include "support/scenario.h"
+#include "support/temp_dir.h"
+
+namespace errscope::testing {
+namespace {
+
+std::string trees() { return examplesDir() + "/trees.dat"; }
+
+std::vector<std::string> splitCsvLine(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') cell += '"', ++i;
+    else if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) cells.push_back(cell), cell.clear();
+    else cell += c;
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+TEST(CsvFormat, AHeadingAndOneLinePerAnalysisThatAppends) {
+  TempDir dir;
+  const std::string runs = (dir.path() / "runs.csv").string();
+  const std::string data = dir.write("named.dat", "10 11\n20 19\n30 32\n40 41\n50 48\n60 63\n70 69\n");
+  ASSERT_EQ(runCli({"--format", "csv", "-o", runs, "-s", "3", "-t", "4,1", trees()}).status, 0);
+  ASSERT_EQ(runCli({"--format", "csv", "-o", runs, "--append", "-s", "1", "-t", "2", "--names", "std,say \"so\"",
+                    data})
+                .status,
+            0);
+  std::ifstream in(runs);
+  const std::vector<std::string> rows = lines(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::string> heading = splitCsvLine(rows[0]);
+  EXPECT_EQ(heading.front(), "file");
+  EXPECT_EQ(heading.back(), "warning");
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(heading.begin(), heading.end(), name) - heading.begin());
+  };
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(splitCsvLine(rows[r]).size(), heading.size()) << rows[r];
+  const std::vector<std::string> volume = splitCsvLine(rows[1]), girth = splitCsvLine(rows[2]),
+                                 appended = splitCsvLine(rows[3]);
+  EXPECT_EQ(volume[column("tested_field")], "4");
+  EXPECT_EQ(volume[column("absolute_bias")], "2.6806455");  // the screen's 2.680645, to the shortest round trip
+  EXPECT_EQ(volume[column("absolute_method")], "normal theory");
+  EXPECT_EQ(girth[column("tested_field")], "1");
+  EXPECT_EQ(girth[column("absolute_verdict")], "non-normal");
+  EXPECT_EQ(girth[column("absolute_method")], "trimmed mean and jackknife");
+  EXPECT_EQ(appended[column("tested_name")], "say \"so\"");
+  EXPECT_NE(rows[3].find(",\"say \"\"so\"\"\","), std::string::npos) << rows[3];
+  EXPECT_EQ(appended[column("observations")], "7");
+  EXPECT_EQ(appended[column("precision")], "single");
+}
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+// The built program with its standard error kept (standard output dropped).
+Outcome runProgram(const std::string& args) {
+  const std::string command = std::string(ERRSCOPE_BINARY) + " " + args + " 2>&1 >/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string err;
+  std::array<char, 256> buffer;
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) err.append(buffer.data(), got);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+TEST(ExitStatus, SuccessFailedAnalysisAndUsageError) {
+  TempDir dir;
+  const std::string zero = dir.write("zero.dat", "10 11\n0 1\n30 32\n40 41\n");
+  const std::string both = dir.write("both.dat", "10 11\n20 19\n30 32\n0 0\n");
+  const std::string huge = dir.write("huge.dat", "10 11\n20 19\n30 32\n3E38 -3E38\n");
+  const std::string few = dir.write("few.dat", "10 11\n20 19\n");
+  const std::string short_ = dir.write("short.dat", "10 11\n20 19\n30\n");
+  const struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    std::string err;  // standard error, exactly or (ending in "…") its start
+  } cases[] = {
+      {"an analysis", "-q -s 3 -t 4 " + trees(), 0, ""},
+      {"help", "--help", 0, ""},
+      {"no such file", "-s 1 -t 2 " + dir.path().string() + "/none.dat", 1,
+       "errscope: File not found: " + dir.path().string() + "/none.dat\n"},
+      {"a standard of 0", "-s 1 -t 2 " + zero, 1,
+       "errscope: Division by zero: the standard is 0 on observation 2, so percent errors are undefined\n"},
+      {"a standard and a tested value of 0", "-s 1 -t 2 " + both, 1,
+       "errscope: Overflow: the standard and the tested value are both 0 on observation 4, so the percent error is "
+       "0/0\n"},
+      {"an error beyond the single range", "-s 1 -t 2 " + huge, 1,
+       "errscope: Overflow: standard - tested on observation 4 is beyond the single-precision range\n"},
+      {"too few rows", "-s 1 -t 2 " + few, 1,
+       "errscope: An analysis needs at least 3 rows of data; this file has too few. (" + few + " has 2)\n"},
+      {"a short last row", "-s 1 -t 2 " + short_, 1, "errscope: Input past end of file: value 2 of observation 3…"},
+      {"an unknown option", "-s 1 -t 2 --frobnicate " + trees(), 2,
+       "errscope: The following argument was not expected: --frobnicate\n"
+       "Try 'errscope --help' for more information.\n"},
+      {"a field the file lacks", "-s 1 -t 9 " + trees(), 2, "errscope: tested field 9…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = runProgram(c.args);
+    EXPECT_EQ(outcome.status, c.status);
+    if (c.err.size() >= 3 && c.err.compare(c.err.size() - 3, 3, "…") == 0)
+      EXPECT_EQ(outcome.err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << outcome.err;
+    else
+      EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace errscope::testing
