@@ -2,6 +2,7 @@
 // the same observations.
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -27,5 +28,12 @@ int main() {
   Console console(*terminal);
   const int status = RunSession(console);
   terminal->finish(console.screen());
+  // A screen nobody could see is a failure, told once on standard error.  (A
+  // reader that went away, as in "| head -1", ends the program at once by
+  // SIGPIPE, quietly.)
+  if (const int error = terminal->outputError(); error != 0) {
+    std::cerr << "errscope: cannot write the screen: " << std::strerror(error) << '\n';
+    return 1;
+  }
   return status;
 }
