@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are
-# missing.  As root it runs apt-get; otherwise it prints the command to run.
+# Installs the Debian packages that are missing for one purpose:
+#   install-deps.sh run    what building and running the program needs
+#   install-deps.sh test   that, and what the tests, benchmarks and fuzzing need
+# As root it runs apt-get; otherwise it prints the command to run and fails.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libboost-math-dev tmux clang libclang-rt-14-dev)
+purpose=${1:-test}
+
+# Building the program.
+run_packages=(cmake g++ make pkg-config libncurses-dev)
+# The test suite, the benchmarks, the table generator and the fuzz targets.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev tmux clang libclang-rt-14-dev)
+
+case $purpose in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

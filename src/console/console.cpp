@@ -61,6 +61,13 @@ std::int16_t Console::inputWhole(std::string_view prompt, bool marker) {
   }
 }
 
+void Console::endLineInPlace() {
+  if (row() < Screen::TextRows)
+    endLine();
+  else
+    locateCol(1);
+}
+
 void Console::eraseRowsAbove(int count, int width) {
   const std::string line(static_cast<std::size_t>(width), ' ');
   for (int k = 0; k < count; ++k) {

@@ -41,6 +41,10 @@ class Console {
   void tab(int column) { screen_.tab(column); }
   void zone() { screen_.zone(); }
   void endLine() { screen_.endLine(); }
+  // Ends a line that is rewritten in place (a progress line): a line end,
+  // except on the last text row, where a line end would scroll the screen;
+  // there the cursor goes back to column 1 of the row instead.
+  void endLineInPlace();
   // Blanks `count` rows above the cursor's row, from the bottom up, each with
   // a line of `width` blanks, and leaves the cursor at column 1 of the highest.
   void eraseRowsAbove(int count, int width = 79);

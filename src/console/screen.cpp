@@ -34,11 +34,16 @@ void Screen::endLine() {
   ++revision_;
 }
 
+// Writing column 80 moves the cursor to column 1 of the next row at once
+// (scrolling from row 24), so a line end printed then moves one row further.
+// Row 25 lies outside the text area: there the cursor stays in column 80.
 void Screen::put(unsigned char ch) {
-  if (col_ > Cols) endLine();
   cells_[row_ - 1][col_ - 1] = Cell{ch, colour_};
-  ++col_;
   ++revision_;
+  if (col_ < Cols)
+    ++col_;
+  else if (row_ <= TextRows)
+    endLine();
 }
 
 void Screen::printRaw(std::string_view text) {

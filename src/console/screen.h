@@ -30,11 +30,11 @@ class Screen {
   void clear();
   // Cursor moves; rows 1..25, columns 1..80, else "Illegal function call".
   void locate(int row, int col);
-  void locateRow(int row) { locate(row, col_ > Cols ? Cols : col_); }
+  void locateRow(int row) { locate(row, col_); }
   void locateCol(int col) { locate(row_, col); }
   int row() const { return row_; }
-  // Column of the print position; Cols + 1 right after a character was put in
-  // column 80 (the wrap happens when the next character comes).
+  // Column of the print position, 1..80.  A character put in column 80 moves
+  // the cursor to column 1 of the next row at once.
   int col() const { return col_; }
   void setColour(int colour) { colour_ = static_cast<unsigned char>(colour); }
   int colour() const { return colour_; }

@@ -1,5 +1,7 @@
 #include "console/stream_terminal.h"
 
+#include <cerrno>
+
 #include "console/cp437.h"
 
 namespace errscope {
@@ -58,8 +60,11 @@ void StreamTerminal::present(const Screen& screen, bool force) {
 void StreamTerminal::finish(const Screen& screen) { writeFrame(screen); }
 
 void StreamTerminal::writeFrame(const Screen& screen) {
+  errno = 0;
   out_ << renderFrame(screen);
   out_.flush();
+  if (!out_ && outputError_ == 0) outputError_ = errno != 0 ? errno : EIO;
+  out_.clear();
 }
 
 }  // namespace errscope

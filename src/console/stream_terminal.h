@@ -33,6 +33,9 @@ class StreamTerminal : public Terminal {
   bool redirected() const override { return true; }
   // Writes the final frame.
   void finish(const Screen& screen) override;
+  // A frame that could not be written (a full disk, a closed descriptor) is
+  // remembered by its errno; later frames are still attempted.
+  int outputError() const override { return outputError_; }
 
   // Called with the screen at every input wait, before its frame is written.
   std::function<void(const Screen&)> onWait;
@@ -42,6 +45,7 @@ class StreamTerminal : public Terminal {
 
   std::istream& in_;
   std::ostream& out_;
+  int outputError_ = 0;
 };
 
 }  // namespace errscope

@@ -27,6 +27,8 @@ class Terminal {
   virtual bool redirected() const = 0;
   // Called once as the program ends, normally or through a fatal error.
   virtual void finish(const Screen& screen) = 0;
+  // The errno of the first write to the output that failed, or 0.
+  virtual int outputError() const { return 0; }
 };
 
 }  // namespace errscope

@@ -16,13 +16,13 @@ constexpr std::string_view FieldCountPrompt = "Number of fields in file         
 static_assert(FileNamePrompt.size() == 42 && FieldCountPrompt.size() == 42);
 constexpr std::string_view FieldNameQuestion = "Variable name (in order in file); i.e. dbh: ";
 
-// The field count is asked until it is at least 1: a smaller count names no
-// field to analyse.
+// The field count is asked until it is at least 2: an analysis compares a
+// tested field with a standard.
 float askFieldCount(Console& console) {
   for (;;) {
     const float count = console.inputNumber(FieldCountPrompt, false);
-    if (count >= 1) return count;
-    console.printLine("The number of fields must be at least 1.");
+    if (count >= 2) return count;
+    console.printLine("A standard and a tested field are needed: at least 2 fields.");
   }
 }
 
@@ -67,7 +67,8 @@ void fillDataMatrix(AnalysisState& state, Console& console) {
     for (int f = 1; f <= state.FieldCount; ++f) {
       console.locate(progressRow, 1);
       console.print("Left to read:");
-      console.printNumber(store(Ext{state.RowCount} - r), End::Line);
+      console.printNumber(store(Ext{state.RowCount} - r));
+      console.endLineInPlace();
       console.progress();
       state.DataMatrix(r, f) = reader.readValue();
     }

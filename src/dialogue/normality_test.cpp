@@ -20,7 +20,8 @@ void drawProgress(Console& console, int row, int i, float syy) {
   console.print("Calculating correlation coefficent (");
   console.printNumber(static_cast<float>(i));
   console.print("): ");
-  console.printNumber(syy, End::Line);
+  console.printNumber(syy);
+  console.endLineInPlace();
   console.progress();
 }
 
@@ -58,7 +59,8 @@ bool ComputeNormalityCorrelation(AnalysisState& state, Console& console) {
                                 [&](int i, float syy) { drawProgress(console, row, i, syy); });
   state.CorrelationR = result.r;
   console.locate(row, 1);
-  console.print(std::string(79, ' '), End::Line);
+  console.print(std::string(79, ' '));
+  console.endLineInPlace();
   return result.noSpread;
 }
 

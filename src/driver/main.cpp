@@ -3,6 +3,7 @@
 // argument, the command-line analysis.
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -30,5 +31,12 @@ int main(int argc, char** argv) {
   Console console(*terminal);
   const int status = RunSession(console);
   terminal->finish(console.screen());
+  // A screen nobody could see is a failure, told once on standard error.  (A
+  // reader that went away, as in "| head -1", ends the program at once by
+  // SIGPIPE, quietly.)
+  if (const int error = terminal->outputError(); error != 0) {
+    std::cerr << "errscope: cannot write the screen: " << std::strerror(error) << '\n';
+    return 1;
+  }
   return status;
 }

@@ -117,8 +117,10 @@ Conversion convertNumber(std::string_view text, Precision precision) {
     number.digits.pop_back();
     ++number.power;
   }
-  return precision == Precision::Single ? roundToTarget<float>(number, in.position())
-                                        : roundToTarget<double>(number, in.position());
+  Conversion result = precision == Precision::Single ? roundToTarget<float>(number, in.position())
+                                                     : roundToTarget<double>(number, in.position());
+  result.negative = number.negative;
+  return result;
 }
 
 }  // namespace errscope

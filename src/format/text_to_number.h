@@ -23,6 +23,7 @@ struct Conversion {
   std::size_t end = 0;
   bool hasDigits = false;
   bool overflow = false;  // magnitude beyond the target's range
+  bool negative = false;  // a minus sign stood before the digits (also for an overflow)
 };
 
 Conversion convertNumber(std::string_view text, Precision precision);

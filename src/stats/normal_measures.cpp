@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "stats/normality_correlation.h"
+
 namespace errscope {
 
 SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip) {
@@ -22,7 +24,9 @@ AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t) 
   const Ext n = static_cast<Ext>(errors.size());
   const SeriesSums sums = AccumulateSums(errors);
   const float bias = store(divide(sums.sum, n));
-  const float stdDev = SampleStdDev(sums, n);
+  // Equal errors have no spread whatever their magnitude; the one-pass
+  // difference Q would only show the rounding residue of the sums.
+  const float stdDev = AllEqual(errors) ? 0.0f : SampleStdDev(sums, n);
   return WithHalfWidths(bias, stdDev, t, n);
 }
 

@@ -58,11 +58,16 @@ NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, st
     if (progress) progress(static_cast<int>(k + 1), syy);
   }
 
-  // Equal values can leave a rounding residue in the mean, so SYY alone
-  // does not tell a series without spread.
-  const bool allEqual = std::all_of(values.begin(), values.end(), [&](float w) { return w == values[0]; });
-  if (allEqual || syy == 0) return {1, true};
+  // A series without spread is one whose values are all equal.  SYY does not
+  // tell it: equal values can leave a rounding residue in the mean, and
+  // values that differ can have squared deviations too small for single
+  // precision, which the arithmetic rules then meet as written.
+  if (AllEqual(values)) return {1, true};
   return {store(divide(sxy, squareRoot(Ext{smm} * syy))), false};
+}
+
+bool AllEqual(std::span<const float> values) {
+  return std::all_of(values.begin(), values.end(), [&](float w) { return w == values.front(); });
 }
 
 Normality ClassifySeries(float r, float criticalR, bool noSpread) {

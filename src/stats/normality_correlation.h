@@ -35,6 +35,9 @@ struct NormalityCorrelation {
 NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, std::span<float> scores,
                                                const CorrelationProgress& progress = {});
 
+// True when every value equals the first (a series without spread).
+bool AllEqual(std::span<const float> values);
+
 enum class Normality { Normal, NonNormal, NoSpread };
 
 // A series is normal when its coefficient is at least the critical value

@@ -18,9 +18,11 @@ TEST(ScreenPrinting, NumberThenTextWithoutLineEnds) {
 TEST(ScreenPrinting, FitOrNewLineRule) {
   Screen s;
   s.print(std::string(75, 'a'));
-  s.print("bcdef");  // exactly fits the five columns left
-  EXPECT_EQ(s.row(), 1);
-  s.print("g");  // no column left: new row first
+  s.print("bcdef");  // exactly fits the five columns left; column 80 moves the cursor on
+  EXPECT_EQ(s.rowText(1), std::string(75, 'a') + "bcdef");
+  EXPECT_EQ(s.row(), 2);
+  EXPECT_EQ(s.col(), 1);
+  s.print("g");
   EXPECT_EQ(s.rowText(2), "g");
 
   Screen t;
@@ -34,11 +36,30 @@ TEST(ScreenPrinting, FitOrNewLineRule) {
   EXPECT_EQ(u.rowText(2), "ccccc");
 }
 
-TEST(ScreenPrinting, ExactlyEightyCharactersThenLineEndMakesOneRow) {
+// Writing column 80 moves the cursor to the next row at once, so the line
+// end that follows moves one row further and leaves an empty row.
+TEST(ScreenPrinting, ExactlyEightyCharactersThenLineEndLeavesAnEmptyRow) {
   Screen s;
   s.print(std::string(80, 'z'), End::Line);
   s.print("next");
-  EXPECT_EQ(s.rowText(2), "next");
+  EXPECT_EQ(s.rowText(2), "");
+  EXPECT_EQ(s.rowText(3), "next");
+}
+
+TEST(ScreenScrolling, WritingColumnEightyOfRowTwentyFourScrolls) {
+  Screen s;
+  s.print("top");
+  s.locate(24, 80);
+  s.printRaw("z");
+  EXPECT_EQ(s.rowText(1), "");  // "top" has scrolled off
+  EXPECT_EQ(s.rowText(23), std::string(79, ' ') + "z");
+  EXPECT_EQ(s.row(), 24);
+  EXPECT_EQ(s.col(), 1);
+  s.locate(25, 80);  // row 25 does not scroll: the cursor stays in its last column
+  s.printRaw("y");
+  EXPECT_EQ(s.row(), 25);
+  EXPECT_EQ(s.col(), 80);
+  EXPECT_EQ(s.rowText(23), std::string(79, ' ') + "z");
 }
 
 TEST(ScreenPrinting, RawTextIgnoresFitRule) {

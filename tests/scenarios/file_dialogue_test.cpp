@@ -53,16 +53,20 @@ TEST(FileDialogue, LowerCaseNameShownInUpperCaseAndFoundIgnoringCase) {
   EXPECT_NE(screenWith(run, "Opening").find("Opening SAMPLE.DAT to read number of rows..."), std::string::npos);
 }
 
-TEST(FileDialogue, FieldCountBelowOneIsAskedAgain) {
+// A standard and a tested field need two fields; 1.6 would ask one name only.
+TEST(FileDialogue, FieldCountBelowTwoIsAskedAgain) {
   TempDir dir;
   dir.write("s.dat", Sample);
-  const ScenarioRun run = runScenario(dir.path().string(), "s.dat\n0\nabc\n3\n");
+  const ScenarioRun run = runScenario(dir.path().string(), "s.dat\n0\n1\n1.6\nabc\n3\n");
   const std::string screen = screenWith(run, "Redo from start", true);
-  EXPECT_NE(screen.find("Number of fields in file                : 0\n"
-                        "The number of fields must be at least 1.\n"
+  const std::string refusal = "A standard and a tested field are needed: at least 2 fields.\n";
+  EXPECT_NE(screen.find("Number of fields in file                : 0\n" + refusal +
+                        "Number of fields in file                : 1\n" + refusal +
+                        "Number of fields in file                : 1.6\n" + refusal +
                         "Number of fields in file                : abc\n\nRedo from start\n"),
             std::string::npos)
       << screen;
+  EXPECT_NE(screenWith(run, "Opening").find(" 3  Rows Read"), std::string::npos);
 }
 
 TEST(FileDialogue, TooFewRowsEndsInAnOrderlyWay) {

@@ -58,11 +58,17 @@ TEST(NormalMeasures, NegativeSumOfSquaresGivesZeroDeviation) {
   EXPECT_EQ(m.predictionHalfWidth, 0.0f);
 }
 
-// Five equal values of 0.3 leave Q ≈ 1.79e-8 from the rounded sums: the
-// one-pass formula is kept as it is (deviations from the mean would give 0).
-TEST(NormalMeasures, OnePassRoundingIsKept) {
-  const std::vector<float> equal(5, 0.3f);
-  EXPECT_NEAR(NormalAccuracyMeasures(equal, StudentTQuantile(0.025f, 4)).stdDev, 6.686e-5, 5e-8);
+// Equal errors have no spread whatever their magnitude: five values of 0.3
+// leave Q ≈ 1.79e-8 in the rounded one-pass sums, three of −1000001 a Q that
+// would give 203.1711; both deviations are 0, and so are the half-widths.
+TEST(NormalMeasures, EqualErrorsHaveZeroDeviation) {
+  for (const std::vector<float>& equal : {std::vector<float>(5, 0.3f), std::vector<float>(3, -1000001.0f)}) {
+    SCOPED_TRACE(equal.front());
+    const AccuracyMeasures m = NormalAccuracyMeasures(equal, StudentTQuantile(0.025f, 4));
+    EXPECT_EQ(m.stdDev, 0.0f);
+    EXPECT_EQ(m.confidenceHalfWidth, 0.0f);
+    EXPECT_EQ(m.predictionHalfWidth, 0.0f);
+  }
 }
 
 // The summing step, against the sums formed literally: each addition carried
