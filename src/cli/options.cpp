@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/choices.h"
+#include "core/arith.h"
 
 namespace errscope {
 
@@ -38,14 +39,21 @@ CLI::Validator levelsOf(std::span<const std::string_view> allowed, std::string n
       name);
 }
 
+// The dialogue's rule: 0 or less keeps the default; any other level must
+// leave a one-tail probability strictly between 0 and .5 once stored in
+// single precision.  Unlike the dialogue, a text that is not a number is refused.
 CLI::Validator twoSidedLevel() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         const std::optional<double> level = StrictNumber(text);
-        if (level && *level < 1) return {};
-        return "'" + text + "' is not a number below 1 (0 or less gives the default .05)";
+        if (level && *level <= 0) return {};
+        if (level && *level < 1) {
+          const float tail = store(Ext{*level} / 2);
+          if (tail > 0 && tail < 0.5f) return {};
+        }
+        return "'" + text + "' is not a level between 0 and 1 (0 or less gives the default .05)";
       },
-      "P<1");
+      "P");
 }
 
 CLI::Validator plotFile() {
