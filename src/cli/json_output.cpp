@@ -43,7 +43,7 @@ Json analysis(const AnalysisReport& r) {
                       {"two_sided_level", store(2 * Ext{a.tailProbability})},
                       {"confidence", LevelValue(r.confidence)},
                       {"proportion", LevelValue(r.proportion)}};
-  j["degrees_of_freedom"] = a.degreesOfFreedom;
+  j["degrees_of_freedom"] = static_cast<std::int64_t>(a.degreesOfFreedom);
   j["t_value"] = a.tValue;
   j["tolerance_factor"] = a.toleranceFactor;
   j["absolute"] = series(a.absolute, a.criticalR);

@@ -94,7 +94,7 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("FIELD[,FIELD...]");
   app.add_option("--fields", o.fields, "Values per observation (default: those on the first data line)")
-      ->check(CLI::Range(1, 16384))
+      ->check(CLI::Range(2, 100000000))
       ->type_name("N");
   app.add_option("--names", o.names, "Field names, comma-separated (default: the heading line, else 1, 2, ...)")
       ->delimiter(',')
