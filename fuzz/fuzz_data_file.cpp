@@ -1,10 +1,12 @@
 // The data-file reader on arbitrary file contents: the row count (atEnd and
-// skipLine, as the count runs them), line reading, then value reading of
-// 1 + (first byte % 4) fields for every counted row, each checked against a
-// model of the file built from the bytes alone.
+// countLine, as the count runs it, with the heading line), then the rows of
+// 1 + (first byte % 4) fields as the loads read them (one more than counted
+// for every second input, to reach the end of the file), each checked
+// against a model of the file built from the bytes alone.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -62,14 +64,20 @@ class ScratchFile {
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
-// The file as the reader should see it: everything before the first Ctrl-Z,
-// NULs removed, split at LF, CR and CRLF; no empty line after a final line end.
+// The file as the reader should see it: a UTF-8 byte-order mark at the start
+// dropped, everything before the first Ctrl-Z, NULs removed, split at LF, CR
+// and CRLF; no empty line after a final line end.
 struct Line {
   std::string text;
   bool ended = false;  // followed by a line end
 };
 
+bool isUtf16(std::string_view bytes) {
+  return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
 std::vector<Line> modelLines(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string content;
   for (const char c : bytes) {
     if (c == 26) break;
@@ -89,94 +97,120 @@ std::vector<Line> modelLines(std::string_view bytes) {
   return lines;
 }
 
-// The value stream: blank lines give nothing; any other line is split at its
-// commas, and each piece gives its blank-separated texts, or one empty text
-// when it holds none.  A blank last piece of the file's last line gives
-// nothing when no line end follows it (the file ends before that value).
-std::vector<std::string> modelValueTexts(const std::vector<Line>& lines) {
+// The value texts of one line: split at its commas, each piece giving its
+// blank-separated texts, or one empty text when it holds none; a line of
+// blanks only holds no value.
+std::vector<std::string> modelValueTexts(const std::string& line) {
   std::vector<std::string> texts;
-  for (const Line& line : lines) {
-    if (isBlankLine(line.text)) continue;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = line.text.find(',', start);
-      const bool last = comma == std::string::npos;
-      const std::string piece = line.text.substr(start, last ? std::string::npos : comma - start);
-      bool any = false;
-      std::size_t p = 0;
-      while ((p = piece.find_first_not_of(' ', p)) != std::string::npos) {
-        const std::size_t q = piece.find(' ', p);
-        texts.push_back(piece.substr(p, q == std::string::npos ? std::string::npos : q - p));
-        any = true;
-        p = q;
-      }
-      if (!any && !(last && !line.ended)) texts.emplace_back();
-      if (last) break;
-      start = comma + 1;
+  if (isBlankLine(line)) return texts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    const bool last = comma == std::string::npos;
+    const std::string piece = line.substr(start, last ? std::string::npos : comma - start);
+    bool any = false;
+    std::size_t p = 0;
+    while ((p = piece.find_first_not_of(' ', p)) != std::string::npos) {
+      const std::size_t q = piece.find(' ', p);
+      texts.push_back(piece.substr(p, q == std::string::npos ? std::string::npos : q - p));
+      any = true;
+      p = q;
     }
+    if (!any) texts.emplace_back();
+    if (last) break;
+    start = comma + 1;
   }
   return texts;
 }
 
-void checkLines(const std::string& path, std::string_view bytes, const std::vector<Line>& expected,
-                std::size_t& rows) {
-  const auto where = [&](std::size_t line) { return "file " + quoted(bytes) + ", line " + std::to_string(line); };
+bool hasNumber(const std::string& text) { return errscope::convertNumber(text, errscope::Precision::Single).hasDigits; }
 
-  // The row count's loop.
-  errscope::DataFileReader counter(path);
-  std::size_t lines = 0;
-  rows = 0;
-  while (!counter.atEnd()) {
-    const auto shape = counter.skipLine();
-    FUZZ_CHECK(lines < expected.size(), where(lines + 1) + ": more lines than the file holds");
-    FUZZ_CHECK(shape.length == expected[lines].text.size(), where(lines + 1));
-    FUZZ_CHECK(shape.blank == isBlankLine(expected[lines].text), where(lines + 1));
-    ++lines;
-    FUZZ_CHECK(lines <= bytes.size() + 1, where(lines));
-    if (!shape.blank) ++rows;
-  }
-  FUZZ_CHECK(lines == expected.size(), where(lines) + ": expected " + std::to_string(expected.size()) + " lines");
+// The rows the loads see: lines with values, less a first one in which no
+// value begins with a number (the heading line); each with its line number.
+struct Row {
+  std::size_t line;
+  std::vector<std::string> texts;
+};
 
-  // Line reading sees the same lines.
-  errscope::DataFileReader reader(path);
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    FUZZ_CHECK(!reader.atEnd(), where(i + 1));
-    const std::string line = reader.readLine();
-    FUZZ_CHECK(line == expected[i].text, where(i + 1) + ": read " + quoted(line));
+std::vector<Row> modelRows(const std::vector<Line>& lines, bool& heading) {
+  std::vector<Row> rows;
+  heading = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> texts = modelValueTexts(lines[i].text);
+    if (texts.empty()) continue;
+    if (rows.empty() && !heading && std::none_of(texts.begin(), texts.end(), hasNumber)) {
+      heading = true;
+      continue;
+    }
+    rows.push_back({i + 1, std::move(texts)});
   }
-  FUZZ_CHECK(reader.atEnd(), where(expected.size()) + ": not at the end after the last line");
+  return rows;
 }
 
-void checkValues(const std::string& path, std::string_view bytes, std::size_t rows, std::size_t fields,
-                 const std::vector<std::string>& texts) {
+void checkCount(const std::string& path, std::string_view bytes, const std::vector<Line>& expected, bool heading,
+                std::size_t& rows) {
+  const auto where = [&](std::size_t line) { return "file " + quoted(bytes) + ", line " + std::to_string(line); };
+  using Kind = errscope::DataFileReader::LineKind;
+  errscope::DataFileReader counter(path);
+  std::size_t lines = 0;
+  bool headingSeen = false, rowSeen = false;
+  rows = 0;
+  while (!counter.atEnd()) {
+    const auto line = counter.countLine();
+    FUZZ_CHECK(lines < expected.size(), where(lines + 1) + ": more lines than the file holds");
+    FUZZ_CHECK(line.length == expected[lines].text.size(), where(lines + 1));
+    FUZZ_CHECK((line.kind == Kind::Blank) == isBlankLine(expected[lines].text), where(lines + 1));
+    if (line.kind == Kind::Heading) {
+      FUZZ_CHECK(heading && !headingSeen && !rowSeen, where(lines + 1) + ": unexpected heading line");
+      headingSeen = true;
+    }
+    if (line.kind == Kind::Row) {
+      rowSeen = true;
+      ++rows;
+    }
+    ++lines;
+    FUZZ_CHECK(lines <= bytes.size() + 1, where(lines));
+  }
+  FUZZ_CHECK(headingSeen == heading, where(lines) + ": heading line not reported");
+  FUZZ_CHECK(lines == expected.size(), where(lines) + ": expected " + std::to_string(expected.size()) + " lines");
+}
+
+// What reading row `row` must end with, or an empty text when it reads.
+std::string expectedFailure(const Row& row, std::size_t fields) {
+  for (std::size_t f = 0; f < std::min(fields, row.texts.size()); ++f) {
+    const auto number = errscope::convertNumber(row.texts[f], errscope::Precision::Single);
+    if (number.hasDigits && number.overflow) return std::string(errscope::msg::Overflow);
+  }
+  if (row.texts.size() != fields) return "Data file line " + std::to_string(row.line) + " holds ";
+  for (std::size_t f = 0; f < fields; ++f)
+    if (!hasNumber(row.texts[f])) return "Missing value ";
+  return {};
+}
+
+void checkRows(const std::string& path, std::string_view bytes, std::size_t counted, std::size_t fields,
+               const std::vector<Row>& rows) {
   const auto where = [&](std::size_t index) {
-    return "file " + quoted(bytes) + ", " + std::to_string(fields) + " fields, value " + std::to_string(index + 1);
+    return "file " + quoted(bytes) + ", " + std::to_string(fields) + " fields, row " + std::to_string(index + 1);
   };
   errscope::DataFileReader reader(path);
-  const std::size_t wanted = rows * fields;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    const bool present = i < texts.size();
-    errscope::Conversion number;
-    if (present) number = errscope::convertNumber(texts[i], errscope::Precision::Single);
+  std::vector<float> values(fields);
+  for (std::size_t r = 0; r < counted; ++r) {
+    const std::string failure = r < rows.size() ? expectedFailure(rows[r], fields)
+                                                : std::string(errscope::msg::InputPastEnd);
     try {
-      const float value = reader.readValue();
-      FUZZ_CHECK(i < bytes.size(), where(i) + ": more values than bytes");
-      FUZZ_CHECK(present, where(i) + ": read " + exact(value) + " past the end of the file");
-      FUZZ_CHECK(!number.overflow, where(i) + ": text " + quoted(texts[i]) + " should be an Overflow");
-      const auto expectedValue = static_cast<float>(number.value);
-      FUZZ_CHECK(std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(expectedValue),
-                 where(i) + ": read " + exact(value) + ", expected " + exact(expectedValue) + " from " +
-                     quoted(texts[i]));
-    } catch (const errscope::FatalError& error) {
-      const std::string_view message = error.message();
-      FUZZ_CHECK(message == errscope::msg::InputPastEnd || message == errscope::msg::Overflow,
-                 where(i) + ": unexpected fatal error " + std::string(message));
-      if (message == errscope::msg::Overflow) {
-        FUZZ_CHECK(present && number.overflow, where(i) + ": unexpected Overflow");
-      } else {
-        FUZZ_CHECK(!present, where(i) + ": unexpected end of file before " + quoted(texts[i]));
-        FUZZ_CHECK(reader.atEnd(), where(i) + ": end of file reported while bytes are left");
+      const std::size_t line = reader.readRow(values);
+      FUZZ_CHECK(failure.empty(), where(r) + ": read, expected " + quoted(failure));
+      FUZZ_CHECK(line == rows[r].line, where(r) + ": line " + std::to_string(line));
+      for (std::size_t f = 0; f < fields; ++f) {
+        const auto expected = static_cast<float>(errscope::convertNumber(rows[r].texts[f], errscope::Precision::Single).value);
+        FUZZ_CHECK(std::bit_cast<std::uint32_t>(values[f]) == std::bit_cast<std::uint32_t>(expected),
+                   where(r) + ": read " + exact(values[f]) + ", expected " + exact(expected) + " from " +
+                       quoted(rows[r].texts[f]));
       }
+    } catch (const errscope::FatalError& error) {
+      const std::string message(error.message());
+      FUZZ_CHECK(!failure.empty() && message.rfind(failure, 0) == 0,
+                 where(r) + ": fatal error " + quoted(message) + ", expected " + quoted(failure));
       return;
     }
   }
@@ -206,11 +240,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.write(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size());
   const std::string_view bytes = contents;
 
+  if (isUtf16(bytes)) {
+    try {
+      errscope::DataFileReader reader(file.path());
+      FUZZ_CHECK(false, "file " + quoted(bytes) + ": UTF-16 text opened");
+    } catch (const errscope::FatalError& error) {
+      FUZZ_CHECK(error.message() == errscope::msg::Utf16File, "file " + quoted(bytes) + ": " + std::string(error.message()));
+    }
+    return 0;
+  }
   const std::vector<Line> lines = modelLines(bytes);
-  std::size_t rows = 0;
-  checkLines(file.path(), bytes, lines, rows);
+  bool heading = false;
+  const std::vector<Row> rows = modelRows(lines, heading);
+  std::size_t counted = 0;
+  checkCount(file.path(), bytes, lines, heading, counted);
+  FUZZ_CHECK(counted == rows.size(), "file " + quoted(bytes) + ": counted " + std::to_string(counted) + " rows");
 
   const std::size_t fields = size == 0 ? 1 : 1 + data[0] % 4;
-  checkValues(file.path(), bytes, rows, fields, modelValueTexts(lines));
+  checkRows(file.path(), bytes, counted + (size > 1 ? data[1] % 2 : 0), fields, rows);
   return 0;
 }

@@ -27,6 +27,8 @@ inline constexpr std::string_view DivisionByZero = "Division by zero";
 inline constexpr std::string_view IllegalFunctionCall = "Illegal function call";
 inline constexpr std::string_view SubscriptOutOfRange = "Subscript out of range";
 inline constexpr std::string_view OutOfMemory = "Out of memory";
+// Beyond the classic messages: a data file the reader cannot take as text.
+inline constexpr std::string_view Utf16File = "Data file in UTF-16: save it as plain 8-bit text";
 }  // namespace msg
 
 // Where a failing operation stands in the source.  Filled by the compiler at

@@ -5,32 +5,70 @@
 #include <cerrno>
 
 #include "core/fatal_error.h"
-#include "format/text_to_number.h"
 #include "datafile/open_data_file.h"
 
 namespace errscope {
 
 namespace {
+
 constexpr int CtrlZ = 26;
 constexpr int End = -1;
+constexpr std::size_t PreviewLength = 16;  // characters of a value shown in a message
+
+bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+bool endsValue(int c) { return c == End || c == ' ' || c == ',' || isLineEnd(c); }
+
+std::string valuesText(std::size_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+[[noreturn]] void failCount(std::size_t line, std::size_t count, std::size_t expected) {
+  fail("Data file line " + std::to_string(line) + " holds " + valuesText(count) + ", not " +
+       std::to_string(expected));
+}
+
+float valueOf(const NumberScanner& number) {
+  const Conversion value = number.result(Precision::Single);
+  if (value.overflow) fail(msg::Overflow);
+  return static_cast<float>(value.value);
+}
+
+[[noreturn]] void failMissing(std::size_t line, std::size_t field, const std::string& text) {
+  fail("Missing value " + (text.empty() ? std::string() : "\"" + text + "\" ") + "in data file line " +
+       std::to_string(line) + ", field " + std::to_string(field));
+}
+
 }  // namespace
 
-DataFileReader::DataFileReader(std::string_view typedName) { open(typedName); }
+// One line split into values.
+struct DataFileReader::LineScan {
+  std::size_t line = 0;
+  std::size_t length = 0;   // characters of the line, its end not counted
+  std::size_t count = 0;    // values in the line (0: a blank line)
+  std::size_t numbers = 0;  // values that begin with a number
+  std::size_t firstMissing = 0;  // field number of the first value without a number, or 0
+  std::string missingText;       // the start of that value
+};
+
+DataFileReader::DataFileReader(std::string_view typedName) {
+  fd_ = openDataFile(typedName);
+  eof_ = false;
+  skipByteOrderMark();
+}
 
 DataFileReader::~DataFileReader() { close(); }
-
-void DataFileReader::open(std::string_view typedName) {
-  close();
-  fd_ = openDataFile(typedName);
-  pos_ = len_ = 0;
-  eof_ = false;
-  atLineStart_ = true;
-}
 
 void DataFileReader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   eof_ = true;
+}
+
+// Spreadsheets often start a text export with a UTF-8 byte-order mark; it is
+// no part of the data.  UTF-16 text would be read as garbage, so it is refused.
+void DataFileReader::skipByteOrderMark() {
+  if (!fill()) return;
+  const auto at = [this](std::size_t i, unsigned char b) { return i < len_ && buffer_[i] == b; };
+  if (at(0, 0xEF) && at(1, 0xBB) && at(2, 0xBF)) pos_ = 3;
+  if ((at(0, 0xFF) && at(1, 0xFE)) || (at(0, 0xFE) && at(1, 0xFF))) fail(msg::Utf16File);
 }
 
 bool DataFileReader::fill() {
@@ -73,22 +111,10 @@ int DataFileReader::get() {
 
 bool DataFileReader::atEnd() { return peek() == End; }
 
-namespace {
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-}  // namespace
-
 // Consumes one line end: a line feed, a carriage return, or both together.
 void DataFileReader::consumeLineEnd() {
   if (get() == '\r' && peek() == '\n') get();
-}
-
-std::string DataFileReader::readLine() {
-  if (atEnd()) fail(msg::InputPastEnd);
-  std::string line;
-  for (int c = peek(); c != End && !isLineEnd(c); c = peek()) line.push_back(static_cast<char>(get()));
-  if (peek() != End) consumeLineEnd();
-  atLineStart_ = true;
-  return line;
+  ++line_;
 }
 
 DataFileReader::LineShape DataFileReader::skipLine() {
@@ -99,37 +125,99 @@ DataFileReader::LineShape DataFileReader::skipLine() {
     ++shape.length;
   }
   if (peek() != End) consumeLineEnd();
-  atLineStart_ = true;
   return shape;
 }
 
-float DataFileReader::readValue() {
-  // Blanks are skipped; at the start of a line, so are whole blank lines.
+// Splits the next line into values and hands each to sink(index, number),
+// index counting from 0; the line end is consumed.
+template <typename Sink>
+DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
+  LineScan scan;
+  scan.line = line_;
+  const auto skipBlanks = [&] {
+    while (peek() == ' ') {
+      get();
+      ++scan.length;
+    }
+  };
+  const auto addValue = [&](const NumberScanner& number, const std::string& preview) {
+    if (number.hasDigits()) {
+      ++scan.numbers;
+    } else if (scan.firstMissing == 0) {
+      scan.firstMissing = scan.count + 1;
+      scan.missingText = preview;
+    }
+    sink(scan.count++, number);
+  };
+  bool afterComma = false;
   for (;;) {
-    while (peek() == ' ') get();
-    if (!atLineStart_ || !isLineEnd(peek())) break;
-    consumeLineEnd();
+    skipBlanks();
+    if (peek() == End || isLineEnd(peek())) {
+      if (afterComma) addValue(NumberScanner{}, {});  // "1,2," ends with an empty value
+      break;
+    }
+    NumberScanner number;
+    std::string preview;
+    for (int c = peek(); !endsValue(c); c = peek()) {
+      get();
+      ++scan.length;
+      number.take(static_cast<char>(c));
+      if (preview.size() < PreviewLength) preview.push_back(static_cast<char>(c));
+    }
+    addValue(number, preview);
+    skipBlanks();
+    afterComma = peek() == ',';
+    if (afterComma) {
+      get();
+      ++scan.length;
+    }
   }
-  if (peek() == End) fail(msg::InputPastEnd);
+  if (peek() != End) consumeLineEnd();
+  return scan;
+}
 
-  std::string text;
-  for (int c = peek(); c != End && c != ' ' && c != ',' && !isLineEnd(c); c = peek())
-    text.push_back(static_cast<char>(get()));
-
-  atLineStart_ = false;
-  if (peek() == ' ') {
-    while (peek() == ' ') get();
+DataFileReader::CountedLine DataFileReader::countLine() {
+  if (seenFirstRow_) {
+    const LineShape shape = skipLine();
+    return {shape.blank ? LineKind::Blank : LineKind::Row, shape.length};
   }
-  if (peek() == ',') {
-    get();
-  } else if (isLineEnd(peek())) {
-    consumeLineEnd();
-    atLineStart_ = true;
-  }
+  if (atEnd()) fail(msg::InputPastEnd);
+  const LineScan scan = scanLine([](std::size_t, const NumberScanner&) {});
+  if (scan.count == 0) return {LineKind::Blank, scan.length};
+  seenFirstRow_ = true;
+  return {scan.numbers == 0 ? LineKind::Heading : LineKind::Row, scan.length};
+}
 
-  const Conversion number = convertNumber(text, Precision::Single);
-  if (number.overflow) fail(msg::Overflow);
-  return static_cast<float>(number.value);
+// The next line that is neither blank nor the heading line.
+template <typename Sink>
+DataFileReader::LineScan DataFileReader::nextRow(Sink&& sink) {
+  for (;;) {
+    if (atEnd()) fail(msg::InputPastEnd);
+    LineScan scan = scanLine(sink);
+    if (scan.count == 0) continue;
+    const bool first = !seenFirstRow_;
+    seenFirstRow_ = true;
+    if (first && scan.numbers == 0) continue;
+    return scan;
+  }
+}
+
+std::size_t DataFileReader::readRow(std::span<float> values) {
+  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number) {
+    if (index < values.size() && number.hasDigits()) values[index] = valueOf(number);
+  });
+  if (scan.count != values.size()) failCount(scan.line, scan.count, values.size());
+  if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
+  return scan.line;
+}
+
+std::size_t DataFileReader::readRowOfAnyLength(std::vector<float>& values) {
+  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number) {
+    if (index == 0) values.clear();
+    values.push_back(number.hasDigits() ? valueOf(number) : 0.0f);
+  });
+  if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
+  return scan.line;
 }
 
 }  // namespace errscope

@@ -1,55 +1,86 @@
 #pragma once
 // Sequential reading of the data file: open by name, end-of-file test, line
-// reading and value reading.  Line ends are a line feed, a carriage return, or
-// a carriage return followed by a line feed; a Ctrl-Z (26) ends the file for
-// all reading; NUL bytes are skipped wherever they stand.  Failures are fatal
-// errors with the file layer's messages.
+// shapes for the row count, and rows of values for the loads.  Line ends are
+// a line feed, a carriage return, or a carriage return followed by a line
+// feed; a Ctrl-Z (26) ends the file for all reading; NUL bytes are skipped
+// wherever they stand; a UTF-8 byte-order mark at the start is skipped.
+// Failures are fatal errors with the file layer's messages.
+//
+// Values are separated by blanks, by one comma with blanks around it or not,
+// or by a line end; two commas in a row, or a comma at the end of a line,
+// stand for an empty value.  A value is read with bounded memory whatever its
+// length.
 #include <cstddef>
-#include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "format/text_to_number.h"
 
 namespace errscope {
 
 class DataFileReader {
  public:
-  DataFileReader() = default;
-  // Opens the file for reading (see openDataFile for the name rules).
+  // Opens the file for reading (see openDataFile for the name rules).  A file
+  // that starts with a UTF-16 byte-order mark is refused.
   explicit DataFileReader(std::string_view typedName);
   ~DataFileReader();
   DataFileReader(const DataFileReader&) = delete;
   DataFileReader& operator=(const DataFileReader&) = delete;
 
-  void open(std::string_view typedName);
   void close();
 
   // True when no character is left or the next one is a Ctrl-Z.
   bool atEnd();
-  // The characters up to the next line end (removed); "Input past end of file"
-  // when the end has already been reached.
-  std::string readLine();
-  // Like readLine for the row count, without keeping the line: whether it was
-  // blank (empty or blanks only) and its length.
+  // The file's line (from 1) that the next character belongs to.
+  std::size_t lineNumber() const { return line_; }
+
+  // The next line, without keeping it: whether it is blank (empty or blanks
+  // only) and its length.  "Input past end of file" at the end.
   struct LineShape {
     bool blank = true;
     std::size_t length = 0;
   };
   LineShape skipLine();
-  // The next value of the stream as a single-precision number.  Blank lines
-  // met at the start of a line are skipped, as the row count skips them.
-  float readValue();
+
+  // The next line as the row count sees it: blank, the heading line (the
+  // first line that is not blank, when none of its values begins with a
+  // number), or a row.
+  enum class LineKind { Blank, Heading, Row };
+  struct CountedLine {
+    LineKind kind = LineKind::Blank;
+    std::size_t length = 0;
+  };
+  CountedLine countLine();
+
+  // The values of the next row into `values`: blank lines are skipped, and so
+  // is a heading line.  The row must hold exactly values.size() values, each
+  // beginning with a number; otherwise the load stops with a fatal error that
+  // names the line (and the field).  Returns the row's line number.
+  std::size_t readRow(std::span<float> values);
+  // The same for a row of any length: `values` takes as many as it holds.
+  std::size_t readRowOfAnyLength(std::vector<float>& values);
 
  private:
+  struct LineScan;
+  template <typename Sink>
+  LineScan scanLine(Sink&& sink);
+  template <typename Sink>
+  LineScan nextRow(Sink&& sink);
+
   int peek();  // next byte (NULs skipped), or -1 at the end (Ctrl-Z counts as the end)
   int get();
   bool fill();
   void consumeLineEnd();
+  void skipByteOrderMark();
 
   int fd_ = -1;
   unsigned char buffer_[65536];
   std::size_t pos_ = 0, len_ = 0;
   bool eof_ = true;
-  bool atLineStart_ = true;
+  std::size_t line_ = 1;
+  bool seenFirstRow_ = false;  // the heading line can only be the first line that is not blank
 };
 
 }  // namespace errscope

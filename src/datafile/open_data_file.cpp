@@ -39,8 +39,23 @@ std::string_view messageFor(int error) {
   }
 }
 
-int openAsTyped(const std::string& name) {
-  return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Only regular files are data files.  The type is looked at before the file
+// is opened, since opening a FIFO or a device already acts on it (a writer
+// waiting on a FIFO would be let go, and die when it is closed again).  The
+// open itself never blocks, and the opened file is checked once more in case
+// the name was replaced in between.
+int openRegularFile(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) fail(msg::PathFileAccess);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fail(msg::PathFileAccess);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 // The one entry of `directory` whose name matches `part` ignoring case, or
@@ -80,7 +95,7 @@ int openIgnoringCase(const std::string& name) {
     if (!isLastPart) path += '/';
     start = slash + 1;
   }
-  const int fd = openAsTyped(path);
+  const int fd = openRegularFile(path);
   if (fd < 0) fail(messageFor(errno));
   return fd;
 }
@@ -91,18 +106,10 @@ int openDataFile(std::string_view typedName) {
   if (typedName.empty()) fail(msg::BadFileNameOrNumber);
   if (typedName.find('\0') != std::string_view::npos || typedName.size() >= PATH_MAX) fail(msg::BadFileName);
   const std::string name(typedName);
-  int fd = openAsTyped(name);
-  if (fd < 0) {
-    if (errno != ENOENT) fail(messageFor(errno));
-    fd = openIgnoringCase(name);
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    fail(msg::PathFileAccess);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  const int fd = openRegularFile(name);
+  if (fd >= 0) return fd;
+  if (errno != ENOENT) fail(messageFor(errno));
+  return openIgnoringCase(name);
 }
 
 }  // namespace errscope

@@ -9,11 +9,17 @@ float CountRows(std::string_view typedName, const RowCountWatch& watch) {
   float rows = 0;
   while (!reader.atEnd()) {
     if (watch.beforeLine) watch.beforeLine();
-    const DataFileReader::LineShape line = reader.skipLine();
-    if (line.blank) {
-      if (watch.blankLine) watch.blankLine(line, rows);
-    } else {
-      rows = store(Ext{rows} + 1);
+    const DataFileReader::CountedLine line = reader.countLine();
+    switch (line.kind) {
+      case DataFileReader::LineKind::Blank:
+        if (watch.blankLine) watch.blankLine(line.length, rows);
+        break;
+      case DataFileReader::LineKind::Heading:
+        if (watch.headingLine) watch.headingLine();
+        break;
+      case DataFileReader::LineKind::Row:
+        rows = store(Ext{rows} + 1);
+        break;
     }
   }
   reader.close();

@@ -4,6 +4,7 @@
 
 #include "core/arith.h"
 #include "datafile/data_file_reader.h"
+#include "dialogue/file_dialogue.h"
 #include "stats/error_series.h"
 #include "stats/shell_sort.h"
 
@@ -13,9 +14,9 @@ namespace {
 
 constexpr int TimingColumn = 22;
 
-// One observation: FieldCount values into RowBuffer, then its two values and errors.
+// One observation: a row of values into RowBuffer, then its two values and errors.
 void readObservation(AnalysisState& state, DataFileReader& reader, int i) {
-  for (int j = 1; static_cast<float>(j) <= state.FieldCount; ++j) state.RowBuffer(j) = reader.readValue();
+  reader.readRow(state.RowBuffer.oneTo(FieldsPerRow(state.FieldCount)));
   const float tested = state.RowBuffer.at(state.TestedField);
   const float standard = state.RowBuffer.at(state.StandardField);
   state.StandardValues(i) = standard;

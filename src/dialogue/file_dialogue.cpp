@@ -1,6 +1,7 @@
 #include "dialogue/file_dialogue.h"
 
 #include <string>
+#include <vector>
 
 #include "core/arith.h"
 #include "core/text_util.h"
@@ -63,14 +64,18 @@ void fillDataMatrix(AnalysisState& state, Console& console) {
   DataFileReader reader(state.DataFileTyped);
   console.printLine("Filling array... Please Wait.");
   const int progressRow = console.row();
+  std::vector<float> row(static_cast<std::size_t>(FieldsPerRow(state.FieldCount)));
   for (int r = 1; r <= state.RowCount; ++r) {
-    for (int f = 1; f <= state.FieldCount; ++f) {
+    for (int f = 1; f <= static_cast<int>(row.size()); ++f) {
       console.locate(progressRow, 1);
       console.print("Left to read:");
       console.printNumber(store(Ext{state.RowCount} - r));
       console.endLineInPlace();
       console.progress();
-      state.DataMatrix(r, f) = reader.readValue();
+      // A row is read whole, so that a line of the wrong length or with a
+      // missing value stops the load before any of its values is used.
+      if (f == 1) reader.readRow(row);
+      state.DataMatrix(r, f) = row[static_cast<std::size_t>(f - 1)];
     }
   }
   reader.close();
@@ -80,6 +85,12 @@ void fillDataMatrix(AnalysisState& state, Console& console) {
 }
 
 }  // namespace
+
+int FieldsPerRow(float fieldCount) {
+  int fields = 0;
+  while (static_cast<float>(fields + 1) <= fieldCount) ++fields;
+  return fields;
+}
 
 bool LoadDataFile(AnalysisState& state, Console& console) {
   if (state.DataFileName.empty()) {
@@ -110,11 +121,15 @@ void CountDataRows(AnalysisState& state, Console& console) {
 
   RowCountWatch watch;
   watch.beforeLine = [&console] { console.progress(); };
-  watch.blankLine = [&console](const DataFileReader::LineShape& line, float rowsBefore) {
+  watch.blankLine = [&console](std::size_t length, float rowsBefore) {
     console.print("Blank Line:'");
-    console.print(blanksShowingAs(line.length));
+    console.print(blanksShowingAs(length));
     console.print("'  Row #:");
     console.printNumber(rowsBefore, End::Line);
+  };
+  watch.headingLine = [&console] {
+    console.printNumber(1);
+    console.print(" heading line skipped", End::Line);
   };
   state.RowCount = CountRows(state.DataFileTyped, watch);
   console.printNumber(state.RowCount);

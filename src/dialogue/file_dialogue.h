@@ -9,6 +9,10 @@ namespace errscope {
 // Fewest observations an analysis can work with (a trimmed mean needs three).
 inline constexpr int MinimumRows = 3;
 
+// The values read per row for a field count: one for each of 1, 2, … up to
+// the count, so 2.6 fields read two values.
+int FieldsPerRow(float fieldCount);
+
 // Returns false when the file holds too few rows for an analysis: the user
 // has been told, and the program ends.
 [[nodiscard]] bool LoadDataFile(AnalysisState& state, Console& console);

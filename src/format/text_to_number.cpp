@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string>
 #include <system_error>
 
 namespace errscope {
@@ -17,79 +16,36 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 constexpr long long PowerLimit = 1'000'000'000'000LL;
 long long clampPower(long long p) { return std::clamp(p, -PowerLimit, PowerLimit); }
 
-// Walks the text, stepping over ignored characters after every accepted one.
-class Scanner {
- public:
-  explicit Scanner(std::string_view text) : text_(text) { skipIgnored(); }
-  bool at(char wanted) const { return pos_ < text_.size() && upper(text_[pos_]) == wanted; }
-  bool atDigit() const { return pos_ < text_.size() && isDigit(text_[pos_]); }
-  char take() {
-    const char c = text_[pos_++];
-    skipIgnored();
-    return c;
-  }
-  std::size_t position() const { return pos_; }
-
- private:
-  void skipIgnored() {
-    while (pos_ < text_.size() && isIgnored(text_[pos_])) ++pos_;
-  }
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-// The number as significant digits × 10^power (digits without leading or trailing zeros).
-struct DecimalNumber {
-  bool negative = false;
-  bool hasDigits = false;
-  std::string digits;
-  long long power = 0;
-};
-
-void readMantissa(Scanner& in, DecimalNumber& number) {
-  bool seenPoint = false;
-  for (;;) {
-    if (in.atDigit()) {
-      const char c = in.take();
-      number.hasDigits = true;
-      if (!(c == '0' && number.digits.empty())) number.digits.push_back(c);
-      if (seenPoint && number.power > -PowerLimit) --number.power;
-    } else if (in.at('.') && !seenPoint) {
-      in.take();
-      seenPoint = true;
-    } else {
-      return;
-    }
-  }
-}
-
-// E or D, an optional sign and digits; no digits counts as exponent 0.
-long long readExponent(Scanner& in) {
-  if (!in.at('E') && !in.at('D')) return 0;
-  in.take();
-  bool negative = false;
-  if (in.at('+') || in.at('-')) negative = in.take() == '-';
-  long long exponent = 0;
-  while (in.atDigit()) exponent = std::min(exponent * 10 + (in.take() - '0'), PowerLimit);
-  return negative ? -exponent : exponent;
-}
+// A double is correctly rounded from its first 768 significant digits and
+// whether any later digit is not zero; 800 leave room to spare.
+constexpr std::size_t KeptDigits = 800;
 
 template <typename T>
-Conversion roundToTarget(const DecimalNumber& number, std::size_t end) {
+Conversion roundToTarget(std::string digits, long long power, bool droppedNonZero) {
   Conversion result;
-  result.end = end;
   result.hasDigits = true;
-  if (number.digits.empty()) return result;
+  if (droppedNonZero) {
+    // A 1 one place below the kept digits stands for the dropped ones: it
+    // lies strictly between the kept value and the next one, as they do.
+    digits += '1';
+    --power;
+  } else {
+    while (!digits.empty() && digits.back() == '0') {
+      digits.pop_back();
+      ++power;
+    }
+  }
+  if (digits.empty()) return result;
 
   // Beyond these powers of the leading digit the result is surely infinite or zero.
-  const long long leading = number.power + static_cast<long long>(number.digits.size()) - 1;
+  const long long leading = power + static_cast<long long>(digits.size()) - 1;
   if (leading > 400) {
     result.overflow = true;
     return result;
   }
   if (leading < -400) return result;
 
-  const std::string text = number.digits + 'E' + std::to_string(number.power);
+  const std::string text = digits + 'E' + std::to_string(power);
   T magnitude = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
   (void)ptr;
@@ -99,27 +55,92 @@ Conversion roundToTarget(const DecimalNumber& number, std::size_t end) {
     if (leading > 0) result.overflow = true;
     return result;
   }
-  result.value = static_cast<double>(number.negative ? -magnitude : magnitude);
+  result.value = static_cast<double>(magnitude);
   return result;
 }
 
 }  // namespace
 
-Conversion convertNumber(std::string_view text, Precision precision) {
-  Scanner in(text);
-  DecimalNumber number;
-  if (in.at('+') || in.at('-')) number.negative = in.take() == '-';
-  readMantissa(in, number);
-  if (!number.hasDigits) return {};
-  number.power = clampPower(number.power + readExponent(in));
-
-  while (!number.digits.empty() && number.digits.back() == '0') {
-    number.digits.pop_back();
-    ++number.power;
+void NumberScanner::takeDigit(char c) {
+  hasDigits_ = true;
+  const bool significant = !(c == '0' && digits_.empty());
+  if (significant && digits_.size() == KeptDigits) {
+    // Beyond the kept digits: one before the point still moves the kept ones
+    // up a place; one after it does not.
+    if (c != '0') droppedNonZero_ = true;
+    if (!seenPoint_ && power_ < PowerLimit) ++power_;
+    return;
   }
-  Conversion result = precision == Precision::Single ? roundToTarget<float>(number, in.position())
-                                                     : roundToTarget<double>(number, in.position());
-  result.negative = number.negative;
+  if (significant) digits_.push_back(c);
+  if (seenPoint_ && power_ > -PowerLimit) --power_;
+}
+
+bool NumberScanner::take(char c) {
+  if (state_ == State::Done) return false;
+  if (isIgnored(c)) return true;
+  const char u = upper(c);
+  switch (state_) {
+    case State::Start:
+      state_ = State::Mantissa;
+      if (u == '+' || u == '-') {
+        negative_ = u == '-';
+        return true;
+      }
+      return take(c);
+    case State::Mantissa:
+      if (isDigit(u)) {
+        takeDigit(u);
+        return true;
+      }
+      if (u == '.' && !seenPoint_) {
+        seenPoint_ = true;
+        return true;
+      }
+      if ((u == 'E' || u == 'D') && hasDigits_) {
+        state_ = State::ExponentStart;
+        return true;
+      }
+      break;
+    case State::ExponentStart:
+      if (u == '+' || u == '-') {
+        exponentNegative_ = u == '-';
+        state_ = State::ExponentSign;
+        return true;
+      }
+      [[fallthrough]];
+    case State::ExponentSign:
+    case State::ExponentDigits:
+      if (isDigit(u)) {
+        exponent_ = std::min(exponent_ * 10 + (u - '0'), PowerLimit);
+        state_ = State::ExponentDigits;
+        return true;
+      }
+      break;
+    case State::Done:
+      break;
+  }
+  state_ = State::Done;
+  return false;
+}
+
+Conversion NumberScanner::result(Precision precision) const {
+  Conversion result;
+  result.negative = negative_;
+  if (!hasDigits_) return result;
+  const long long power = clampPower(power_ + (exponentNegative_ ? -exponent_ : exponent_));
+  result = precision == Precision::Single ? roundToTarget<float>(digits_, power, droppedNonZero_)
+                                          : roundToTarget<double>(digits_, power, droppedNonZero_);
+  if (negative_ && result.value != 0) result.value = -result.value;  // "-0" reads as +0
+  result.negative = negative_;
+  return result;
+}
+
+Conversion convertNumber(std::string_view text, Precision precision) {
+  NumberScanner scanner;
+  std::size_t end = 0;
+  while (end < text.size() && scanner.take(text[end])) ++end;
+  Conversion result = scanner.result(precision);
+  if (result.hasDigits) result.end = end;
   return result;
 }
 

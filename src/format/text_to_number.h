@@ -5,10 +5,11 @@
 // exponent (E or D, optional sign, digits; "2E" reads as 2).  The number ends
 // at the first character that does not fit; a text without mantissa digits
 // ("", "-", ".", "D5", "abc") gives 0 with hasDigits false and end 0.
-// Huge exponents and digit strings of any length are handled; the result is
-// correctly rounded to the target, too-small values quietly become subnormal
-// or zero.
+// Huge exponents and digit strings of any length are handled in bounded
+// memory; the result is correctly rounded to the target, too-small values
+// quietly become subnormal or zero.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace errscope {
@@ -24,6 +25,33 @@ struct Conversion {
   bool hasDigits = false;
   bool overflow = false;  // magnitude beyond the target's range
   bool negative = false;  // a minus sign stood before the digits (also for an overflow)
+};
+
+// Reads a number one character at a time, so that a text of any length can
+// be converted without being kept: the first significant digits are kept
+// (more than any rounding to double can need), later ones only as a flag of
+// whether any of them was not zero.
+class NumberScanner {
+ public:
+  // Takes the next character; false once the number has ended, at the first
+  // character that does not fit (that one and all later ones are not taken).
+  bool take(char c);
+  bool hasDigits() const { return hasDigits_; }
+  Conversion result(Precision precision) const;
+
+ private:
+  enum class State { Start, Mantissa, ExponentStart, ExponentSign, ExponentDigits, Done };
+  void takeDigit(char c);
+
+  State state_ = State::Start;
+  bool negative_ = false;
+  bool hasDigits_ = false;
+  bool seenPoint_ = false;
+  bool droppedNonZero_ = false;  // a significant digit beyond the kept ones was not 0
+  std::string digits_;           // significant digits, without leading zeros
+  long long power_ = 0;          // value = digits × 10^power (before the exponent)
+  bool exponentNegative_ = false;
+  long long exponent_ = 0;
 };
 
 Conversion convertNumber(std::string_view text, Precision precision);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/fatal_error.h"
@@ -14,102 +16,129 @@ namespace {
 using testing::TempDir;
 using namespace std::string_literals;
 
-std::vector<float> readValues(const std::string& path, int count) {
+// Every row of the file as the loads read them, each of `fields` values.
+std::vector<std::vector<float>> readRows(const std::string& path, std::size_t fields, std::size_t rows) {
   DataFileReader reader(path);
-  std::vector<float> values;
-  for (int i = 0; i < count; ++i) values.push_back(reader.readValue());
-  return values;
+  std::vector<std::vector<float>> read;
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::vector<float> row(fields);
+    reader.readRow(row);
+    read.push_back(row);
+  }
+  return read;
 }
 
-struct ValueCase {
-  const char* name;
-  std::string bytes;
-  std::vector<float> expected;
-};
-
-class ValueReading : public ::testing::TestWithParam<ValueCase> {};
-
-TEST_P(ValueReading, ReadsTheStream) {
-  TempDir dir;
-  const ValueCase& c = GetParam();
-  const std::string path = dir.write("data.dat", c.bytes);
-  EXPECT_EQ(readValues(path, static_cast<int>(c.expected.size())), c.expected);
+std::string fatalMessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FatalError& e) {
+    return std::string(e.message());
+  }
+  return "(no fatal error)";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ValueReading,
-    ::testing::Values(
-        ValueCase{"SampleRows", "     12     12.3     14.9\n     45     23.6     27.2\n     32     35.1     37.3\n",
-                  {12, 12.3f, 14.9f, 45, 23.6f, 27.2f, 32, 35.1f, 37.3f}},
-        ValueCase{"Commas", "12,12.3 , 14.9\n45 ,23.6,27.2\n", {12, 12.3f, 14.9f, 45, 23.6f, 27.2f}},
-        ValueCase{"EmptyValueBetweenCommas", "12,,13\n", {12, 0, 13}},
-        ValueCase{"CommaAtLineEndGivesZero", "12,\n13\n", {12, 0, 13}},
-        ValueCase{"CarriageReturnLineEnds", "1 2\r3 4\r", {1, 2, 3, 4}},
-        ValueCase{"CrLfLineEnds", "1 2\r\n3 4\r\n", {1, 2, 3, 4}},
-        ValueCase{"MixedLineEnds", "1\n2\r3\r\n4", {1, 2, 3, 4}},
-        ValueCase{"BlankLinesBetweenRowsAreSkipped", "1 2\n\n   \n3 4\n", {1, 2, 3, 4}},
-        ValueCase{"TabJoinsDigits", "12\t14 5\n", {1214, 5}},
-        ValueCase{"TextAfterNumberIgnored", "12abc 7\n", {12, 7}},
-        ValueCase{"TextWithoutDigitsIsZero", "abc 7\n", {0, 7}},
-        ValueCase{"ExponentLetters", "1.5E3 2d-4 1E\n", {1500, 2e-4f, 1}},
-        ValueCase{"NulBytesSkipped", "1\0"s "2 3\n", {12, 3}},
-        ValueCase{"TabOnlyLineIsOneZero", "1\n\t\n2\n", {1, 0, 2}}),
-    [](const ::testing::TestParamInfo<ValueCase>& tc) { return std::string(tc.param.name); });
-
-TEST(ValueReadingFailures, EndOfFileAndOverflow) {
-  TempDir dir;
-  struct Case {
+TEST(RowReading, ValuesOfEachRow) {
+  const struct {
+    const char* name;
     std::string bytes;
-    int reads;
-    std::string_view message;
+    std::vector<std::vector<float>> rows;
   } cases[] = {
-      {"1 2\n", 3, msg::InputPastEnd},
-      {"1 2\n\n\n", 3, msg::InputPastEnd},
-      {"1 \x1a 2\n", 2, msg::InputPastEnd},
-      {"1E39\n", 1, msg::Overflow},
-      {"-1E39\n", 1, msg::Overflow},
+      {"sample rows", "     12     12.3     14.9\n     45     23.6     27.2\n", {{12, 12.3f, 14.9f}, {45, 23.6f, 27.2f}}},
+      {"commas with and without blanks", "12,12.3 , 14.9\n45 ,23.6,27.2\n", {{12, 12.3f, 14.9f}, {45, 23.6f, 27.2f}}},
+      {"carriage returns", "1 2 3\r4 5 6\r", {{1, 2, 3}, {4, 5, 6}}},
+      {"mixed line ends", "1 2 3\n4 5 6\r\n7 8 9", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+      {"blank lines skipped", "1 2 3\n\n   \n4 5 6\n\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"tab joins digits", "12\t14 5 6\n", {{1214, 5, 6}}},
+      {"text after the number ignored", "12abc 7 8\n", {{12, 7, 8}}},
+      {"exponent letters", "1.5E3 2d-4 1E\n", {{1500, 2e-4f, 1}}},
+      {"NUL bytes skipped", "1\0"s "2 3 4\n", {{12, 3, 4}}},
+      {"trailing blanks", "1 2 3   \n", {{1, 2, 3}}},
+      {"UTF-8 byte-order mark skipped", "\xEF\xBB\xBF" "1 2 3\n", {{1, 2, 3}}},
+      {"heading line skipped", "girth,height,volume\n1 2 3\n", {{1, 2, 3}}},
+      {"quoted heading after blank lines", "\n\"a\" \"b (cm)\" \"c\"\n1 2 3\n", {{1, 2, 3}}},
+      {"heading whose names hold digits", "x1 x2 x3\n1 2 3\n", {{1, 2, 3}}},
   };
-  for (const Case& c : cases) {
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string path = dir.write("data.dat", c.bytes);
-    try {
-      readValues(path, c.reads);
-      ADD_FAILURE() << "no failure for " << c.bytes;
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.message(), c.message) << c.bytes;
-    }
+    EXPECT_EQ(readRows(path, c.rows.front().size(), c.rows.size()), c.rows);
   }
 }
 
-TEST(LineReading, LineEndsCtrlZAndLastLineWithoutEnd) {
+// A line of the wrong length, a value without a number, a file that ends too
+// soon or a value beyond the single range stop the load; the messages name
+// the line (counting every line of the file) and the field.
+TEST(RowReading, RowsThatCannotBeReadStopTheLoad) {
+  const struct {
+    std::string bytes;
+    std::size_t rows;
+    std::string message;
+  } cases[] = {
+      {"1 2 3\n", 2, std::string(msg::InputPastEnd)},
+      {"1 2 3\n\n\n", 2, std::string(msg::InputPastEnd)},
+      {"1 2 \x1a 3\n", 1, "Data file line 1 holds 2 values, not 3"},
+      {"1 2 3\n4 5 6 7\n", 2, "Data file line 2 holds 4 values, not 3"},
+      {"1 2 3\n\n4 5\n", 2, "Data file line 3 holds 2 values, not 3"},
+      {"1,2,3,\n", 1, "Data file line 1 holds 4 values, not 3"},
+      {"1 2 3\n\t\n", 2, "Data file line 2 holds 1 value, not 3"},
+      {"1,,3\n", 1, "Missing value in data file line 1, field 2"},
+      {"1 NA 3\n", 1, "Missing value \"NA\" in data file line 1, field 2"},
+      {"a b c\n1 - 3\n", 2, "Missing value \"-\" in data file line 2, field 2"},
+      {"1 2 3\n4 5 nan\n", 2, "Missing value \"nan\" in data file line 2, field 3"},
+      {"1 2 3\nx y z\n", 2, "Missing value \"x\" in data file line 2, field 1"},
+      {"1E39 2 3\n", 1, std::string(msg::Overflow)},
+      {"1 -1E39 3\n", 1, std::string(msg::Overflow)},
+      {"\xFF\xFE" "1\0 \0" "2\0\n", 1, std::string(msg::Utf16File)},
+      {"\xFE\xFF" "\0" "1\0 \0" "2\n", 1, std::string(msg::Utf16File)},
+  };
   TempDir dir;
-  DataFileReader reader(dir.write("lines.txt", " a \r\nb\rc\nlast"));
-  EXPECT_EQ(reader.readLine(), " a ");
-  EXPECT_EQ(reader.readLine(), "b");
-  EXPECT_EQ(reader.readLine(), "c");
-  EXPECT_FALSE(reader.atEnd());
-  EXPECT_EQ(reader.readLine(), "last");
-  EXPECT_TRUE(reader.atEnd());
-  EXPECT_THROW(reader.readLine(), FatalError);
-
-  reader.open(dir.write("ctrlz.txt", "one\n\x1atwo\n"));
-  EXPECT_EQ(reader.readLine(), "one");
-  EXPECT_TRUE(reader.atEnd());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string path = dir.write("data.dat", c.bytes);
+    EXPECT_EQ(fatalMessageOf([&] { readRows(path, 3, c.rows); }), c.message);
+  }
 }
 
-TEST(LineReading, ShapeOfLines) {
+// A value of any length is read in bounded memory; only its first digits
+// and the magnitude of the rest are kept.
+TEST(RowReading, HugeValueTextIsReadWithBoundedMemory) {
   TempDir dir;
-  DataFileReader reader(dir.write("shapes.txt", "\n   \n\t\n12\n"));
-  const auto empty = reader.skipLine();
-  const auto spaces = reader.skipLine();
-  const auto tab = reader.skipLine();
-  const auto row = reader.skipLine();
-  EXPECT_TRUE(empty.blank);
-  EXPECT_EQ(empty.length, 0u);
-  EXPECT_TRUE(spaces.blank);
-  EXPECT_EQ(spaces.length, 3u);
-  EXPECT_FALSE(tab.blank);
-  EXPECT_FALSE(row.blank);
+  const std::string path = dir.write("huge.dat", "1" + std::string(10'000'000, '0') + "e-10000000 2\n");
+  std::vector<float> row(2);
+  DataFileReader reader(path);
+  EXPECT_EQ(reader.readRow(row), 1u);
+  EXPECT_EQ(row, (std::vector<float>{1, 2}));
+}
+
+TEST(LineCounting, BlankHeadingAndRowLines) {
+  TempDir dir;
+  DataFileReader reader(dir.write("lines.txt", "\n   \nvolume,height\n\t\n12\nabc\n"));
+  using Kind = DataFileReader::LineKind;
+  const std::vector<std::pair<Kind, std::size_t>> expected{{Kind::Blank, 0}, {Kind::Blank, 3}, {Kind::Heading, 13},
+                                                           {Kind::Row, 1},   {Kind::Row, 2},   {Kind::Row, 3}};
+  for (const auto& [kind, length] : expected) {
+    const DataFileReader::CountedLine line = reader.countLine();
+    EXPECT_EQ(line.kind, kind) << "line " << reader.lineNumber() - 1;
+    EXPECT_EQ(line.length, length) << "line " << reader.lineNumber() - 1;
+  }
   EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(fatalMessageOf([&] { reader.countLine(); }), msg::InputPastEnd);
+}
+
+TEST(LineCounting, FirstRowWithANumberIsNoHeading) {
+  TempDir dir;
+  DataFileReader reader(dir.write("lines.txt", "12 NA 14\ngirth height\n"));
+  EXPECT_EQ(reader.countLine().kind, DataFileReader::LineKind::Row);
+  EXPECT_EQ(reader.countLine().kind, DataFileReader::LineKind::Row);  // only the first line can be a heading
+}
+
+TEST(LineCounting, LineEndsAndCtrlZ) {
+  TempDir dir;
+  DataFileReader reader(dir.write("lines.txt", " a \r\nb\rc\nlast\x1amore\n"));
+  for (const std::size_t length : {3u, 1u, 1u, 4u}) EXPECT_EQ(reader.skipLine().length, length);
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(reader.lineNumber(), 4u);
 }
 
 TEST(OpeningFailures, MessagesOfTheFileLayer) {
@@ -153,12 +182,10 @@ TEST(OpeningFailures, UnreadableFileIsAnAccessError) {
 TEST(Opening, NameMatchingOnlyIgnoringCase) {
   TempDir dir;
   dir.write("Trees.Dat", "7\n");
-  DataFileReader reader((dir.path() / "TREES.DAT").string());
-  EXPECT_EQ(reader.readValue(), 7);
+  EXPECT_EQ(readRows((dir.path() / "TREES.DAT").string(), 1, 1), (std::vector<std::vector<float>>{{7}}));
 
   dir.write("trees.dat", "8\n");  // now two entries match ignoring case
-  DataFileReader exact((dir.path() / "trees.dat").string());
-  EXPECT_EQ(exact.readValue(), 8);
+  EXPECT_EQ(readRows((dir.path() / "trees.dat").string(), 1, 1), (std::vector<std::vector<float>>{{8}}));
   EXPECT_THROW(DataFileReader((dir.path() / "TREES.DAT").string()), FatalError);
 }
 

@@ -98,12 +98,13 @@ TEST(FileDialogue, FileFailuresEndThroughTheFatalErrorDisplay) {
   }
 }
 
-TEST(FileDialogue, ShortFileIsInputPastEndDuringTheLoad) {
+TEST(FileDialogue, TabOnlyLineIsARowOfTheWrongLength) {
   TempDir dir;
   dir.write("tab.dat", std::string(Sample) + "\t\n");  // a tab-only line counts as a fourth row
   const ScenarioRun run = runScenario(dir.path().string(), "tab.dat\n3\na\nb\nc\n");
   EXPECT_NE(screenWith(run, "Variable name").find(" 4  Rows Read"), std::string::npos);
-  EXPECT_NE(run.finalScreen.find("Input past end of file in line "), std::string::npos) << run.finalScreen;
+  EXPECT_NE(run.finalScreen.find("Data file line 4 holds 1 value, not 3 in line "), std::string::npos)
+      << run.finalScreen;
 }
 
 TEST(FieldSelection, SameFieldTwiceIsRefusedAndAskedAgainOnTheSameRows) {
