@@ -26,29 +26,46 @@ std::size_t countRows(const std::string& file, ProgressBar* progress) {
   return static_cast<std::size_t>(rows);
 }
 
-int firstLineValues(const std::string& file) {
+// The number of values on the first row.
+int firstRowValues(const std::string& file) {
   return WithContext(
       [&] {
         DataFileReader reader(file);
-        while (!reader.atEnd()) {
-          const std::string line = reader.readLine();
-          if (line.find_first_not_of(' ') != std::string::npos) return CountLineValues(line);
-        }
-        return 0;
+        std::vector<float> row;
+        reader.readRowOfAnyLength(row);
+        return static_cast<int>(row.size());
       },
       [&] { return file; });
 }
 
+// The heading line's values, when the file has a heading line.
+std::vector<std::string> headingNames(const std::string& file) {
+  return WithContext([&] { return DataFileReader(file).readHeading(); }, [&] { return file; });
+}
+
+// Given names must fit the fields; the heading line names them when it has one
+// value per field; otherwise they are numbered.
 std::vector<std::string> settleNames(const DataRequest& request, int fields) {
-  if (request.names.empty()) {
-    std::vector<std::string> names;
-    for (int f = 1; f <= fields; ++f) names.push_back(std::to_string(f));
-    return names;
+  if (!request.names.empty()) {
+    if (static_cast<int>(request.names.size()) != fields)
+      throw UsageError("--names gives " + std::to_string(request.names.size()) + " names for " +
+                       std::to_string(fields) + " fields");
+    return request.names;
   }
-  if (static_cast<int>(request.names.size()) != fields)
-    throw UsageError("--names gives " + std::to_string(request.names.size()) + " names for " +
-                     std::to_string(fields) + " fields");
-  return request.names;
+  std::vector<std::string> names = headingNames(request.file);
+  if (static_cast<int>(names.size()) == fields) return names;
+  names.clear();
+  for (int f = 1; f <= fields; ++f) names.push_back(std::to_string(f));
+  return names;
+}
+
+// What made a row fail: the reader names the line in its own messages; an
+// overflow it meets inside a value is placed here.
+std::string rowFailure(const FatalError& error, const DataFileReader& reader, const std::string& file) {
+  if (error.message() == msg::Overflow)
+    return "a value on line " + std::to_string(reader.lineNumber()) + " of " + file +
+           " is beyond the single-precision range";
+  return file;
 }
 
 }  // namespace
@@ -57,16 +74,17 @@ void ReadDataValues(const std::string& file, DataTable& table, ProgressBar* prog
   const std::size_t rows = table.rows;
   const std::size_t fields = table.names.size();
   table.columns.assign(fields, std::vector<float>(rows));
+  table.lines.assign(rows, 0);
   if (progress) progress->start("reading", rows);
-  DataFileReader reader(file);
+  DataFileReader reader = WithContext([&]() -> DataFileReader { return DataFileReader(file); }, [&] { return file; });
+  std::vector<float> row(fields);
   for (std::size_t i = 0; i < rows; ++i) {
-    for (std::size_t f = 0; f < fields; ++f) {
-      table.columns[f][i] = WithContext([&] { return reader.readValue(); },
-                                        [&] {
-                                          return "value " + std::to_string(f + 1) + " of " + table.place(i) +
-                                                 " (" + file + ")";
-                                        });
+    try {
+      table.lines[i] = static_cast<long>(reader.readRow(row));
+    } catch (const FatalError& error) {
+      throw AnalysisFailure(error.message(), rowFailure(error, reader, file));
     }
+    for (std::size_t f = 0; f < fields; ++f) table.columns[f][i] = row[f];
     if (progress) progress->update(i + 1);
   }
   reader.close();
@@ -75,23 +93,6 @@ void ReadDataValues(const std::string& file, DataTable& table, ProgressBar* prog
 std::string DataTable::place(std::size_t observation) const {
   if (observation < lines.size() && lines[observation] > 0) return "line " + std::to_string(lines[observation]);
   return "observation " + std::to_string(observation + 1);
-}
-
-int CountLineValues(std::string_view line) {
-  int count = 0;
-  std::size_t pos = 0;
-  const auto skipBlanks = [&] {
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-  };
-  for (bool afterComma = false;;) {
-    skipBlanks();
-    if (pos == line.size()) return afterComma ? count + 1 : count;
-    while (pos < line.size() && line[pos] != ' ' && line[pos] != ',') ++pos;
-    ++count;
-    skipBlanks();
-    afterComma = pos < line.size() && line[pos] == ',';
-    if (afterComma) ++pos;
-  }
 }
 
 int ResolveField(const std::string& spec, const std::vector<std::string>& names, const char* role) {
@@ -122,7 +123,7 @@ DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress) {
   table.rows = countRows(request.file, progress);
   if (table.rows < MinimumObservations)
     throw AnalysisFailure(TooFewRows, request.file + " has " + std::to_string(table.rows));
-  const int fields = request.fields ? *request.fields : firstLineValues(request.file);
+  const int fields = request.fields ? *request.fields : firstRowValues(request.file);
   table.names = settleNames(request, fields);
   return table;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The data file as the command line reads it: the dialogue's reading rules
-// (the row count, then the values in order) through the datafile layer, with
-// no array limit: the values go into vectors as long as memory allows.
+// (the row count, then the rows in order) through the datafile layer, with no
+// array limit: the values go into vectors as long as memory allows.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ struct DataTable {
 struct DataRequest {
   std::string file;
   std::optional<int> fields;       // values per observation; default: those of the first data line
-  std::vector<std::string> names;  // default: 1, 2, …
+  std::vector<std::string> names;  // default: the heading line's, else 1, 2, …
 };
 
 // Counts the rows and settles the fields and their names; no values yet.
@@ -33,10 +33,6 @@ DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress = null
 
 // Reads the values of every observation into table.columns.
 void ReadDataValues(const std::string& file, DataTable& table, ProgressBar* progress = nullptr);
-
-// Number of values a line gives by the reading rules: blanks separate values,
-// so does one comma; two commas in a row, or a comma at the end, give a 0.
-int CountLineValues(std::string_view line);
 
 // The field number (1-based) that `spec` names: a whole number, or a field name
 // (exact, else the one name that matches ignoring letter case); a UsageError

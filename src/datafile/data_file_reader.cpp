@@ -14,6 +14,7 @@ namespace {
 constexpr int CtrlZ = 26;
 constexpr int End = -1;
 constexpr std::size_t PreviewLength = 16;  // characters of a value shown in a message
+constexpr std::size_t NameLength = 64;     // characters of a heading value kept as a field name
 
 bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 bool endsValue(int c) { return c == End || c == ' ' || c == ',' || isLineEnd(c); }
@@ -128,8 +129,9 @@ DataFileReader::LineShape DataFileReader::skipLine() {
   return shape;
 }
 
-// Splits the next line into values and hands each to sink(index, number),
-// index counting from 0; the line end is consumed.
+// Splits the next line into values and hands each to sink(index, number,
+// text), index counting from 0, text the value's first 64 characters; the
+// line end is consumed.
 template <typename Sink>
 DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
   LineScan scan;
@@ -145,9 +147,9 @@ DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
       ++scan.numbers;
     } else if (scan.firstMissing == 0) {
       scan.firstMissing = scan.count + 1;
-      scan.missingText = preview;
+      scan.missingText = preview.substr(0, PreviewLength);
     }
-    sink(scan.count++, number);
+    sink(scan.count++, number, preview);
   };
   bool afterComma = false;
   for (;;) {
@@ -162,7 +164,7 @@ DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
       get();
       ++scan.length;
       number.take(static_cast<char>(c));
-      if (preview.size() < PreviewLength) preview.push_back(static_cast<char>(c));
+      if (preview.size() < NameLength) preview.push_back(static_cast<char>(c));
     }
     addValue(number, preview);
     skipBlanks();
@@ -182,7 +184,7 @@ DataFileReader::CountedLine DataFileReader::countLine() {
     return {shape.blank ? LineKind::Blank : LineKind::Row, shape.length};
   }
   if (atEnd()) fail(msg::InputPastEnd);
-  const LineScan scan = scanLine([](std::size_t, const NumberScanner&) {});
+  const LineScan scan = scanLine([](std::size_t, const NumberScanner&, const std::string&) {});
   if (scan.count == 0) return {LineKind::Blank, scan.length};
   seenFirstRow_ = true;
   return {scan.numbers == 0 ? LineKind::Heading : LineKind::Row, scan.length};
@@ -203,7 +205,7 @@ DataFileReader::LineScan DataFileReader::nextRow(Sink&& sink) {
 }
 
 std::size_t DataFileReader::readRow(std::span<float> values) {
-  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number) {
+  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number, const std::string&) {
     if (index < values.size() && number.hasDigits()) values[index] = valueOf(number);
   });
   if (scan.count != values.size()) failCount(scan.line, scan.count, values.size());
@@ -212,12 +214,24 @@ std::size_t DataFileReader::readRow(std::span<float> values) {
 }
 
 std::size_t DataFileReader::readRowOfAnyLength(std::vector<float>& values) {
-  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number) {
+  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number, const std::string&) {
     if (index == 0) values.clear();
     values.push_back(number.hasDigits() ? valueOf(number) : 0.0f);
   });
   if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
   return scan.line;
+}
+
+std::vector<std::string> DataFileReader::readHeading() {
+  while (!seenFirstRow_ && !atEnd()) {
+    std::vector<std::string> texts;
+    const LineScan scan =
+        scanLine([&](std::size_t, const NumberScanner&, const std::string& text) { texts.push_back(text); });
+    if (scan.count == 0) continue;
+    seenFirstRow_ = true;
+    if (scan.numbers == 0) return texts;
+  }
+  return {};
 }
 
 }  // namespace errscope

@@ -61,6 +61,10 @@ class DataFileReader {
   std::size_t readRow(std::span<float> values);
   // The same for a row of any length: `values` takes as many as it holds.
   std::size_t readRowOfAnyLength(std::vector<float>& values);
+  // On a reader that has read no row yet: the values of the heading line as
+  // texts (each its first 64 characters), or none when the first line that is
+  // not blank is a row (which is then consumed).
+  std::vector<std::string> readHeading();
 
  private:
   struct LineScan;

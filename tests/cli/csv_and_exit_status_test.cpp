@@ -91,11 +91,13 @@ Outcome runProgram(const std::string& args) {
 
 TEST(ExitStatus, SuccessFailedAnalysisAndUsageError) {
   TempDir dir;
-  const std::string zero = dir.write("zero.dat", "10 11\n0 1\n30 32\n40 41\n");
+  const std::string zero = dir.write("zero.dat", "std test\n10 11\n\n0 1\n30 32\n40 41\n");
   const std::string both = dir.write("both.dat", "10 11\n20 19\n30 32\n0 0\n");
   const std::string huge = dir.write("huge.dat", "10 11\n20 19\n30 32\n3E38 -3E38\n");
   const std::string few = dir.write("few.dat", "10 11\n20 19\n");
   const std::string short_ = dir.write("short.dat", "10 11\n20 19\n30\n");
+  const std::string missing = dir.write("missing.dat", "10 11\n20 x\n30 32\n");
+  const std::string big = dir.write("big.dat", "10 11\n20 19\n30 4E38\n");
   const struct Case {
     const char* name;
     std::string args;
@@ -107,15 +109,19 @@ TEST(ExitStatus, SuccessFailedAnalysisAndUsageError) {
       {"no such file", "-s 1 -t 2 " + dir.path().string() + "/none.dat", 1,
        "errscope: File not found: " + dir.path().string() + "/none.dat\n"},
       {"a standard of 0", "-s 1 -t 2 " + zero, 1,
-       "errscope: Division by zero: the standard is 0 on observation 2, so percent errors are undefined\n"},
+       "errscope: Division by zero: the standard is 0 on line 4, so percent errors are undefined\n"},
       {"a standard and a tested value of 0", "-s 1 -t 2 " + both, 1,
-       "errscope: Overflow: the standard and the tested value are both 0 on observation 4, so the percent error is "
+       "errscope: Overflow: the standard and the tested value are both 0 on line 4, so the percent error is "
        "0/0\n"},
       {"an error beyond the single range", "-s 1 -t 2 " + huge, 1,
-       "errscope: Overflow: standard - tested on observation 4 is beyond the single-precision range\n"},
+       "errscope: Overflow: standard - tested on line 4 is beyond the single-precision range\n"},
       {"too few rows", "-s 1 -t 2 " + few, 1,
        "errscope: An analysis needs at least 3 rows of data; this file has too few. (" + few + " has 2)\n"},
-      {"a short last row", "-s 1 -t 2 " + short_, 1, "errscope: Input past end of file: value 2 of observation 3…"},
+      {"a short last row", "-s 1 -t 2 " + short_, 1, "errscope: Data file line 3 holds 1 value, not 2: " + short_ + "\n"},
+      {"a missing value", "-s 1 -t 2 " + missing, 1,
+       "errscope: Missing value \"x\" in data file line 2, field 2: " + missing + "\n"},
+      {"a value beyond the single range", "-s 1 -t 2 " + big, 1,
+       "errscope: Overflow: a value on line 3 of " + big + " is beyond the single-precision range\n"},
       {"an unknown option", "-s 1 -t 2 --frobnicate " + trees(), 2,
        "errscope: The following argument was not expected: --frobnicate\n"
        "Try 'errscope --help' for more information.\n"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <sstream>
 
 #include "cli_run.h"
@@ -137,6 +138,27 @@ TEST(JsonFormat, SeveralTestedFieldsGiveAnArrayAndFewRowsAWarning) {
   const json few = json::parse(runCli({"--format", "json", "-s", "1", "-t", "2", six}).out);
   ASSERT_EQ(few["warnings"].size(), 1u);
   EXPECT_NE(few["warnings"][0].get<std::string>().find("degrees of freedom fall below 6"), std::string::npos);
+}
+
+TEST(JsonFormat, AHeadingLineNamesTheFields) {
+  TempDir dir;
+  std::ifstream in(trees());
+  const std::string rows(std::istreambuf_iterator<char>(in), {});
+  const std::string named = dir.write("named.dat", "girth, height, volume, predicted\n" + rows);
+  const CliRun byName = runCli({"--format", "json", "-s", "volume", "-t", "Predicted,girth", named});
+  ASSERT_EQ(byName.status, 0) << byName.err;
+  const json j = json::parse(byName.out);
+  EXPECT_EQ(j[0]["standard"], json({{"field", 3}, {"name", "volume"}}));
+  EXPECT_EQ(j[0]["tested"], json({{"field", 4}, {"name", "predicted"}}));
+  EXPECT_EQ(j[1]["tested"], json({{"field", 1}, {"name", "girth"}}));
+  EXPECT_EQ(j[0]["observations"], 31);
+  // The same numbers as the file without its heading line.
+  const json plain = json::parse(runCli({"--format", "json", "-s", "3", "-t", "4", trees()}).out);
+  EXPECT_EQ(j[0]["absolute"], plain["absolute"]);
+  EXPECT_EQ(j[0]["percent"], plain["percent"]);
+  // Names given on the command line win over the heading line.
+  const json given = json::parse(runCli({"--format", "json", "-s", "3", "-t", "4", "--names", "a,b,c,d", named}).out);
+  EXPECT_EQ(given["tested"]["name"], "d");
 }
 
 TEST(JsonFormat, ASeriesWithoutSpreadHasNoCorrelation) {

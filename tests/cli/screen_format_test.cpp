@@ -83,6 +83,8 @@ const SameInputs Cases[] = {
      "2", "1", "6", ".05", "", "3", ".95", "3", ".95"},
     {"NulBytesBlankLinesAndCtrlZ", "nul.dat", "10\0 11\n\n20 19\n  \n30 32\n40 41\n50 48\n60 63\n70 69\n\x1a" "1 1\n"s,
      TwoNames, "1", "2", "6", ".05", "", "3", ".95", "3", ".95"},
+    {"ByteOrderMarkAndHeadingLine", "heading.dat", "\xEF\xBB\xBFstd test\n\n10 11\n20 19\n30 32\n40 41\n50 48\n60 63\n70 69\n",
+     TwoNames, "1", "2", "6", ".05", "", "3", ".95", "3", ".95"},
     {"CommasAndExponents", "comma.dat", "1D1,11\n2E1 ,19\n30, 32\n4.0d1,41\n50,4.8e1\n60,63\n70,69\n", TwoNames, "1",
      "2", "6", ".05", "", "3", ".95", "3", ".95"},
 };
