@@ -2,9 +2,9 @@
 // Distribution-free accuracy measures of one error series judged not normal:
 // a trimmed mean as the bias and a jackknife estimate of the standard
 // deviation, with the same t-based half-widths as the normal-theory measures.
-#include <functional>
 #include <span>
 
+#include "jackknife.h"
 #include "normal_measures.h"
 
 namespace errscope {
@@ -16,14 +16,10 @@ class Console;
 // half up, at least 1.
 float TrimCount(Ext n);
 
-// Called after pass j (1..n) of the jackknife.
-using JackknifeProgress = std::function<void(int j)>;
-
 // The measures of `sortedErrors` (e1 <= ... <= en) at upper-tail probability p
-// and nu degrees of freedom.  Every leave-one-out pass sums the n − 1 values
-// afresh in index order, since the single-precision results depend on that
-// order; the cost is n² additions.  Throws std::invalid_argument for fewer
-// than 3 errors.
+// and nu degrees of freedom.  The jackknife gives the bits of leave-one-out
+// passes that each sum the n − 1 values afresh in index order (see
+// jackknife.h).  Throws std::invalid_argument for fewer than 3 errors.
 AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float p, float nu,
                                                   const JackknifeProgress& progress = {});
 
