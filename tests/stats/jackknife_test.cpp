@@ -91,7 +91,8 @@ std::vector<float> Repeated(std::size_t count, float value, std::vector<float> t
 // ±(1 + (k + 60)/64)·2^k for k = −60, −57, …, 60, in no useful order.
 std::vector<float> ManyExponents() {
   std::vector<float> values;
-  for (int k = -60; k <= 60; k += 3) values.push_back(std::ldexp((k % 2 == 0 ? 1.0f : -1.0f) * (1 + static_cast<float>(k + 60) / 64), k));
+  for (int k = -60; k <= 60; k += 3)
+    values.push_back(std::ldexp((k % 2 == 0 ? 1.0f : -1.0f) * (1 + static_cast<float>(k + 60) / 64), k));
   std::shuffle(values.begin(), values.end(), std::mt19937(3));
   return values;
 }

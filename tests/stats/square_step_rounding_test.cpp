@@ -168,7 +168,8 @@ TEST(FusedSquareStep, SampledDifferencesAllLieBeyondTheGuardBound) {
     // Significands with short tails, so that squares near midpoints are frequent.
     const std::uint32_t bits = significand(random) & ~((1u << (k % 20)) - 1);
     const float e = std::ldexp(1.0f + static_cast<float>(bits) * 0x1p-23f, k % 7);
-    const float s2 = std::ldexp(1.0f + static_cast<float>(significand(random)) * 0x1p-23f, 2 * (k % 7) + offset(random));
+    const float s2 =
+        std::ldexp(1.0f + static_cast<float>(significand(random)) * 0x1p-23f, 2 * (k % 7) + offset(random));
     if (ExtendedStep(s2, e) == std::fma(e, e, s2)) continue;
     ++differences;
     ASSERT_GT(Ext{e} * e, std::ldexp(Ext{s2}, 39)) << "e = " << e << ", S2 = " << s2;
