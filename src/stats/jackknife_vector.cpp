@@ -31,7 +31,11 @@
 // every rounded square it has added (the roundings are monotone and the terms
 // not negative), hence at least the second largest rounded square before the
 // step: every pass but one holds the largest.  Where e² reaches 2^39 times
-// that bound, the square is added by the scalar step in every lane.
+// that bound, the square is added by the scalar step in every lane.  When
+// every non-zero value is at least 2^-63, every square is 0 or normal, and
+// each guarded step after the first two non-zero values multiplies the
+// product of the two largest squares by at least 2^39: at most 15 steps of a
+// series are guarded.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -198,7 +202,7 @@ bool HasTinyValue(std::span<const float> values) {
 
 bool VectorPassSums(std::span<const float> values, std::span<SeriesSums> out, SquareGuard guard) {
   // The lanes number their passes in 32 bits.
-  const bool fits = values.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  const bool fits = values.size() <= std::numeric_limits<std::int32_t>::max() - GroupWidth;
   if (!VectorPassesSupported() || !fits || (guard == SquareGuard::On && HasTinyValue(values)))
     return SharedPrefixPassSums(values, out);
   const std::vector<std::size_t> guarded =
