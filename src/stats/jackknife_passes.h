@@ -42,7 +42,7 @@ bool VectorPassSums(std::span<const float> values, std::span<SeriesSums> out, Sq
 // e(i) ≠ 0 and e(i)² (rounded to single) at least 2^39 times the second
 // largest of the rounded squares before it, a lower bound of every pass's S2
 // there.  An extended-precision S2 + e·e can round differently from the fused
-// one only when S2 < 2^-39·e² (see GuardedSquareSteps in jackknife_vector.cpp).
+// one only when S2 < 2^-39·e² (the argument heads jackknife_vector.cpp).
 std::vector<std::size_t> GuardedSquareSteps(std::span<const float> values);
 
 // Whether a non-zero value below 2^-63 in magnitude (its square below the

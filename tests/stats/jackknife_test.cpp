@@ -208,7 +208,7 @@ TEST(Jackknife, VectorPassesWithoutTheGuardDifferWhereItIsNeeded) {
   }
 }
 
-TEST(Jackknife, GuardNamesTheStepsWhoseSquareDwarfsTheSecondLargestBefore) {
+TEST(Jackknife, GuardedStepsAndTinyValues) {
   // The two 1s have fewer than two squares before them.  (2^20)² = 2^40 is
   // 2^40 times 1, the second largest square before it (the largest, 9, is
   // left out by one pass); (2^21)² = 2^42 is below 2^39 times 9; 0 is never
