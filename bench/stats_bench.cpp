@@ -2,12 +2,14 @@
 // matrix of 2 fields holds (5,460 + 1) × (2 + 1) single values in 65,536 bytes.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "dialogue/analysis_state.h"
 #include "console/console.h"
 #include "dialogue/series_accuracy.h"
 #include "stats/distribution_free.h"
+#include "stats/jackknife.h"
 #include "stats/normal_measures.h"
 #include "stats/t_quantile.h"
 #include "support/null_terminal.h"
@@ -27,6 +29,30 @@ std::vector<float> skewedSeries(int n) {
   }
   return errors;
 }
+
+// The errors of the largest file (bench/support/largest_file.cpp), sorted:
+// exponential quantiles with mean 8, shifted to mean 0.
+std::vector<float> exponentialSeries(int n) {
+  std::vector<float> errors;
+  for (int k = 0; k < n; ++k) errors.push_back(static_cast<float>(-8.0 * std::log1p(-(k + 0.5) / n) - 8.0));
+  return errors;
+}
+
+// The jackknife by each method, all giving the same bits: every pass summed
+// afresh, the passes continued from the shared prefix, and the shared prefix
+// with 32 passes at a time in AVX2 registers (the shared prefix again on a
+// processor without AVX2 and FMA).
+void BM_Jackknife(benchmark::State& bench, JackknifeMethod method) {
+  const std::vector<float> errors = exponentialSeries(LargestSeries);
+  int passes = 0;
+  for (auto _ : bench) {
+    benchmark::DoNotOptimize(Jackknife(errors, [&](int j) { passes = j; }, method));
+    benchmark::DoNotOptimize(passes);
+  }
+}
+BENCHMARK_CAPTURE(BM_Jackknife, Literal, JackknifeMethod::Literal)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jackknife, SharedPrefix, JackknifeMethod::SharedPrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Jackknife, Vector, JackknifeMethod::Vector)->Unit(benchmark::kMillisecond);
 
 void BM_DistributionFreeKernel(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);

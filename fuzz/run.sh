@@ -18,7 +18,7 @@ for arg in "$@"; do
 done
 [[ $build = /* ]] || build="$PWD/$build"
 
-targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format)
+targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format fuzz_jackknife)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DERRSCOPE_FUZZ=ON -DERRSCOPE_TESTS=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
