@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "core/fatal_error.h"
 
@@ -17,13 +18,21 @@ using Ext = long double;
 static_assert(std::numeric_limits<Ext>::digits == 64, "extended precision (x87 long double) is required");
 static_assert(std::numeric_limits<float>::is_iec559, "IEEE single precision is required");
 
-// Round an intermediate to single precision for storage.  Too large → "Overflow";
-// too small quietly becomes a subnormal or zero.
-inline float store(Ext value, SourceLocation where = SourceLocation::current()) {
+// Round an intermediate to the value type T (float, or double for the
+// command line's double precision) for storage.  Too large for T, or NaN →
+// "Overflow"; too small quietly becomes a subnormal or zero.
+template <typename T>
+inline T storeAs(Ext value, SourceLocation where = SourceLocation::current()) {
+  static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>, "values are stored as float or double");
   if (std::isnan(value)) fail(msg::Overflow, where);
-  const float rounded = static_cast<float>(value);
+  const T rounded = static_cast<T>(value);
   if (std::isinf(rounded)) fail(msg::Overflow, where);
   return rounded;
+}
+
+// Round an intermediate to single precision for storage.
+inline float store(Ext value, SourceLocation where = SourceLocation::current()) {
+  return storeAs<float>(value, where);
 }
 
 // a / b: a non-zero value over zero is "Division by zero", zero over zero "Overflow".

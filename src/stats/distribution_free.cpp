@@ -2,18 +2,20 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace errscope {
 
 namespace {
 
-float TrimmedMean(std::span<const float> sorted, std::size_t trim) {
-  float sum = 0, kept = 0;
+template <typename T>
+T TrimmedMean(std::span<const T> sorted, std::size_t trim) {
+  T sum = 0, kept = 0;
   for (std::size_t i = trim; i < sorted.size() - trim; ++i) {
-    sum = store(Ext{sum} + sorted[i]);
-    kept = store(Ext{kept} + 1);
+    sum = storeAs<T>(Ext{sum} + sorted[i]);
+    kept = storeAs<T>(Ext{kept} + 1);
   }
-  return store(divide(sum, kept));
+  return storeAs<T>(divide(sum, kept));
 }
 
 }  // namespace
@@ -23,14 +25,30 @@ float TrimCount(Ext n) {
   return trim == 0 ? 1.0f : trim;
 }
 
-AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
-                                                  const JackknifeProgress& progress) {
+template <typename T>
+BasicAccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const std::type_identity_t<T>> sortedErrors,
+                                                          std::type_identity_t<T> t,
+                                                          const JackknifeProgress& progress) {
   if (sortedErrors.size() < 3) throw std::invalid_argument("distribution-free measures need at least 3 errors");
   const Ext n = static_cast<Ext>(sortedErrors.size());
   const auto trim = static_cast<std::size_t>(TrimCount(n));
-  const float bias = TrimmedMean(sortedErrors, trim);
-  const float stdDev = Jackknife(sortedErrors, progress).stdDev;
-  return WithHalfWidths(bias, stdDev, t, n);
+  const T bias = TrimmedMean<T>(sortedErrors, trim);
+  T stdDev;
+  if constexpr (std::is_same_v<T, float>)
+    stdDev = Jackknife(sortedErrors, progress).stdDev;  // the fast passes, with the literal passes' bits
+  else
+    stdDev = PlainJackknife<T>(sortedErrors, progress).stdDev;
+  return WithHalfWidths<T>(bias, stdDev, t, n);
+}
+
+template BasicAccuracyMeasures<float> DistributionFreeAccuracyMeasures<float>(std::span<const float>, float,
+                                                                               const JackknifeProgress&);
+template BasicAccuracyMeasures<double> DistributionFreeAccuracyMeasures<double>(std::span<const double>, double,
+                                                                                 const JackknifeProgress&);
+
+AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
+                                                  const JackknifeProgress& progress) {
+  return DistributionFreeAccuracyMeasures<float>(sortedErrors, t, progress);
 }
 
 }  // namespace errscope

@@ -20,4 +20,11 @@ float TrimCount(Ext n);
 AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
                                                   const JackknifeProgress& progress = {});
 
+// The same over the value type T (float or double).  For float it is the
+// function above; for double the jackknife is PlainJackknife's prefix-suffix passes.
+template <typename T>
+BasicAccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const std::type_identity_t<T>> sortedErrors,
+                                                          std::type_identity_t<T> t,
+                                                          const JackknifeProgress& progress = {});
+
 }  // namespace errscope

@@ -123,4 +123,57 @@ JackknifeResult Jackknife(std::span<const float> values, const JackknifeProgress
   return result;
 }
 
+namespace {
+
+// The leave-one-out sums of every pass as the sums of the values before it
+// plus those of the values after it.
+template <typename T>
+std::vector<BasicSeriesSums<T>> PrefixSuffixPassSums(std::span<const T> values) {
+  const std::size_t n = values.size();
+  std::vector<BasicSeriesSums<T>> after(n + 1);  // after[j]: the sums of values[j .. n − 1]
+  for (std::size_t j = n; j-- > 0;) {
+    after[j] = after[j + 1];
+    after[j].add(values[j]);
+  }
+  std::vector<BasicSeriesSums<T>> passes(n);
+  BasicSeriesSums<T> before;  // the sums of values[0 .. j − 1]
+  for (std::size_t j = 0; j < n; ++j) {
+    passes[j] = {storeAs<T>(Ext{before.sum} + after[j + 1].sum),
+                 storeAs<T>(Ext{before.sumOfSquares} + after[j + 1].sumOfSquares)};
+    before.add(values[j]);
+  }
+  return passes;
+}
+
+}  // namespace
+
+template <typename T>
+BasicJackknifeResult<T> PlainJackknife(std::span<const std::type_identity_t<T>> values,
+                                       const JackknifeProgress& progress, PlainPasses passes) {
+  if (values.size() < 3) throw std::invalid_argument("the jackknife needs at least 3 values");
+  const Ext n = static_cast<Ext>(values.size());
+  BasicJackknifeResult<T> result;
+  result.wholeStdDev = SampleStdDev<T>(AccumulateSums<T>(values), n);
+  std::vector<BasicSeriesSums<T>> passSums;
+  if (passes == PlainPasses::PrefixSuffix) passSums = PrefixSuffixPassSums<T>(values);
+  // Mean of the pseudo-values n·s − (n − 1)·s(j), summed for j = 1..n in order.
+  T total = 0;
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    const BasicSeriesSums<T> sums = passes == PlainPasses::Literal ? AccumulateSums<T>(values, j) : passSums[j];
+    const T leftOut = SampleStdDev<T>(sums, n - 1);
+    total = storeAs<T>(Ext{total} + (n * result.wholeStdDev - (n - 1) * leftOut));
+    if (progress) progress(static_cast<int>(j + 1));
+  }
+  // For values all but equal the rounded pseudo-values can sum to slightly
+  // below zero; a standard deviation is never negative.
+  const T stdDev = storeAs<T>(divide(total, n));
+  result.stdDev = stdDev < 0 ? T(0) : stdDev;
+  return result;
+}
+
+template BasicJackknifeResult<float> PlainJackknife<float>(std::span<const float>, const JackknifeProgress&,
+                                                           PlainPasses);
+template BasicJackknifeResult<double> PlainJackknife<double>(std::span<const double>, const JackknifeProgress&,
+                                                             PlainPasses);
+
 }  // namespace errscope

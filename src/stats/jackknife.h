@@ -7,6 +7,7 @@
 // literal passes, only sooner.
 #include <functional>
 #include <span>
+#include <type_traits>
 
 #include "stats/normal_measures.h"
 
@@ -24,10 +25,12 @@ enum class JackknifeMethod {
 // Vector where the processor has AVX2 and FMA, else SharedPrefix.
 JackknifeMethod FastestJackknifeMethod();
 
-struct JackknifeResult {
-  float wholeStdDev = 0;  // s of the whole series, divisor n − 1
-  float stdDev = 0;       // the mean of the pseudo-values, 0 when it comes out below zero
+template <typename T>
+struct BasicJackknifeResult {
+  T wholeStdDev = 0;  // s of the whole series, divisor n − 1
+  T stdDev = 0;       // the mean of the pseudo-values, 0 when it comes out below zero
 };
+using JackknifeResult = BasicJackknifeResult<float>;
 
 // The jackknife of `values` (any order; the program passes them sorted).
 // progress(j) is called after pass j, for j = 1..n in order.  A sum that
@@ -39,5 +42,18 @@ struct JackknifeResult {
 // or a `passSums` of the wrong size.
 JackknifeResult Jackknife(std::span<const float> values, const JackknifeProgress& progress = {},
                           JackknifeMethod method = FastestJackknifeMethod(), std::span<SeriesSums> passSums = {});
+
+// The jackknife written once over the value type T (float or double), plainly:
+// the leave-one-out sums of pass j either summed afresh in index order
+// (Literal: n·(n − 1) steps, for float the bits of Jackknife()), or as the sums
+// of the values before j plus the sums of the values after j, each run kept
+// in T (PrefixSuffix: 2n steps; the command line's double precision uses it,
+// where a leave-one-out sum then differs from the literal one by a rounding
+// of the last place or two).  The same failures and progress as Jackknife().
+enum class PlainPasses { Literal, PrefixSuffix };
+template <typename T>
+BasicJackknifeResult<T> PlainJackknife(std::span<const std::type_identity_t<T>> values,
+                                       const JackknifeProgress& progress = {},
+                                       PlainPasses passes = PlainPasses::PrefixSuffix);
 
 }  // namespace errscope

@@ -6,28 +6,48 @@
 
 namespace errscope {
 
-SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip) {
-  SeriesSums sums;
+template <typename T>
+BasicSeriesSums<T> AccumulateSums(std::span<const std::type_identity_t<T>> values, std::size_t skip) {
+  BasicSeriesSums<T> sums;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (i != skip) sums.add(values[i]);
   return sums;
 }
 
-float SampleStdDev(SeriesSums sums, Ext count) {
-  const float q = store(sums.sumOfSquares - divide(Ext{sums.sum} * sums.sum, count));
+template <typename T>
+T SampleStdDev(BasicSeriesSums<std::type_identity_t<T>> sums, Ext count) {
+  const T q = storeAs<T>(sums.sumOfSquares - divide(Ext{sums.sum} * sums.sum, count));
   if (q < 0) return 0;
-  return store(squareRoot(divide(q, count - 1)));
+  return storeAs<T>(squareRoot(divide(q, count - 1)));
 }
 
-AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t) {
+template <typename T>
+BasicAccuracyMeasures<T> NormalAccuracyMeasures(std::span<const std::type_identity_t<T>> errors,
+                                                std::type_identity_t<T> t) {
   if (errors.size() < 2) throw std::invalid_argument("normal-theory measures need at least 2 errors");
   const Ext n = static_cast<Ext>(errors.size());
-  const SeriesSums sums = AccumulateSums(errors);
-  const float bias = store(divide(sums.sum, n));
+  const BasicSeriesSums<T> sums = AccumulateSums<T>(errors);
+  const T bias = storeAs<T>(divide(sums.sum, n));
   // Equal errors have no spread whatever their magnitude; the one-pass
   // difference Q would only show the rounding residue of the sums.
-  const float stdDev = AllEqual(errors) ? 0.0f : SampleStdDev(sums, n);
-  return WithHalfWidths(bias, stdDev, t, n);
+  const T stdDev = AllEqual<T>(errors) ? T(0) : SampleStdDev<T>(sums, n);
+  return WithHalfWidths<T>(bias, stdDev, t, n);
+}
+
+#define ERRSCOPE_INSTANTIATE(T)                                                            \
+  template BasicSeriesSums<T> AccumulateSums<T>(std::span<const T>, std::size_t);         \
+  template T SampleStdDev<T>(BasicSeriesSums<T>, Ext);                                    \
+  template BasicAccuracyMeasures<T> NormalAccuracyMeasures<T>(std::span<const T>, T);
+ERRSCOPE_INSTANTIATE(float)
+ERRSCOPE_INSTANTIATE(double)
+#undef ERRSCOPE_INSTANTIATE
+
+SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip) {
+  return AccumulateSums<float>(values, skip);
+}
+float SampleStdDev(SeriesSums sums, Ext count) { return SampleStdDev<float>(sums, count); }
+AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t) {
+  return NormalAccuracyMeasures<float>(errors, t);
 }
 
 }  // namespace errscope

@@ -6,22 +6,29 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "core/arith.h"
 #include "stats/accuracy_measures.h"
 
 namespace errscope {
 
-// Running single-precision sums of the values and of their squares.
-struct SeriesSums {
-  float sum = 0;
-  float sumOfSquares = 0;
+// Running sums of the values and of their squares in the value type T:
+// single precision as the dialogue stores them, or double.
+template <typename T>
+struct BasicSeriesSums {
+  T sum = 0;
+  T sumOfSquares = 0;
 
   // sum + e and sumOfSquares + e·e, each carried in extended precision and
-  // stored as single.
-  void add(float e) { add(sum, sumOfSquares, e); }
-  static void add(float& sum, float& sumOfSquares, float e);
+  // stored in T.
+  void add(T e) { add(sum, sumOfSquares, e); }
+  static void add(T& sum, T& sumOfSquares, T e) {
+    sum = storeAs<T>(Ext{sum} + e);
+    sumOfSquares = storeAs<T>(Ext{sumOfSquares} + Ext{e} * e);
+  }
 };
+using SeriesSums = BasicSeriesSums<float>;
 
 // The sums of `values` in index order, leaving out the value at position
 // `skip` (none when out of range).
@@ -36,6 +43,16 @@ float SampleStdDev(SeriesSums sums, Ext count);
 // the one-pass standard deviation and the two half-widths.  Throws
 // std::invalid_argument for fewer than 2 errors.
 AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t);
+
+// The same over the value type T (float or double): NormalAccuracyMeasures<double>(…).
+template <typename T>
+BasicSeriesSums<T> AccumulateSums(std::span<const std::type_identity_t<T>> values,
+                                  std::size_t skip = static_cast<std::size_t>(-1));
+template <typename T>
+T SampleStdDev(BasicSeriesSums<std::type_identity_t<T>> sums, Ext count);
+template <typename T>
+BasicAccuracyMeasures<T> NormalAccuracyMeasures(std::span<const std::type_identity_t<T>> errors,
+                                                std::type_identity_t<T> t);
 
 // The summing step is the hot loop of both routines (the jackknife makes n²
 // of them), so it is defined here to be inlined, and it gets the extended
@@ -61,7 +78,9 @@ inline float addSquare(float s, float e) {
   return static_cast<float>(d);
 }
 
-inline void SeriesSums::add(float& sum, float& sumOfSquares, float e) {
+// The single-precision step, with the same results as the general one.
+template <>
+inline void BasicSeriesSums<float>::add(float& sum, float& sumOfSquares, float e) {
   sum += e;
   if (std::isinf(sum)) fail(msg::Overflow);
   sumOfSquares = addSquare(sumOfSquares, e);

@@ -10,51 +10,68 @@
 namespace errscope {
 
 namespace {
-// Scores this close to 0 are the approximation's residue at the position 0.5.
-constexpr float ScoreResidue = 0.00001f;
+
+// The constants of the plotting positions, and the size below which a score
+// is the approximation's residue at the position 0.5, held in the value type.
+template <typename T>
+struct Constants;
+template <>
+struct Constants<float> {
+  static constexpr float Offset = 0.3175f, Extra = 0.365f, ScoreResidue = 0.00001f;
+};
+template <>
+struct Constants<double> {
+  static constexpr double Offset = 0.3175, Extra = 0.365, ScoreResidue = 0.00001;
+};
+
 }  // namespace
 
-void FillPlottingPositions(std::span<float> positions) {
+template <typename T>
+void FillPlottingPositions(std::span<std::type_identity_t<T>> positions) {
+  using K = Constants<T>;
   const std::size_t n = positions.size();
   if (n == 0) throw std::invalid_argument("plotting positions need at least one value");
-  auto s = [&positions](std::size_t k) -> float& { return positions[k - 1]; };
+  auto s = [&positions](std::size_t k) -> T& { return positions[k - 1]; };
   const Ext count = static_cast<Ext>(n);
-  s(n) = store(power(0.5L, divide(1, count)));
-  s(1) = store(1 - Ext{s(n)});
-  for (std::size_t i = 2; i < n; ++i) s(i) = store(divide(static_cast<Ext>(i) - 0.3175f, count + 0.365f));
+  s(n) = storeAs<T>(power(0.5L, divide(1, count)));
+  s(1) = storeAs<T>(1 - Ext{s(n)});
+  for (std::size_t i = 2; i < n; ++i) s(i) = storeAs<T>(divide(static_cast<Ext>(i) - K::Offset, count + K::Extra));
 }
 
-void PositionsToNormalScores(std::span<float> scores) {
+template <typename T>
+void PositionsToNormalScores(std::span<std::type_identity_t<T>> scores) {
   std::size_t atOrBelowHalf = 0;
-  for (float& s : scores) {
-    if (s <= 0.5f) ++atOrBelowHalf;
-    if (s > 0.5f) s = store(1 - Ext{s});
-    s = NormalQuantile(s);
-    if (std::fabs(s) < ScoreResidue) s = 0;
+  for (T& s : scores) {
+    if (s <= T(0.5)) ++atOrBelowHalf;
+    if (s > T(0.5)) s = storeAs<T>(1 - Ext{s});
+    s = NormalQuantile<T>(s);
+    if (std::fabs(s) < Constants<T>::ScoreResidue) s = 0;
   }
   for (std::size_t i = 0; i < atOrBelowHalf; ++i) scores[i] = -scores[i];
 }
 
-NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, std::span<float> scores,
-                                               const CorrelationProgress& progress) {
+template <typename T>
+BasicNormalityCorrelation<T> CorrelateWithNormalScores(
+    std::span<const std::type_identity_t<T>> values, std::span<std::type_identity_t<T>> scores,
+    const std::function<void(int i, std::type_identity_t<T> syy)>& progress) {
   if (values.size() < 2) throw std::invalid_argument("the normality coefficient needs at least 2 values");
   if (scores.size() != values.size()) throw std::invalid_argument("one normal score per value");
-  FillPlottingPositions(scores);
-  PositionsToNormalScores(scores);
+  FillPlottingPositions<T>(scores);
+  PositionsToNormalScores<T>(scores);
 
-  float sum = 0;
-  for (float w : values) sum = store(Ext{sum} + w);
-  const float mean = store(divide(sum, static_cast<Ext>(values.size())));
+  T sum = 0;
+  for (T w : values) sum = storeAs<T>(Ext{sum} + w);
+  const T mean = storeAs<T>(divide(sum, static_cast<Ext>(values.size())));
 
   // The cross-product and the scores are not centred: the scores are
   // symmetric about 0; only the squared deviations of the series use the mean.
-  float sxy = 0, smm = 0, syy = 0;
+  T sxy = 0, smm = 0, syy = 0;
   for (std::size_t k = 0; k < values.size(); ++k) {
-    const float w = values[k], s = scores[k];
-    sxy = store(Ext{w} * s + sxy);
-    smm = store(Ext{s} * s + smm);
+    const T w = values[k], s = scores[k];
+    sxy = storeAs<T>(Ext{w} * s + sxy);
+    smm = storeAs<T>(Ext{s} * s + smm);
     const Ext deviation = Ext{w} - mean;
-    syy = store(deviation * deviation + syy);
+    syy = storeAs<T>(deviation * deviation + syy);
     if (progress) progress(static_cast<int>(k + 1), syy);
   }
 
@@ -62,17 +79,41 @@ NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, st
   // tell it: equal values can leave a rounding residue in the mean, and
   // values that differ can have squared deviations too small for single
   // precision, which the arithmetic rules then meet as written.
-  if (AllEqual(values)) return {1, true};
-  return {store(divide(sxy, squareRoot(Ext{smm} * syy))), false};
+  if (AllEqual<T>(values)) return {1, true};
+  return {storeAs<T>(divide(sxy, squareRoot(Ext{smm} * syy))), false};
 }
 
-bool AllEqual(std::span<const float> values) {
-  return std::all_of(values.begin(), values.end(), [&](float w) { return w == values.front(); });
+template <typename T>
+bool AllEqual(std::span<const std::type_identity_t<T>> values) {
+  return std::all_of(values.begin(), values.end(), [&](T w) { return w == values.front(); });
 }
 
-Normality ClassifySeries(float r, float criticalR, bool noSpread) {
+template <typename T>
+Normality ClassifySeries(std::type_identity_t<T> r, std::type_identity_t<T> criticalR, bool noSpread) {
   if (noSpread) return Normality::NoSpread;
   return r >= criticalR ? Normality::Normal : Normality::NonNormal;
+}
+
+#define ERRSCOPE_INSTANTIATE(T)                                                                          \
+  template void FillPlottingPositions<T>(std::span<T>);                                                 \
+  template void PositionsToNormalScores<T>(std::span<T>);                                               \
+  template BasicNormalityCorrelation<T> CorrelateWithNormalScores<T>(std::span<const T>, std::span<T>, \
+                                                                     const std::function<void(int, T)>&); \
+  template bool AllEqual<T>(std::span<const T>);                                                        \
+  template Normality ClassifySeries<T>(T, T, bool);
+ERRSCOPE_INSTANTIATE(float)
+ERRSCOPE_INSTANTIATE(double)
+#undef ERRSCOPE_INSTANTIATE
+
+void FillPlottingPositions(std::span<float> positions) { FillPlottingPositions<float>(positions); }
+void PositionsToNormalScores(std::span<float> scores) { PositionsToNormalScores<float>(scores); }
+NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, std::span<float> scores,
+                                               const CorrelationProgress& progress) {
+  return CorrelateWithNormalScores<float>(values, scores, progress);
+}
+bool AllEqual(std::span<const float> values) { return AllEqual<float>(values); }
+Normality ClassifySeries(float r, float criticalR, bool noSpread) {
+  return ClassifySeries<float>(r, criticalR, noSpread);
 }
 
 }  // namespace errscope

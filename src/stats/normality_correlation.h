@@ -4,6 +4,7 @@
 // normal scores, and the verdict against a critical value.
 #include <functional>
 #include <span>
+#include <type_traits>
 
 namespace errscope {
 
@@ -22,12 +23,14 @@ void PositionsToNormalScores(std::span<float> scores);
 // squared deviations so far.
 using CorrelationProgress = std::function<void(int i, float syy)>;
 
-struct NormalityCorrelation {
-  float r = 0;
+template <typename T>
+struct BasicNormalityCorrelation {
+  T r = 0;
   // All values equal: the coefficient has no divisor.  r is then 1 (the
   // values lie on a line, of slope 0) and the series counts as normal.
   bool noSpread = false;
 };
+using NormalityCorrelation = BasicNormalityCorrelation<float>;
 
 // The coefficient of the sorted series `values`; `scores` (the same length)
 // receives the normal scores.  Throws std::invalid_argument for fewer than 2
@@ -44,5 +47,19 @@ enum class Normality { Normal, NonNormal, NoSpread };
 // (equality counts as normal); a series without spread is reported apart and
 // is treated as normal.
 Normality ClassifySeries(float r, float criticalR, bool noSpread);
+
+// The same over the value type T (float or double): CorrelateWithNormalScores<double>(…).
+template <typename T>
+void FillPlottingPositions(std::span<std::type_identity_t<T>> positions);
+template <typename T>
+void PositionsToNormalScores(std::span<std::type_identity_t<T>> scores);
+template <typename T>
+BasicNormalityCorrelation<T> CorrelateWithNormalScores(
+    std::span<const std::type_identity_t<T>> values, std::span<std::type_identity_t<T>> scores,
+    const std::function<void(int i, std::type_identity_t<T> syy)>& progress = {});
+template <typename T>
+bool AllEqual(std::span<const std::type_identity_t<T>> values);
+template <typename T>
+Normality ClassifySeries(std::type_identity_t<T> r, std::type_identity_t<T> criticalR, bool noSpread);
 
 }  // namespace errscope

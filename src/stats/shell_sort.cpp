@@ -5,7 +5,7 @@
 
 namespace errscope {
 
-void ShellSort(std::span<float> values) { ShellSort(values, {}); }
+void ShellSort(std::span<float> values) { ShellSort<float>(values, {}); }
 
 std::size_t ShellSortPasses(std::size_t n) {
   std::size_t passes = 0;
@@ -13,11 +13,12 @@ std::size_t ShellSortPasses(std::size_t n) {
   return passes;
 }
 
-void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& afterPass) {
+template <typename T>
+void ShellSort(std::span<std::type_identity_t<T>> values, const std::function<void(std::size_t)>& afterPass) {
   std::size_t pass = 0;
   const std::size_t n = values.size();
   // x(k) is element k of the 1-based series.
-  auto x = [&values](std::size_t k) -> float& { return values[k - 1]; };
+  auto x = [&values](std::size_t k) -> T& { return values[k - 1]; };
   for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
     for (std::size_t j = 1; j + gap <= n; ++j) {
       for (std::size_t i = j;;) {
@@ -30,6 +31,13 @@ void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& 
     }
     if (afterPass) afterPass(++pass);
   }
+}
+
+template void ShellSort<float>(std::span<float>, const std::function<void(std::size_t)>&);
+template void ShellSort<double>(std::span<double>, const std::function<void(std::size_t)>&);
+
+void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& afterPass) {
+  ShellSort<float>(values, afterPass);
 }
 
 }  // namespace errscope

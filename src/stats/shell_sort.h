@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <type_traits>
 
 namespace errscope {
 
@@ -15,6 +16,9 @@ void ShellSort(std::span<float> values);
 // The same, calling afterPass(k) when the k-th gap (1, 2, …) is done; there are
 // ShellSortPasses(n) of them.
 void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& afterPass);
+// Over the value type T (float or double): ShellSort<double>(values).
+template <typename T>
+void ShellSort(std::span<std::type_identity_t<T>> values, const std::function<void(std::size_t)>& afterPass = {});
 std::size_t ShellSortPasses(std::size_t n);
 
 }  // namespace errscope

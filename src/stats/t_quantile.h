@@ -2,6 +2,8 @@
 // Student t quantile by the four-term Cornish–Fisher expansion about the
 // normal quantile (Abramowitz & Stegun 26.7.5).
 
+#include <type_traits>
+
 namespace errscope {
 
 // t such that the upper-tail probability of Student's t with nu degrees of
@@ -10,5 +12,8 @@ namespace errscope {
 // negative (the reflection of 1 − p).  Throws std::invalid_argument unless
 // 0 < p < 1 and nu >= 1, where the expansion has no meaning.
 float StudentTQuantile(float p, float nu);
+// Over the value type T (float or double).
+template <typename T>
+T StudentTQuantile(std::type_identity_t<T> p, std::type_identity_t<T> nu);
 
 }  // namespace errscope
