@@ -28,6 +28,6 @@ std::string ListLevels(std::span<const std::string_view> allowed) {
   return list;
 }
 
-float LevelValue(std::string_view text) { return static_cast<float>(convertNumber(text, Precision::Single).value); }
+double LevelValue(std::string_view text) { return convertNumber(text, Precision::Double).value; }
 
 }  // namespace errscope

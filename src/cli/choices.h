@@ -27,7 +27,7 @@ std::optional<int> MatchLevel(std::string_view text, std::span<const std::string
 // "0, .005, .01, …": the allowed values for a refusal.
 std::string ListLevels(std::span<const std::string_view> allowed);
 
-// The value of a level text as a single-precision number (".05" → 0.05f).
-float LevelValue(std::string_view text);
+// The value of a level text (".05" → 0.05).
+double LevelValue(std::string_view text);
 
 }  // namespace errscope

@@ -4,7 +4,6 @@
 
 #include "cli/choices.h"
 #include "cli/outputs.h"
-#include "core/arith.h"
 
 namespace errscope {
 
@@ -22,37 +21,40 @@ std::string quoted(std::string_view text) {
   return q + "\"";
 }
 
-void seriesCells(std::vector<std::string>& row, const SeriesAnalysis& s) {
-  row.push_back(s.correlation.noSpread ? "" : ShortestDecimal(s.correlation.r));
+void seriesCells(std::vector<std::string>& row, const SeriesAnalysis& s, ValuePrecision p) {
+  const auto decimal = [p](double v) { return ShortestDecimal(v, p); };
+  row.push_back(s.correlation.noSpread ? "" : decimal(s.correlation.r));
   row.emplace_back(VerdictName(s.verdict));
   row.emplace_back(MethodName(s.distributionFree));
-  row.push_back(ShortestDecimal(-s.measures.bias));
-  row.push_back(ShortestDecimal(s.measures.confidenceHalfWidth));
-  row.push_back(ShortestDecimal(s.measures.predictionHalfWidth));
-  row.push_back(ShortestDecimal(s.toleranceHalfWidth));
-  row.push_back(ShortestDecimal(s.measures.stdDev));
-  row.push_back(ShortestDecimal(s.meanSquareError));
+  row.push_back(decimal(-s.measures.bias));
+  row.push_back(decimal(s.measures.confidenceHalfWidth));
+  row.push_back(decimal(s.measures.predictionHalfWidth));
+  row.push_back(decimal(s.toleranceHalfWidth));
+  row.push_back(decimal(s.measures.stdDev));
+  row.push_back(decimal(s.meanSquareError));
   row.emplace_back(s.biasSignificant ? "true" : "false");
 }
 
 std::vector<std::string> cells(const AnalysisReport& r) {
   const Analysis& a = r.analysis;
+  const ValuePrecision p = a.choices.precision;
+  const auto decimal = [p](double v) { return ShortestDecimal(v, p); };
   std::vector<std::string> row = {r.file,
                                   std::to_string(a.observations),
-                                  std::string(r.precision),
+                                  std::string(r.precision()),
                                   std::to_string(r.standard.number),
                                   r.standard.name,
                                   std::to_string(r.tested.number),
                                   r.tested.name,
-                                  ShortestDecimal(LevelValue(r.normalityLevel)),
-                                  ShortestDecimal(store(2 * Ext{a.tailProbability})),
-                                  ShortestDecimal(LevelValue(r.confidence)),
-                                  ShortestDecimal(LevelValue(r.proportion)),
-                                  ShortestDecimal(a.tValue),
-                                  ShortestDecimal(a.toleranceFactor),
-                                  ShortestDecimal(a.criticalR)};
-  seriesCells(row, a.absolute);
-  seriesCells(row, a.percent);
+                                  decimal(LevelValue(r.normalityLevel)),
+                                  decimal(a.twoSidedLevel),
+                                  decimal(LevelValue(r.confidence)),
+                                  decimal(LevelValue(r.proportion)),
+                                  decimal(a.tValue),
+                                  decimal(a.toleranceFactor),
+                                  decimal(a.criticalR)};
+  seriesCells(row, a.absolute, p);
+  seriesCells(row, a.percent, p);
   row.push_back(a.lowDegreesOfFreedom() ? std::string(LowDegreesWarning) : "");
   return row;
 }
@@ -75,9 +77,11 @@ void writeRow(std::ostream& out, const std::vector<std::string>& row) {
 
 }  // namespace
 
-std::string ShortestDecimal(float value) {
+std::string ShortestDecimal(double value, ValuePrecision precision) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result = precision == ValuePrecision::Single
+                          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
+                          : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

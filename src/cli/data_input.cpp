@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "cli/analysis.h"
 #include "cli/failure.h"
@@ -61,33 +62,46 @@ std::vector<std::string> settleNames(const DataRequest& request, int fields) {
 
 // What made a row fail: the reader names the line in its own messages; an
 // overflow it meets inside a value is placed here.
-std::string rowFailure(const FatalError& error, const DataFileReader& reader, const std::string& file) {
+std::string rowFailure(const FatalError& error, const DataFileReader& reader, const std::string& file,
+                       const char* precision) {
   if (error.message() == msg::Overflow)
-    return "a value on line " + std::to_string(reader.lineNumber()) + " of " + file +
-           " is beyond the single-precision range";
+    return "a value on line " + std::to_string(reader.lineNumber()) + " of " + file + " is beyond the " + precision +
+           "-precision range";
   return file;
 }
 
 }  // namespace
 
-void ReadDataValues(const std::string& file, DataTable& table, ProgressBar* progress) {
+namespace {
+
+template <typename T>
+void readRows(const std::string& file, DataTable& table, ProgressBar* progress) {
   const std::size_t rows = table.rows;
   const std::size_t fields = table.names.size();
-  table.columns.assign(fields, std::vector<float>(rows));
+  table.columns.assign(fields, std::vector<double>(rows));
   table.lines.assign(rows, 0);
   if (progress) progress->start("reading", rows);
   DataFileReader reader = WithContext([&]() -> DataFileReader { return DataFileReader(file); }, [&] { return file; });
-  std::vector<float> row(fields);
+  std::vector<T> row(fields);
   for (std::size_t i = 0; i < rows; ++i) {
     try {
       table.lines[i] = static_cast<long>(reader.readRow(row));
     } catch (const FatalError& error) {
-      throw AnalysisFailure(error.message(), rowFailure(error, reader, file));
+      throw AnalysisFailure(error.message(), rowFailure(error, reader, file, std::is_same_v<T, float> ? "single" : "double"));
     }
     for (std::size_t f = 0; f < fields; ++f) table.columns[f][i] = row[f];
     if (progress) progress->update(i + 1);
   }
   reader.close();
+}
+
+}  // namespace
+
+void ReadDataValues(const std::string& file, DataTable& table, bool asDouble, ProgressBar* progress) {
+  if (asDouble)
+    readRows<double>(file, table, progress);
+  else
+    readRows<float>(file, table, progress);
 }
 
 std::string DataTable::place(std::size_t observation) const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace errscope {
@@ -14,7 +15,9 @@ class ProgressBar;
 struct DataTable {
   std::vector<std::string> names;           // field names, field 1 first
   std::size_t rows = 0;                     // observations: the non-blank lines
-  std::vector<std::vector<float>> columns;  // columns[f][i]: field f + 1 of observation i + 1
+  // columns[f][i]: field f + 1 of observation i + 1, read as single values
+  // (exactly as the dialogue reads them) or as double values.
+  std::vector<std::vector<double>> columns;
   // "line 7" (or "observation 7" where the line is not known), for messages.
   std::string place(std::size_t observation) const;
   std::vector<long> lines;                  // the line of each observation's first value, when known
@@ -31,8 +34,9 @@ struct DataRequest {
 // names that do not fit the field count are a UsageError.
 DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress = nullptr);
 
-// Reads the values of every observation into table.columns.
-void ReadDataValues(const std::string& file, DataTable& table, ProgressBar* progress = nullptr);
+// Reads the values of every observation into table.columns, each correctly
+// rounded to single precision or to double.
+void ReadDataValues(const std::string& file, DataTable& table, bool asDouble, ProgressBar* progress = nullptr);
 
 // The field number (1-based) that `spec` names: a whole number, or a field name
 // (exact, else the one name that matches ignoring letter case); a UsageError

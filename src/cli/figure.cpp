@@ -145,7 +145,7 @@ void drawPanel(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s
     drawPoints(cr, f, c, s);
   } else {
     drawPoints(cr, f, c, s);
-    const AccuracyMeasures& m = c.series->measures;
+    const BasicAccuracyMeasures<double>& m = c.series->measures;
     horizontal(cr, f, m.bias, Ink, 0, s);
     for (double sign : {-1.0, 1.0}) {
       horizontal(cr, f, m.bias + sign * m.predictionHalfWidth, PredictionColour, 7, s);

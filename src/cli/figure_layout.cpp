@@ -27,12 +27,12 @@ struct Range {
   }
 };
 
-std::string decimal(float v) { return ShortestDecimal(v); }
+std::string decimal(double v, const AnalysisReport& r) { return ShortestDecimal(v, r.analysis.choices.precision); }
 
 std::string probabilityTitle(const char* which, const SeriesAnalysis& s, const AnalysisReport& r) {
   std::string title = std::string(which) + " errors: ";
-  title += s.correlation.noSpread ? "no r" : "r = " + decimal(s.correlation.r);
-  title += ", critical r (" + std::string(r.normalityLevel) + ") = " + decimal(r.analysis.criticalR) + ", ";
+  title += s.correlation.noSpread ? "no r" : "r = " + decimal(s.correlation.r, r);
+  title += ", critical r (" + std::string(r.normalityLevel) + ") = " + decimal(r.analysis.criticalR, r) + ", ";
   return title + std::string(VerdictName(s.verdict));
 }
 
@@ -40,12 +40,12 @@ PanelFrame frameFor(const PanelContent& c, double left, double top, double width
   PanelFrame f;
   f.left = left, f.top = top, f.width = width, f.height = height;
   Range x, y;
-  for (float v : *c.x) x.add(v);
-  for (float v : *c.y) y.add(v);
+  for (double v : *c.x) x.add(v);
+  for (double v : *c.y) y.add(v);
   if (!c.probabilityPlot) {
     const SeriesAnalysis& s = *c.series;
     const double bias = s.measures.bias;
-    const double reach = std::max<double>(s.measures.predictionHalfWidth, s.toleranceHalfWidth);
+    const double reach = std::max(s.measures.predictionHalfWidth, s.toleranceHalfWidth);
     y.add(bias - reach);
     y.add(bias + reach);
   }
@@ -60,7 +60,7 @@ PanelFrame frameFor(const PanelContent& c, double left, double top, double width
 
 }  // namespace
 
-FittedLine FitLine(const std::vector<float>& x, const std::vector<float>& y) {
+FittedLine FitLine(const std::vector<double>& x, const std::vector<double>& y) {
   const double n = static_cast<double>(x.size());
   double mx = 0, my = 0;
   for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
@@ -95,7 +95,7 @@ FigureLayout LayOutFigure(const AnalysisReport& r, FigureSize size) {
   layout.size = size;
   layout.scale = std::min(size.width / 1200.0, size.height / 900.0);
   layout.title = r.file + ": " + r.tested.name + " tested against the standard " + r.standard.name +
-                 ", n = " + std::to_string(a.observations) + " (" + std::string(r.precision) + " precision)";
+                 ", n = " + std::to_string(a.observations) + " (" + std::string(r.precision()) + " precision)";
   const std::string difference = r.standard.name + " \u2212 " + r.tested.name;
   const std::string absoluteUnit = "error (" + difference + "), units of " + r.standard.name;
   const std::string percentUnit = "error (" + difference + "), % of " + r.standard.name;

@@ -20,7 +20,7 @@ struct FittedLine {
 };
 
 // Least squares fit of y on x.
-FittedLine FitLine(const std::vector<float>& x, const std::vector<float>& y);
+FittedLine FitLine(const std::vector<double>& x, const std::vector<double>& y);
 
 struct PanelFrame {
   double left = 0, top = 0, width = 0, height = 0;  // the plotting area, in pixels
@@ -32,8 +32,8 @@ struct PanelFrame {
 
 struct PanelContent {
   std::string title, xLabel, yLabel;
-  const std::vector<float>* x = nullptr;  // the points
-  const std::vector<float>* y = nullptr;
+  const std::vector<double>* x = nullptr;  // the points
+  const std::vector<double>* y = nullptr;
   bool probabilityPlot = false;           // a fitted line, else the bias and its bands
   FittedLine fit;
   const SeriesAnalysis* series = nullptr;

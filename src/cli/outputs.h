@@ -17,7 +17,8 @@ void WriteJson(std::ostream& out, std::span<const AnalysisReport> reports);
 // A heading line (unless `heading` is off) and one line per analysis.
 void WriteCsv(std::ostream& out, std::span<const AnalysisReport> reports, bool heading);
 
-// The shortest decimal that reads back as the same single value: 0.1f → "0.1".
-std::string ShortestDecimal(float value);
+// The shortest decimal that reads back as the same value in the precision
+// used: 0.1f → "0.1".
+std::string ShortestDecimal(double value, ValuePrecision precision);
 
 }  // namespace errscope

@@ -14,9 +14,11 @@ struct FieldRef {
 };
 
 struct AnalysisReport {
+  std::string_view precision() const {
+    return analysis.choices.precision == ValuePrecision::Single ? "single" : "double";
+  }
   std::string file;  // as given
   FieldRef standard, tested;
-  std::string_view precision;  // "single" or "double"
   std::string_view normalityLevel, confidence, proportion;  // the menu texts chosen (".05", ".95", …)
   Analysis analysis;
 };

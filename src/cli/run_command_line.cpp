@@ -26,13 +26,13 @@ bool dialogueCouldHold(std::size_t rows, std::size_t fields) {
   return (rows + 1) * (fields + 1) * ElementBytes <= MaxArrayBytes;
 }
 
-std::string_view precisionFor(const CommandLineOptions& o, const DataTable& table) {
+ValuePrecision precisionFor(const CommandLineOptions& o, const DataTable& table) {
   switch (o.precision) {
-    case PrecisionChoice::Single: return "single";
-    case PrecisionChoice::Double: return "double";
+    case PrecisionChoice::Single: return ValuePrecision::Single;
+    case PrecisionChoice::Double: return ValuePrecision::Double;
     case PrecisionChoice::Automatic: break;
   }
-  return dialogueCouldHold(table.rows, table.names.size()) ? "single" : "double";
+  return dialogueCouldHold(table.rows, table.names.size()) ? ValuePrecision::Single : ValuePrecision::Double;
 }
 
 struct Fields {
@@ -58,7 +58,8 @@ Fields resolveFields(const CommandLineOptions& o, const DataTable& table) {
 
 std::vector<AnalysisReport> analyseAll(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
                                        ProgressBar& bar) {
-  const AnalysisChoices choices{o.normalityColumn, o.twoSidedLevel, o.confidenceChoice, o.proportionChoice};
+  const AnalysisChoices choices{o.normalityColumn, o.twoSidedLevel, o.confidenceChoice, o.proportionChoice,
+                                precisionFor(o, table)};
   AnalysisHooks hooks{&bar, [&table](std::size_t i) { return table.place(i); }};
   std::vector<AnalysisReport> reports;
   const auto& standard = table.columns[static_cast<std::size_t>(fields.standard.number - 1)];
@@ -67,7 +68,6 @@ std::vector<AnalysisReport> analyseAll(const CommandLineOptions& o, const DataTa
     report.file = o.file;
     report.standard = fields.standard;
     report.tested = tested;
-    report.precision = precisionFor(o, table);
     report.normalityLevel = o.normalityLevelText;
     report.confidence = ConfidenceLevelTexts[static_cast<std::size_t>(o.confidenceChoice - 1)];
     report.proportion = ProportionLevelTexts[static_cast<std::size_t>(o.proportionChoice - 1)];
@@ -114,7 +114,7 @@ int run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   ProgressBar bar(err, showProgress && !o.quiet);
   DataTable table = OpenDataTable({o.file, o.fields, o.names}, &bar);
   const Fields fields = resolveFields(o, table);
-  ReadDataValues(o.file, table, &bar);
+  ReadDataValues(o.file, table, precisionFor(o, table) == ValuePrecision::Double, &bar);
   const std::vector<AnalysisReport> reports = analyseAll(o, table, fields, bar);
   bar.finish();
   writeResults(o, reports, out);

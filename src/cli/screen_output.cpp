@@ -9,9 +9,15 @@ namespace errscope {
 
 namespace {
 
-ReportedSeries reported(const SeriesAnalysis& s, float criticalR) {
-  return {s.correlation.r, s.correlation.noSpread, NormalityVerdictText(s.correlation.r, criticalR, s.correlation.noSpread),
-          s.measures, s.meanSquareError};
+// The screen shows single values: in single precision the results are
+// single values exactly; in double precision they are rounded to single here.
+float shown(double value) { return static_cast<float>(value); }
+
+ReportedSeries reported(const SeriesAnalysis& s) {
+  const AccuracyMeasures measures{shown(s.measures.bias), shown(s.measures.stdDev),
+                                  shown(s.measures.confidenceHalfWidth), shown(s.measures.predictionHalfWidth)};
+  return {shown(s.correlation.r), s.correlation.noSpread, NormalityVerdictText(s.verdict), measures,
+          shown(s.toleranceHalfWidth), shown(s.meanSquareError)};
 }
 
 ResultScreenData screenData(const AnalysisReport& report) {
@@ -20,15 +26,15 @@ ResultScreenData screenData(const AnalysisReport& report) {
   data.fileName = upperCase(report.file);  // as the dialogue shows the typed name
   data.standardName = report.standard.name;
   data.testedName = report.tested.name;
-  data.rowCount = a.rowCount;
-  data.degreesOfFreedom = a.degreesOfFreedom;
-  data.criticalR = a.criticalR;
-  data.tailProbability = a.tailProbability;
-  data.toleranceFactor = a.toleranceFactor;
+  data.rowCount = shown(a.rowCount);
+  data.degreesOfFreedom = shown(a.degreesOfFreedom);
+  data.criticalR = shown(a.criticalR);
+  data.tailProbability = shown(a.tailProbability);
+  data.toleranceFactor = shown(a.toleranceFactor);
   data.confidenceText = ToleranceConfidenceTexts[static_cast<std::size_t>(a.choices.confidenceChoice - 1)];
   data.proportionText = ToleranceProportionTexts[static_cast<std::size_t>(a.choices.proportionChoice - 1)];
-  data.absolute = reported(a.absolute, a.criticalR);
-  data.percent = reported(a.percent, a.criticalR);
+  data.absolute = reported(a.absolute);
+  data.percent = reported(a.percent);
   return data;
 }
 
@@ -42,7 +48,7 @@ void WriteScreen(std::ostream& out, std::span<const AnalysisReport> reports) {
     Screen screen;
     DrawResultScreen(screen, screenData(report));
     for (int row = 1; row < screen.row(); ++row) out << screen.rowText(row) << '\n';
-    out << "\nPrecision: " << report.precision << '\n';
+    out << "\nPrecision: " << report.precision() << '\n';
   }
 }
 

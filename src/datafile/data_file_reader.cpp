@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 #include "core/fatal_error.h"
 #include "datafile/open_data_file.h"
@@ -26,10 +27,13 @@ std::string valuesText(std::size_t count) { return std::to_string(count) + (coun
        std::to_string(expected));
 }
 
-float valueOf(const NumberScanner& number) {
-  const Conversion value = number.result(Precision::Single);
+// A value correctly rounded to T: float, or double for the command line's
+// double precision.
+template <typename T>
+T valueOf(const NumberScanner& number) {
+  const Conversion value = number.result(std::is_same_v<T, float> ? Precision::Single : Precision::Double);
   if (value.overflow) fail(msg::Overflow);
-  return static_cast<float>(value.value);
+  return static_cast<T>(value.value);
 }
 
 [[noreturn]] void failMissing(std::size_t line, std::size_t field, const std::string& text) {
@@ -204,19 +208,23 @@ DataFileReader::LineScan DataFileReader::nextRow(Sink&& sink) {
   }
 }
 
-std::size_t DataFileReader::readRow(std::span<float> values) {
+template <typename T>
+std::size_t DataFileReader::readRowOf(std::span<T> values) {
   const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number, const std::string&) {
-    if (index < values.size() && number.hasDigits()) values[index] = valueOf(number);
+    if (index < values.size() && number.hasDigits()) values[index] = valueOf<T>(number);
   });
   if (scan.count != values.size()) failCount(scan.line, scan.count, values.size());
   if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
   return scan.line;
 }
 
+std::size_t DataFileReader::readRow(std::span<float> values) { return readRowOf(values); }
+std::size_t DataFileReader::readRow(std::span<double> values) { return readRowOf(values); }
+
 std::size_t DataFileReader::readRowOfAnyLength(std::vector<float>& values) {
   const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number, const std::string&) {
     if (index == 0) values.clear();
-    values.push_back(number.hasDigits() ? valueOf(number) : 0.0f);
+    values.push_back(number.hasDigits() ? valueOf<float>(number) : 0.0f);
   });
   if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
   return scan.line;

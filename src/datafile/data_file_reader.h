@@ -59,6 +59,9 @@ class DataFileReader {
   // beginning with a number; otherwise the load stops with a fatal error that
   // names the line (and the field).  Returns the row's line number.
   std::size_t readRow(std::span<float> values);
+  // The same with each value correctly rounded to double (the command line's
+  // double precision).
+  std::size_t readRow(std::span<double> values);
   // The same for a row of any length: `values` takes as many as it holds.
   std::size_t readRowOfAnyLength(std::vector<float>& values);
   // On a reader that has read no row yet: the values of the heading line as
@@ -72,6 +75,8 @@ class DataFileReader {
   LineScan scanLine(Sink&& sink);
   template <typename Sink>
   LineScan nextRow(Sink&& sink);
+  template <typename T>
+  std::size_t readRowOf(std::span<T> values);
 
   int peek();  // next byte (NULs skipped), or -1 at the end (Ctrl-Z counts as the end)
   int get();

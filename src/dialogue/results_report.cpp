@@ -29,8 +29,10 @@ ResultScreenData screenData(const AnalysisState& state) {
   data.confidenceText = state.ToleranceConfidenceText;
   data.proportionText = state.ToleranceProportionText;
   data.absolute = {state.AbsoluteR, state.AbsoluteNoSpread, state.AbsoluteNormality, state.AbsoluteResults,
+                   ToleranceHalfWidth(state.AbsoluteResults.stdDev, state.ToleranceFactor),
                    state.AbsoluteMeanSquareError};
   data.percent = {state.RelativeR, state.RelativeNoSpread, state.RelativeNormality, state.RelativeResults,
+                  ToleranceHalfWidth(state.RelativeResults.stdDev, state.ToleranceFactor),
                   state.RelativeMeanSquareError};
   return data;
 }

@@ -59,8 +59,8 @@ void printMeasures(Screen& screen, const ResultScreenData& data) {
   printPair(screen, "Bias", -absolute.bias, -percent.bias);
   printPair(screen, "Bias confidence inter. [+/-] ", absolute.confidenceHalfWidth, percent.confidenceHalfWidth);
   printPair(screen, "Prediction interval    [+/-] ", absolute.predictionHalfWidth, percent.predictionHalfWidth);
-  printPair(screen, "Tolerance interval     [+/-] ", ToleranceHalfWidth(absolute.stdDev, data.toleranceFactor),
-            ToleranceHalfWidth(percent.stdDev, data.toleranceFactor));
+  printPair(screen, "Tolerance interval     [+/-] ", data.absolute.toleranceHalfWidth,
+            data.percent.toleranceHalfWidth);
   printPair(screen, "Standard deviation ", absolute.stdDev, percent.stdDev);
   printPair(screen, "Mean square error", data.absolute.meanSquareError, data.percent.meanSquareError);
   screen.print({}, End::Line);
@@ -99,7 +99,11 @@ void printWarning(Screen& screen, const ResultScreenData& data) {
 }  // namespace
 
 std::string NormalityVerdictText(float r, float criticalR, bool noSpread) {
-  switch (ClassifySeries(r, criticalR, noSpread)) {
+  return NormalityVerdictText(ClassifySeries(r, criticalR, noSpread));
+}
+
+std::string NormalityVerdictText(Normality verdict) {
+  switch (verdict) {
     case Normality::Normal: return "Normal";
     case Normality::NonNormal: return "Non-normal";
     case Normality::NoSpread: break;

@@ -9,6 +9,7 @@
 
 #include "console/screen.h"
 #include "stats/accuracy_measures.h"
+#include "stats/normality_correlation.h"
 
 namespace errscope {
 
@@ -19,6 +20,7 @@ inline constexpr std::string_view ToleranceProportionTexts[] = {"75", "90", "95"
 
 // "Normal", "Non-normal" or "No spread" for a coefficient against the critical value.
 std::string NormalityVerdictText(float r, float criticalR, bool noSpread);
+std::string NormalityVerdictText(Normality verdict);
 
 // One error series as the screen shows it.
 struct ReportedSeries {
@@ -26,6 +28,7 @@ struct ReportedSeries {
   bool noSpread = false;
   std::string verdict;  // NormalityVerdictText
   AccuracyMeasures measures;
+  float toleranceHalfWidth = 0;  // s · K
   float meanSquareError = 0;
 };
 

@@ -127,12 +127,11 @@ TEST(Figure, ThePointsAreTheProgramsErrorSeries) {
 
     // The same analysis, through the program's own reading and kernels.
     DataTable table = OpenDataTable({trees(), std::nullopt, {}});
-    ReadDataValues(trees(), table);
+    ReadDataValues(trees(), table, false);
     AnalysisReport report;
     report.file = trees();
     report.standard = {3, "3"};
     report.tested = {std::stoi(tested), tested};
-    report.precision = "single";
     report.normalityLevel = ".05";
     report.analysis = Analyse(table.columns[2], table.columns[static_cast<std::size_t>(std::stoi(tested) - 1)], {});
     const FigureLayout layout = LayOutFigure(report, {});
