@@ -7,7 +7,9 @@
 #      (500 ms);
 #   3. the bytes the program writes to a real 80×25 terminal in one pass
 #      (300 KB);
-#   4. the peak resident memory of a pass (16 MB).
+#   4. the peak resident memory of a pass (16 MB);
+#   5. the command line on 100,000 observations, both series non-normal (in
+#      double precision, the default beyond the dialogue's limits; 1 s).
 # Each figure is printed next to its budget.  A figure over its budget is
 # reported; one over twice its budget fails the check (exit status 1), so the
 # check stays quiet on a slow or busy machine but catches a real regression.
@@ -103,6 +105,21 @@ fi
 
 peak=$(printf '%s\n' "${figure[stream_peak_rss_kb]:-0}" "${figure[pty_peak_rss_kb]:-0}" | sort -n | tail -1)
 verdict "peak resident memory of a pass" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')" 16 MB
+
+echo
+echo "== Command line on 100,000 observations"
+"$build/bench/make_large_file" "$work/large.dat" 100000
+"$program" -q --format json -s 1 -t 2 "$work/large.dat" >"$work/large.json" || problem "the command line failed"
+[[ $(grep -c '"method": "trimmed mean and jackknife"' "$work/large.json") -eq 2 ]] ||
+  problem "the two series of the large file were not both judged non-normal"
+times=()
+for run in 1 2 3 4 5; do
+  start=$(date +%s%N)
+  "$program" -q --format json -s 1 -t 2 "$work/large.dat" >/dev/null
+  times+=($(( ($(date +%s%N) - start) / 1000000 )))
+done
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+verdict "command line, 100,000 obs (median)" "$median" 1000 ms
 
 echo
 echo "machine: $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
