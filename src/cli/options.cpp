@@ -30,13 +30,13 @@ constexpr const char* Footer =
     "See errscope(1) for the JSON schema and the CSV columns.";
 
 // A validator that accepts the levels of a menu, by value.
-CLI::Validator levelsOf(std::span<const std::string_view> allowed, std::string name) {
+CLI::Validator levelsOf(std::span<const std::string_view> allowed) {
   return CLI::Validator(
       [allowed](std::string& text) -> std::string {
         if (MatchLevel(text, allowed)) return {};
         return "'" + text + "' is not one of " + ListLevels(allowed);
       },
-      name);
+      "");
 }
 
 // The dialogue's rule: 0 or less keeps the default; any other level must
@@ -53,7 +53,7 @@ CLI::Validator twoSidedLevel() {
         }
         return "'" + text + "' is not a level between 0 and 1 (0 or less gives the default .05)";
       },
-      "P");
+      "");
 }
 
 CLI::Validator plotFile() {
@@ -63,7 +63,7 @@ CLI::Validator plotFile() {
         if (ext == ".svg" || ext == ".pdf" || ext == ".png") return {};
         return "'" + text + "' does not end in .svg, .pdf or .png";
       },
-      "FILE.{svg,pdf,png}");
+      "");
 }
 
 CLI::Validator plotSize() {
@@ -76,7 +76,7 @@ CLI::Validator plotSize() {
           return {};
         return "'" + text + "' is not WIDTHxHEIGHT with a width of 200 to 10000 and a height of 150 to 10000";
       },
-      "WxH");
+      "");
 }
 
 void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::string& precision,
@@ -103,18 +103,24 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
       ->type_name("a,b,c");
   app.add_option("--normality-level", normality,
                  "Normality test level: " + ListLevels(NormalityLevelTexts) + " (default .05)")
-      ->check(levelsOf(NormalityLevelTexts, "P"));
-  app.add_option("--level", level, "Two-sided probability level of the intervals, below 1 (default .05)")
-      ->check(twoSidedLevel());
+      ->check(levelsOf(NormalityLevelTexts))
+      ->type_name("P");
+  app.add_option("--level", level,
+                 "Two-sided probability level of the intervals (default .05): as in the dialogue, 0 or less keeps "
+                 "the default, any other level must halve to a probability between 0 and .5")
+      ->check(twoSidedLevel())
+      ->type_name("P");
   app.add_option("--confidence", confidence,
                  "Tolerance interval confidence: " + ListLevels(ConfidenceLevelTexts) + " (default .95)")
-      ->check(levelsOf(ConfidenceLevelTexts, "G"));
+      ->check(levelsOf(ConfidenceLevelTexts))
+      ->type_name("G");
   app.add_option("--proportion", proportion,
                  "Tolerance interval proportion: " + ListLevels(ProportionLevelTexts) + " (default .95)")
-      ->check(levelsOf(ProportionLevelTexts, "P"));
+      ->check(levelsOf(ProportionLevelTexts))
+      ->type_name("P");
   app.add_option("--format", format, "Output format: screen (the result screen's rows), json or csv")
       ->check(CLI::IsMember({"screen", "json", "csv"}))
-      ->type_name("screen|json|csv");
+      ->type_name("FORMAT");
   app.add_option("-o,--output", o.output, "Write the results to FILE (default: standard output)")
       ->type_name("FILE");
   app.add_flag("--append", o.append, "Append to the output file; csv then writes its heading only to a new file");
@@ -124,12 +130,13 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
       ->check(plotFile())
       ->type_name("FILE");
   app.add_option("--plot-size", size, "Figure size in pixels (SVG and PDF at 96 per inch; default 1200x900)")
-      ->check(plotSize());
+      ->check(plotSize())
+      ->type_name("WIDTHxHEIGHT");
   app.add_option("--precision", precision,
                  "single: the dialogue's arithmetic; double: double storage, long double intermediates "
                  "(default: single up to the dialogue's array limits, double beyond)")
       ->check(CLI::IsMember({"single", "double"}))
-      ->type_name("single|double");
+      ->type_name("PRECISION");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar on standard error");
 }
 
