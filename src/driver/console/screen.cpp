@@ -18,6 +18,13 @@ void Screen::locate(int row, int col) {
   ++revision_;
 }
 
+void Screen::setPrintPosition(int row, int col) {
+  if (row < 1 || row > Rows || col < 1 || col > Cols + 1) fail(msg::IllegalFunctionCall);
+  row_ = row;
+  col_ = col;
+  ++revision_;
+}
+
 void Screen::scroll() {
   for (int r = 0; r + 1 < TextRows; ++r) cells_[r] = cells_[r + 1];
   cells_[TextRows - 1].fill(Cell{});

@@ -53,6 +53,9 @@ class Screen {
 
   // Line editing: take back the last echoed character.
   void backspace();
+  // Line editing: puts the print position back where echoing left it;
+  // column Cols + 1 is the place right after a character in column 80.
+  void setPrintPosition(int row, int col);
 
   const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }
   // Row text with trailing blanks removed.
