@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,59 @@ TEST(LineEditor, AnswerLongerThanTheScreenStaysConsistent) {
   type(repeat("<BS>", 2070) + "<Enter>");
   EXPECT_EQ(editor.answer(), "X");
   expectShown(-230, "all but the first taken back");
+}
+
+// Random key sequences from random prompt ends, against a reference: the
+// answer's character i stays in cell L0 + i counted before any scroll; the
+// screen has scrolled by the most rows the echo ever needed below row 24;
+// a cell the echo covered once and no longer covers is blank, every other
+// cell shows what was there before (scrolled).
+TEST(LineEditor, RandomEditsKeepTheCellsEqualToTheAnswer) {
+  const KeyKind kinds[] = {KeyKind::Left, KeyKind::Right, KeyKind::Home, KeyKind::End, KeyKind::Delete,
+                           KeyKind::Backspace, KeyKind::EraseLine, KeyKind::EraseToEnd};
+  std::mt19937 random(20240607);
+  for (int run = 0; run < 150; ++run) {
+    const int row = std::uniform_int_distribution<int>(1, Screen::TextRows)(random);
+    const int col = std::uniform_int_distribution<int>(1, Screen::Cols + 1)(random);
+    SCOPED_TRACE("run " + std::to_string(run) + " from row " + std::to_string(row) + ", column " + std::to_string(col));
+    Screen before;  // rows of letters above the prompt, blanks below it
+    for (int r = 1; r < row; ++r) before.printRaw(std::string(Screen::Cols, static_cast<char>('A' + r)));
+    before.locate(row, 1);
+    before.printRaw(prompt(col - 1));
+    Screen screen = before;
+    LineEditor editor(screen);
+    const long start = (row - 1L) * 80 + col - 1;
+    long scrolled = 0;
+    std::size_t longest = 0;
+    for (int step = 0; step < 300; ++step) {
+      const bool typing = std::uniform_int_distribution<int>(0, 2)(random) > 0;
+      const int big = std::uniform_int_distribution<int>(0, 99)(random);
+      const int times = big == 0 ? 700 : 1;  // now and then a long run, to scroll far
+      for (int t = 0; t < times; ++t)
+        editor.apply(typing ? Key{KeyKind::Character, static_cast<char32_t>('a' + step % 26)}
+                            : Key{kinds[std::uniform_int_distribution<int>(0, 7)(random)]});
+      const long length = static_cast<long>(editor.answer().size());
+      longest = std::max(longest, editor.answer().size());
+      scrolled = std::max(scrolled, (start + length - 1920 + 79) / 80);
+      for (int r = 1; r <= Screen::TextRows; ++r) {
+        for (int c = 1; c <= Screen::Cols; ++c) {
+          const long cell = (r - 1L) * 80 + c - 1 + 80 * scrolled;  // counted before any scroll
+          const long i = cell - start;
+          unsigned char expected = ' ';
+          if (i >= 0 && i < length)
+            expected = static_cast<unsigned char>(editor.answer()[i]);
+          else if ((i < 0 || i >= static_cast<long>(longest)) && cell < 1920)
+            expected = before.cell(static_cast<int>(cell / 80) + 1, static_cast<int>(cell % 80) + 1).ch;
+          ASSERT_EQ(screen.cell(r, c).ch, expected) << "step " << step << ", row " << r << ", column " << c;
+        }
+      }
+      const long point = start + static_cast<long>(editor.point()) - 80 * scrolled;
+      if (editor.point() < editor.answer().size() && point >= 0) {
+        ASSERT_EQ(screen.row(), point / 80 + 1) << "step " << step;
+        ASSERT_EQ(screen.col(), point % 80 + 1) << "step " << step;
+      }
+    }
+  }
 }
 
 }  // namespace
