@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/file_dialogue.h"
-#include "dialogue/analysis_state.h"
 #include "console/console.h"
 #include "console/stream_terminal.h"
-#include "driver/program_flow.h"
+#include "dialogue/analysis_state.h"
 #include "dialogue/build_error_series.h"
+#include "dialogue/file_dialogue.h"
 #include "dialogue/normality_test.h"
 #include "dialogue/series_accuracy.h"
 #include "dialogue/tolerance_menus.h"
+#include "driver/program_flow.h"
 #include "stats/error_series.h"
 #include "stats/shell_sort.h"
 #include "support/largest_file.h"
 #include "support/null_terminal.h"
-#include "tests/support/analysis_states.h"
 #include "tables/normality_table.h"
 #include "tables/tolerance_table.h"
+#include "tests/support/analysis_states.h"
 
 namespace errscope::bench {
 namespace {

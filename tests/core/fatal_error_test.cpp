@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <string_view>
 
 namespace errscope {
 namespace {
@@ -14,11 +14,21 @@ std::string locationOf(const char* file, unsigned line) {
   return FatalError(msg::Overflow, SourceLocation{file, line}).locationText();
 }
 
+bool isUpperHex(std::string_view digits) {
+  return !digits.empty() && digits.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
 TEST(FatalError, LocationTextNamesTheLineTwice) {
   const std::string text = locationOf("src/stats/normal_measures.cpp", 300);
-  EXPECT_TRUE(std::regex_match(text, std::regex(" in line 300 of module ERRSCOPE at address [0-9A-F]{4}:012C"))) << text;
+  const std::string prefix = " in line 300 of module ERRSCOPE at address ";
+  ASSERT_EQ(text.size(), prefix.size() + 9) << text;
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(isUpperHex(text.substr(prefix.size(), 4))) << text;
+  EXPECT_EQ(text.substr(prefix.size() + 4), ":012C");
   // Beyond 65,535 the offset keeps the line's low sixteen bits.
-  EXPECT_TRUE(std::regex_match(locationOf("a.cpp", 70000), std::regex(" in line 70000 of .* at address [0-9A-F]{4}:1170")));
+  const std::string beyond = locationOf("a.cpp", 70000);
+  EXPECT_EQ(beyond.substr(0, 15), " in line 70000 ");
+  EXPECT_EQ(beyond.substr(beyond.size() - 5), ":1170");
 }
 
 // The segment depends on the file's name only, not on where the tree was

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/sample_data.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/stage_fixture.h"
 

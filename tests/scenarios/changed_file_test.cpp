@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "core/fatal_error.h"
-#include "scenarios/sample_data.h"
 #include "support/child_process.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/sample_data.h"
 #include "support/child_process.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 
 namespace errscope::testing {
@@ -43,7 +43,7 @@ TEST(LongAnswers, TextAndNumericPromptsTakeTenThousandCharacters) {
     for (const std::string& screen : run.waits) shown = shown || contains(screen, c.expected);
     EXPECT_TRUE(shown) << c.name << "\n" << (run.waits.empty() ? "" : run.waits.back()) << "\n---\n" << run.finalScreen;
   }
-  // tests/dialogue/file_dialogue_test.cpp checks that the long field name is kept whole.
+  // That the long field name is kept whole: LoadDataFile.LongFieldNameIsKeptWhole.
 }
 
 // Every byte typed into a name reaches the screen as a cell and the frames as
