@@ -9,21 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/file_dialogue.h"
-#include "dialogue/analysis_state.h"
 #include "console/console.h"
 #include "console/stream_terminal.h"
-#include "driver/program_flow.h"
+#include "dialogue/analysis_state.h"
 #include "dialogue/build_error_series.h"
+#include "dialogue/file_dialogue.h"
 #include "dialogue/normality_test.h"
 #include "dialogue/series_accuracy.h"
 #include "dialogue/tolerance_menus.h"
+#include "driver/program_flow.h"
 #include "stats/error_series.h"
 #include "stats/shell_sort.h"
 #include "support/largest_file.h"
 #include "support/null_terminal.h"
 #include "tables/normality_table.h"
 #include "tables/tolerance_table.h"
+#include "tests/support/analysis_states.h"
 
 namespace errscope::bench {
 namespace {
@@ -34,20 +35,11 @@ constexpr float N = LargestObservations;
 // field names known, the series arrays created, fields 1 and 2 chosen.
 AnalysisState dialogueDoneState() {
   AnalysisState state;
-  state.DataFileTyped = (LargestFilesDirectory() / LargestFileName).string();
-  state.DataFileName = state.DataFileTyped;
-  state.FieldCount = LargestFieldCount;
-  state.RowCount = N;
-  state.FieldNames.create(LargestFieldCount);
-  state.FieldNames(1) = "standard";
-  state.FieldNames(2) = "tested";
-  for (SingleArray* series : {&state.AbsoluteErrors, &state.RelativeErrors, &state.WorkErrors,
-                              &state.NormalScores, &state.StandardValues, &state.TestedValues})
-    series->create(N);
-  state.StandardField = 1;
-  state.TestedField = 2;
-  state.DegreesOfFreedom = N - 1;
-  state.TailProbability = 0.025f;
+  testing::putDataFile(state, (LargestFilesDirectory() / LargestFileName).string(), N, LargestFieldCount);
+  testing::putFieldNames(state, {"standard", "tested"});
+  testing::createSeriesArrays(state);
+  testing::chooseFields(state, 1, 2);
+  testing::putDefaultLevel(state);
   return state;
 }
 

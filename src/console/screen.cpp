@@ -83,19 +83,6 @@ void Screen::tab(int column) {
   while (col_ < column) put(' ');
 }
 
-void Screen::backspace() {
-  if (col_ > 1) {
-    --col_;
-  } else if (row_ > 1) {
-    --row_;
-    col_ = Cols;
-  } else {
-    return;
-  }
-  cells_[row_ - 1][col_ - 1] = Cell{' ', colour_};
-  ++revision_;
-}
-
 std::string Screen::rowText(int row) const {
   std::string line;
   for (const Cell& c : cells_[row - 1]) line.push_back(static_cast<char>(c.ch));

@@ -51,8 +51,6 @@ class Screen {
   void zone();
   void endLine();
 
-  // Line editing: take back the last echoed character.
-  void backspace();
 
   const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }
   // Row text with trailing blanks removed.

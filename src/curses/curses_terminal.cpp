@@ -1,5 +1,6 @@
 #include "curses/curses_terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/line_editor.h"
 
 // Function forms only: curses' macros (clear, erase, move, refresh …) would
 // otherwise rewrite member calls of the same names.
@@ -147,6 +149,44 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
   return lines;
 }
 
+// A terminal curses can drive moves the cursor to any cell.
+bool canAddressCursor() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+}
+
+// The keys curses decodes itself (keypad mode) that mean something in a line.
+Key cursesKey(int code) {
+  switch (code) {
+    case KEY_ENTER:
+      return {KeyKind::Enter};
+    case KEY_BACKSPACE:
+      return {KeyKind::Backspace};
+    case KEY_DC:
+      return {KeyKind::Delete};
+    case KEY_LEFT:
+      return {KeyKind::Left};
+    case KEY_RIGHT:
+      return {KeyKind::Right};
+    case KEY_HOME:
+      return {KeyKind::Home};
+    case KEY_END:
+      return {KeyKind::End};
+    default:
+      return {KeyKind::Other};
+  }
+}
+
+// True when the terminal is gone (hung up, closed) rather than a read having
+// been interrupted: curses reports both as ERR.
+bool inputGone() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) < 0) return errno != EINTR && errno != EAGAIN;
+  if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  termios modes{};
+  return ::tcgetattr(STDIN_FILENO, &modes) != 0;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
@@ -161,8 +201,16 @@ CursesTerminal::CursesTerminal() {
     removeSignalHandlers();
     throw std::runtime_error("cannot drive this terminal (check TERM)");
   }
-  handlerArmed = 1;
   set_term(session);
+  if (!canAddressCursor()) {
+    // A dumb or hard-copy terminal: nothing has been drawn yet.
+    endwin();
+    delscreen(session);
+    session = nullptr;
+    removeSignalHandlers();
+    throw std::runtime_error("cannot drive this terminal (check TERM)");
+  }
+  handlerArmed = 1;
   cbreak();  // Ctrl-C still interrupts
   noecho();
   nonl();
@@ -238,61 +286,79 @@ void CursesTerminal::present(const Screen& screen, bool force) {
   draw(screen);
 }
 
-CursesTerminal::Key CursesTerminal::nextKey(const Screen& screen) {
+void CursesTerminal::redrawAfterResize(const Screen& screen) {
+  wclear(stdscr);
+  prepareLeaveSequence();
+  draw(screen);
+}
+
+std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
+  using std::chrono::steady_clock;
+  // Reading wakes up now and then even when no key comes: a window resized
+  // while the program was stopped (Ctrl-Z) is queued by curses as it
+  // continues, but the read it was blocked in does not return for it.
+  constexpr auto WakeUp = std::chrono::milliseconds(200);
   for (;;) {
-    wint_t code = 0;
-    errno = 0;
-    const int kind = wget_wch(stdscr, &code);
-    if (kind == ERR) {
-      if (errno == EINTR) continue;
-      return {KeyKind::End, 0};
+    if (const std::optional<Key> key = decoder_.take()) {
+      if (sizeMessageShown_) continue;  // the screen cannot be seen: keys would be typed blind
+      return key;
     }
-    if (kind == KEY_CODE_YES && code == KEY_RESIZE) {
-      wclear(stdscr);
-      prepareLeaveSequence();
-      draw(screen);
+    const bool midKey = decoder_.midKey();
+    wtimeout(stdscr, midKey ? NextByteWaitMs : static_cast<int>(WakeUp.count()));
+    const auto asked = steady_clock::now();
+    const int code = wgetch(stdscr);
+    if (code == ERR) {
+      if (midKey) {
+        decoder_.timeOut();
+        continue;
+      }
+      if (inputGone()) return std::nullopt;
+      // A failed read (interrupted, or from a background process) is
+      // retried after a pause, so that it cannot spin.
+      if (steady_clock::now() - asked < WakeUp / 2) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        ::poll(&input, 1, 20);
+      }
       continue;
     }
-    if (sizeMessageShown_) continue;  // the screen cannot be seen: keys would be typed blind
-    return {kind == KEY_CODE_YES ? KeyKind::Special : KeyKind::Character,
-            static_cast<std::uint32_t>(code)};
+    if (code == KEY_RESIZE)
+      redrawAfterResize(screen);
+    else if (code >= KEY_MIN)
+      decoder_.feedKey(cursesKey(code));
+    else
+      decoder_.feed(static_cast<unsigned char>(code));
   }
 }
 
 std::optional<std::string> CursesTerminal::readLine(Screen& screen) {
   if (!active_) return std::nullopt;
-  std::string answer;
+  LineEditor editor(screen);
   for (;;) {
-    const Key key = nextKey(screen);
-    const bool character = key.kind == KeyKind::Character;
-    if (key.kind == KeyKind::End) return std::nullopt;
-    if ((character && (key.code == '\n' || key.code == '\r')) ||
-        (!character && key.code == KEY_ENTER))
-      return answer;
-    if ((character && (key.code == 127 || key.code == 8)) ||
-        (!character && key.code == KEY_BACKSPACE)) {
-      if (answer.empty()) continue;  // nothing typed: the prompt stays
-      answer.pop_back();
-      screen.backspace();
-      draw(screen);
-      continue;
+    const std::optional<Key> key = nextKey(screen);
+    if (!key) return std::nullopt;
+    const std::uint64_t before = screen.revision();
+    switch (editor.apply(*key)) {
+      case LineEditor::Step::Done:
+        return editor.answer();
+      case LineEditor::Step::Bell:
+        beep();
+        break;
+      case LineEditor::Step::Editing:
+        break;
     }
-    if (!character) continue;  // function and cursor keys do not edit
-    const int byte = cp437::byteFor(static_cast<char32_t>(key.code));
-    if (byte < 32) continue;  // control characters and unknown glyphs
-    answer.push_back(static_cast<char>(byte));
-    screen.printRaw(std::string_view(&answer.back(), 1));
-    draw(screen);
+    if (screen.revision() != before) draw(screen);
   }
 }
 
 bool CursesTerminal::waitKey(const Screen& screen) {
   if (!active_) return false;
-  return nextKey(screen).kind != KeyKind::End;
+  return nextKey(screen).has_value();
 }
 
 void CursesTerminal::discardPendingInput() {
-  if (active_) flushinp();
+  if (!active_) return;
+  flushinp();
+  decoder_.reset();
 }
 
 }  // namespace errscope

@@ -8,17 +8,24 @@
 // exit status tells it).  Redraws go through curses, which sends only the
 // cells that changed.
 //
-// Line input: printable characters that have a glyph in bytes 32–255 are
-// echoed; Backspace removes the last typed character; Enter ends the line;
-// control characters (Tab, Esc, Ctrl-letters) and function or cursor keys are
-// ignored.  While the window is smaller than 80×25 a message asks for a larger
-// one and keys are ignored until it is resized.
+// Keys are read byte by byte and decoded by KeyDecoder (the locale's
+// multibyte characters, escape sequences curses does not know as one key);
+// line input is edited by LineEditor, which rings the bell for a character
+// without a glyph in bytes 32–255 and for undecodable input.  Any key ends a
+// key wait.  A read that fails is retried: only a terminal that is gone
+// (hung up) ends the input.  While the window is smaller than 80×25 a message
+// asks for a larger one and keys are ignored until it is resized.  Ctrl-Z
+// (SIGTSTP) is left to curses, which restores the terminal while the program
+// is stopped and redraws when it continues.  A terminal type curses does not
+// know, or one that cannot move the cursor to any cell (dumb), is refused.
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "console/key.h"
+#include "console/key_decoder.h"
 #include "console/terminal.h"
 
 namespace errscope {
@@ -42,13 +49,12 @@ class CursesTerminal : public Terminal {
   void finish(const Screen& screen) override;
 
  private:
-  enum class KeyKind { Character, Special, End };
-  struct Key {
-    KeyKind kind;
-    std::uint32_t code;
-  };
+  // How long the rest of a multibyte character or escape sequence may take.
+  static constexpr int NextByteWaitMs = 50;
 
-  Key nextKey(const Screen& screen);
+  // The next key; nullopt when the terminal is gone.
+  std::optional<Key> nextKey(const Screen& screen);
+  void redrawAfterResize(const Screen& screen);
   void draw(const Screen& screen);
   void drawSizeMessage(int rows, int cols);
   void restore();
@@ -56,6 +62,7 @@ class CursesTerminal : public Terminal {
   // The character drawn for each screen byte: its glyph, or '?' where the
   // terminal's character set lacks it.
   std::array<wchar_t, 256> shown_{};
+  KeyDecoder decoder_;
   bool active_ = false;
   bool sizeMessageShown_ = false;
   std::uint64_t drawnRevision_ = 0;

@@ -2,26 +2,21 @@
 // refusals and their rows, end of input.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <string>
 
 #include "console/console.h"
 #include "core/fatal_error.h"
-#include "console/stream_terminal.h"
+#include "support/fatal_message.h"
+#include "support/scripted_console.h"
 
 namespace errscope {
 namespace {
 
-struct Dialogue {
-  explicit Dialogue(std::string input) : in(std::move(input)), terminal(in, out), console(terminal) {}
-  std::istringstream in;
-  std::ostringstream out;
-  StreamTerminal terminal;
-  Console console;
-  std::string row(int r) const { return console.screen().rowText(r); }
-};
+using testing::ScriptedConsole;
+using testing::fatalMessageOf;
 
 TEST(KeyboardInput, PromptMarkerEchoAndLineEnd) {
-  Dialogue d("answer\n42\n");
+  ScriptedConsole d("answer\n42\n");
   EXPECT_EQ(d.console.inputText("Name", true), "answer");
   EXPECT_EQ(d.console.inputNumber("Count: ", false), 42.0f);
   EXPECT_EQ(d.row(1), "Name? answer");
@@ -31,40 +26,35 @@ TEST(KeyboardInput, PromptMarkerEchoAndLineEnd) {
 }
 
 TEST(KeyboardInput, RefusedAnswerLeavesAnEmptyRowThenTheMessage) {
-  Dialogue d("12abc\n1E39\n7\n");
+  ScriptedConsole d("12abc\n1E39\n7\n");
   EXPECT_EQ(d.console.inputNumber("N: ", false), 7.0f);
   const char* expected[] = {"N: 12abc", "", "Redo from start", "N: 1E39", "", "Overflow", "Redo from start", "N: 7"};
   for (int r = 1; r <= 8; ++r) EXPECT_EQ(d.row(r), expected[r - 1]) << "row " << r;
 }
 
 TEST(KeyboardInput, WholeNumberOverflowIsRefused) {
-  Dialogue d("40000\n3.5\n");
+  ScriptedConsole d("40000\n3.5\n");
   EXPECT_EQ(d.console.inputWhole("W ", false), 4);
   EXPECT_EQ(d.row(3), "Overflow");
   EXPECT_EQ(d.row(4), "Redo from start");
 }
 
 TEST(KeyboardInput, TextWithCommaIsRefusedUnlessQuoted) {
-  Dialogue d("a,b\n\"a,b\"\n");
+  ScriptedConsole d("a,b\n\"a,b\"\n");
   EXPECT_EQ(d.console.inputText("", false), "a,b");
   EXPECT_EQ(d.row(3), "Redo from start");
 }
 
 TEST(KeyboardInput, EndOfInputIsInputPastEndOfFile) {
-  Dialogue d("");
-  try {
-    d.console.inputText("Q ", false);
-    FAIL();
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.message(), "Input past end of file");
-  }
-  Dialogue k("");
+  ScriptedConsole d("");
+  EXPECT_EQ(fatalMessageOf([&] { d.console.inputText("Q ", false); }), "Input past end of file");
+  ScriptedConsole k("");
   EXPECT_THROW(k.console.keyWait(), FatalError);
 }
 
 TEST(KeyboardInput, LongAnswerWrapsAndScrollsWithoutLoss) {
   const std::string answer(10001, '7');
-  Dialogue d(answer + "\n");
+  ScriptedConsole d(answer + "\n");
   EXPECT_EQ(d.console.inputText("", false), answer);
   EXPECT_EQ(d.console.row(), 24);
   EXPECT_EQ(d.row(23), "7");

@@ -118,18 +118,6 @@ TEST(ScreenCursor, LocateOutsideTheScreenIsIllegal) {
   EXPECT_EQ(s.row(), 25);
 }
 
-TEST(ScreenEditing, BackspaceTakesBackTheLastCharacter) {
-  Screen s;
-  s.printRaw("ab");
-  s.backspace();
-  EXPECT_EQ(s.rowText(1), "a");
-  EXPECT_EQ(s.col(), 2);
-  s.backspace();
-  s.backspace();  // at row 1, column 1: nothing left to take back
-  EXPECT_EQ(s.col(), 1);
-  EXPECT_EQ(s.rowText(1), "");
-}
-
 TEST(ScreenColour, CellsKeepTheColourTheyWerePrintedIn) {
   Screen s;
   s.print("a");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sample_data.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 

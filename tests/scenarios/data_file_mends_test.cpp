@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "sample_data.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
-#include "sample_data.h"
 
 namespace errscope::testing {
 namespace {

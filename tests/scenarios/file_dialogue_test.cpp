@@ -1,9 +1,9 @@
 // The data file dialogue and the field selection, through whole scripted runs.
 #include <gtest/gtest.h>
 
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
-#include "sample_data.h"
 
 namespace errscope::testing {
 namespace {

@@ -1,23 +1,16 @@
 #include "stats/distribution_free.h"
 
-#include "dialogue/series_accuracy.h"
-#include "stats/t_quantile.h"
-
 #include <gtest/gtest.h>
-
-#include "support/scripted_terminal.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <ostream>
 #include <random>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
-#include "dialogue/analysis_state.h"
-#include "console/console.h"
+#include "core/arith.h"
+#include "stats/t_quantile.h"
 
 namespace errscope {
 namespace {
@@ -128,51 +121,6 @@ TEST(DistributionFree, NegativeJackknifeTotalGivesZeroDeviation) {
 
 TEST(DistributionFree, RefusesFewerThanThreeErrors) {
   EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, StudentTQuantile(0.025f, 1)), std::invalid_argument);
-}
-
-AnalysisState stateWithSeries(const std::vector<float>& sorted) {
-  AnalysisState state;
-  state.RowCount = static_cast<float>(sorted.size());
-  state.DegreesOfFreedom = state.RowCount - 1;
-  state.TailProbability = 0.025f;
-  state.WorkErrors.create(state.RowCount);
-  for (std::size_t i = 0; i < sorted.size(); ++i) state.WorkErrors(static_cast<int>(i + 1)) = sorted[i];
-  return state;
-}
-
-TEST(ComputeDistributionFreeMeasures, HeadingProgressLineAndResults) {
-  AnalysisState state = stateWithSeries({1, 2, 10});
-  testing::ScriptedTerminal terminal(6);
-  Console console(terminal);
-  console.locate(4, 1);
-  ComputeDistributionFreeMeasures(state, console);
-
-  EXPECT_EQ(console.screen().rowText(4), "Routine to compute accuracy when error not normal.");
-  // Columns 20–25 hold the percentage, the label's '%' stays in column 26.
-  EXPECT_EQ(terminal.progressRows, (std::vector<std::string>{"        Completed:  33.33%",
-                                                             "        Completed:  66.67%",
-                                                             "        Completed: 100.00%"}));
-  EXPECT_EQ(console.row(), 7);
-  EXPECT_EQ(console.screen().col(), 1);
-
-  EXPECT_EQ(state.SeriesResults.bias, 2.0f);
-  EXPECT_NEAR(state.SeriesResults.stdDev, 6.3134, 5e-5);
-  EXPECT_NEAR(state.TValue, 4.2728, 5e-5);
-  EXPECT_NEAR(state.SeriesResults.confidenceHalfWidth, 15.5746, 5e-5);
-  EXPECT_NEAR(state.SeriesResults.predictionHalfWidth, 31.1491, 5e-5);
-}
-
-TEST(ComputeDistributionFreeMeasures, ProgressRedrawnOncePerPass) {
-  AnalysisState state = stateWithSeries({-3, -1, 0, 0.5f, 1, 1.5f, 2, 2.5f, 4, 12});
-  testing::ScriptedTerminal terminal(6);
-  Console console(terminal);
-  console.locate(4, 1);
-  ComputeDistributionFreeMeasures(state, console);
-
-  ASSERT_EQ(terminal.progressRows.size(), 10u);
-  EXPECT_EQ(terminal.progressRows.front(), "        Completed:  10.00%");
-  EXPECT_EQ(terminal.progressRows[4], "        Completed:  50.00%");
-  EXPECT_EQ(terminal.progressRows.back(), "        Completed: 100.00%");
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "stats/normal_measures.h"
 
-#include "dialogue/series_accuracy.h"
-#include "stats/t_quantile.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dialogue/analysis_state.h"
+#include "core/arith.h"
 #include "core/fatal_error.h"
+#include "stats/t_quantile.h"
 
 namespace errscope {
 namespace {
@@ -121,36 +119,6 @@ TEST(NormalMeasures, RefusesFewerThanTwoErrors) {
   const std::vector<float> one{1.0f};
   EXPECT_THROW(NormalAccuracyMeasures(one, StudentTQuantile(0.025f, 1)), std::invalid_argument);
   EXPECT_THROW(NormalAccuracyMeasures({}, StudentTQuantile(0.025f, 1)), std::invalid_argument);
-}
-
-TEST(ComputeNormalMeasures, UsesElementsOneToRowCountAndStoresResults) {
-  AnalysisState state;
-  state.RowCount = 5;
-  state.DegreesOfFreedom = 4;
-  state.TailProbability = 0.025f;
-  state.WorkErrors.create(6);
-  const float values[] = {1000, -1, 0, 1, 2, 3, 1000};  // elements 0 and 6 are not part of the series
-  for (int i = 0; i <= 6; ++i) state.WorkErrors(i) = values[i];
-  ComputeNormalMeasures(state);
-  EXPECT_EQ(state.SeriesResults.bias, 1.0f);
-  EXPECT_NEAR(state.SeriesResults.stdDev, 1.581139, 5e-7);
-  EXPECT_NEAR(state.TValue, 2.7766, 5e-5);
-  EXPECT_NEAR(state.SeriesResults.confidenceHalfWidth, 1.9633, 5e-5);
-  EXPECT_NEAR(state.SeriesResults.predictionHalfWidth, 4.8092, 5e-5);
-}
-
-TEST(ComputeNormalMeasures, SeriesLongerThanWorkErrorsIsSubscriptOutOfRange) {
-  AnalysisState state;
-  state.RowCount = 5;
-  state.DegreesOfFreedom = 4;
-  state.TailProbability = 0.025f;
-  state.WorkErrors.create(4);
-  try {
-    ComputeNormalMeasures(state);
-    FAIL() << "no fatal error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.message(), msg::SubscriptOutOfRange);
-  }
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "dialogue/analysis_state.h"
-#include "dialogue/series_accuracy.h"
+#include "support/case_names.h"
 
 namespace errscope {
 namespace {
+
+using testing::caseName;
 
 struct TCase {
   float p;
@@ -17,7 +18,7 @@ struct TCase {
   double t;  // to three decimals
 };
 
-class StudentT : public testing::TestWithParam<TCase> {};
+class StudentT : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(StudentT, MatchesCornishFisherValue) {
   EXPECT_NEAR(StudentTQuantile(GetParam().p, GetParam().nu), GetParam().t, 0.0005);
@@ -27,9 +28,12 @@ TEST_P(StudentT, MatchesCornishFisherValue) {
 // large nu approaches the normal quantile 1.9604.
 INSTANTIATE_TEST_SUITE_P(
     TailAndDegrees, StudentT,
-    testing::Values(TCase{0.025f, 1, 11.310}, TCase{0.025f, 2, 4.273}, TCase{0.025f, 5, 2.571},
-                    TCase{0.025f, 10, 2.229}, TCase{0.025f, 30, 2.043}, TCase{0.025f, 1000, 1.963},
-                    TCase{0.05f, 10, 1.813}, TCase{0.005f, 10, 3.170}, TCase{0.975f, 10, -2.229}));
+    ::testing::Values(TCase{0.025f, 1, 11.310}, TCase{0.025f, 2, 4.273}, TCase{0.025f, 5, 2.571},
+                      TCase{0.025f, 10, 2.229}, TCase{0.025f, 30, 2.043}, TCase{0.025f, 1000, 1.963},
+                      TCase{0.05f, 10, 1.813}, TCase{0.005f, 10, 3.170}, TCase{0.975f, 10, -2.229}),
+    [](const ::testing::TestParamInfo<TCase>& tc) {
+      return "p_" + caseName(tc.param.p) + "_nu_" + caseName(tc.param.nu);
+    });
 
 TEST(StudentT, UpperHalfIsReflectionOfLowerHalf) {
   for (float nu : {1.0f, 4.0f, 10.0f, 1000.0f}) {
@@ -54,15 +58,6 @@ TEST(StudentT, RefusesProbabilityOrDegreesWithoutMeaning) {
   EXPECT_THROW(StudentTQuantile(1.0f, 10), std::invalid_argument);
   EXPECT_THROW(StudentTQuantile(-0.1f, 10), std::invalid_argument);
   EXPECT_THROW(StudentTQuantile(0.025f, 0), std::invalid_argument);
-}
-
-TEST(ComputeTValue, ReadsTailAndDegreesIntoTValue) {
-  AnalysisState state;
-  state.TailProbability = 0.05f;
-  state.DegreesOfFreedom = 10;
-  ComputeTValue(state);
-  EXPECT_EQ(state.TValue, StudentTQuantile(0.05f, 10));
-  EXPECT_NEAR(state.TValue, 1.813, 0.0005);
 }
 
 }  // namespace

@@ -1,22 +1,22 @@
 #pragma once
 // Whole-program scenarios: the program run on a data file with a list of
-// typed answers, through the stream terminal, with a fixed clock.  The screen
-// at every input wait is kept, for comparison with golden screens.
-#include <filesystem>
+// typed answers, through the stream terminal, with a clock that reads 0.  The
+// screen at every input wait is kept, for comparison with golden screens.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/screen.h"
+#include "support/in_directory.h"
 
 namespace errscope::testing {
 
 struct ScenarioRun {
   std::vector<std::string> waits;     // the 25 screen rows at each input wait
-  std::vector<std::string> progress;  // the screen at each redraw during long work
-  std::string finalScreen;         // the 25 rows when the program ended
-  std::string frames;              // what the stream terminal wrote
+  std::vector<std::string> progress;  // each distinct screen drawn during long work
+  std::string finalScreen;            // the 25 rows when the program ended
+  std::string frames;                 // what the stream terminal wrote
   int exitStatus = -1;
 };
 
@@ -27,18 +27,6 @@ using BeforeAnswer = std::function<void(const Screen&)>;
 // Runs the program in `directory` (so typed file names are relative to it)
 // with `answers` as the keyboard input.
 ScenarioRun runScenario(const std::string& directory, std::string_view answers, BeforeAnswer beforeAnswer = {});
-
-// Changes the working directory for its lifetime.
-class InDirectory {
- public:
-  explicit InDirectory(const std::filesystem::path& directory);
-  ~InDirectory();
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::filesystem::path saved_;
-};
 
 // The screen at the first input wait whose screen contains `text`, searching
 // from the end when `last` is set.
@@ -51,7 +39,7 @@ std::string progressWith(const ScenarioRun& run, std::string_view text);
 // ERRSCOPE_UPDATE_GOLDEN=1 in the environment the golden file is written.
 void expectGolden(const std::string& screen, const std::string& name);
 
-// Path of a file under examples/.
+// Path of the examples/ folder.
 std::string examplesDir();
 
 }  // namespace errscope::testing

@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
-#include <sstream>
+#include <stdexcept>
 #include <vector>
 
-#include "console/stream_terminal.h"
-#include "dialogue/normality_test.h"
 #include "stats/normality_correlation.h"
 
 namespace errscope {
@@ -76,47 +73,34 @@ TEST(NormalityRows, LevelZeroIsTheCoefficientOfOneOutlier) {
   }
 }
 
-// --- Working table -------------------------------------------------------------
+// --- Working table, nearest row and critical value ---------------------------
 
-TEST(LoadNormalityTable, PrintsReadingAndFillsTheWorkingColumns) {
-  std::istringstream in;
-  std::ostringstream out;
-  StreamTerminal terminal(in, out);
-  Console console(terminal, [] { return 0.0f; });
-  AnalysisState state;
-  console.locate(9, 1);
-
-  LoadNormalityTable(state, console, 60);
-  EXPECT_EQ(console.screen().rowText(9), "Reading...");
-  EXPECT_EQ(console.row(), 10);
-  const SingleMatrix& t = state.NormalityTable;
-  EXPECT_EQ(t.rowUpper(), 58);
-  EXPECT_EQ(t.colUpper(), 17);
-  EXPECT_EQ(t(49, NormalityDistanceColumn), 5);
-  EXPECT_EQ(t(50, NormalityDistanceColumn), 0);
-  EXPECT_EQ(t(58, NormalityDistanceColumn), 40);
-  EXPECT_EQ(t(1, 6), 0.879f);
-  EXPECT_EQ(t(58, 6), 0.987f);
-
-  // A later load starts afresh from the first built-in row.
-  LoadNormalityTable(state, console, 3);
-  EXPECT_EQ(t(1, NormalityDistanceColumn), 0);
-  EXPECT_EQ(t(2, NormalityDistanceColumn), 1);
-  for (int j = 1; j <= NormalityRowCount; ++j) {
-    EXPECT_EQ(t(j, NormalityRowNumberColumn), static_cast<float>(j));
-    for (int col = 1; col <= NormalityRowWidth; ++col)
-      EXPECT_EQ(t(j, col), BuiltInNormalityRow(j)[static_cast<std::size_t>(col - 1)]);
-  }
-  for (int col = 0; col <= 17; ++col) EXPECT_EQ(t(0, col), 0) << "row 0, column " << col;
-  for (int j = 0; j <= 58; ++j) EXPECT_EQ(t(j, 0), 0) << "row " << j << ", column 0";
-}
-
-TEST(LoadNormalityTable, LastRowNearestForALargeSample) {
+TEST(NormalityTable, LastRowNearestForALargeSample) {
   SingleMatrix table;
   FillNormalityTable(table, 1000);
   EXPECT_EQ(table(58, NormalityDistanceColumn), 900);
   for (int j = 1; j < NormalityRowCount; ++j)
     EXPECT_GT(table(j, NormalityDistanceColumn), table(58, NormalityDistanceColumn)) << "row " << j;
+}
+
+TEST(NormalityTable, CriticalValueFromTheNearestRow) {
+  struct Case {
+    float n, sampleSize;
+  };
+  const std::vector<Case> cases = {{1, 3},   {2, 3},    {3, 3},     {4, 4},     {50, 50},  {51, 50},
+                                   {52, 50}, {53, 55},  {54, 55},   {56, 55},   {57, 55},  {58, 60},
+                                   {97, 95}, {98, 100}, {100, 100}, {101, 100}, {500, 100}};
+  for (const Case& c : cases) {
+    SingleMatrix table;
+    FillNormalityTable(table, c.n);
+    const float row = NearestNormalityRow(table);
+    EXPECT_EQ(table(static_cast<int>(row), 1), c.sampleSize) << "n = " << c.n;
+    EXPECT_EQ(CriticalValueFor(table, row, c.n, 6), BuiltInNormalityRow(static_cast<int>(row))[5]) << "n = " << c.n;
+  }
+  SingleMatrix table;
+  FillNormalityTable(table, 500);
+  EXPECT_EQ(CriticalValueFor(table, 1, 500, 6), 0.987f);  // beyond 100 the last row, whatever the nearest
+  EXPECT_THROW(CriticalValueFor(table, 1, 500, 16), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,23 +1,19 @@
 #include "tables/tolerance_table.h"
 
-#include "dialogue/tolerance_menus.h"
-
 #include <gtest/gtest.h>
 
-#include "support/scripted_terminal.h"
-
 #include <array>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/fatal_error.h"
+#include "support/fatal_message.h"
 
 namespace errscope {
 namespace {
+
+using testing::fatalMessageOf;
 
 constexpr int ConfidenceCount = ToleranceConfidenceLevels;
 constexpr int ProportionCount = ToleranceProportionLevels;
@@ -115,120 +111,42 @@ TEST(ToleranceRows, RowOutsideTheTableIsAFatalError) {
   }
 }
 
-// --- Lookup ------------------------------------------------------------------
+// --- Columns -----------------------------------------------------------------
 
-TEST(ToleranceLookup, ColumnsFollowTheReferenceNumbers) {
+TEST(ToleranceColumn, ColumnsFollowTheReferenceNumbers) {
   EXPECT_EQ(ToleranceColumn(1, 1), 2);
   EXPECT_EQ(ToleranceColumn(2, 3), 9);
   EXPECT_EQ(ToleranceColumn(3, 3), 14);
   EXPECT_EQ(ToleranceColumn(4, 5), 21);
 }
 
-TEST(ToleranceLookup, FactorsForSampleSizes) {
-  struct Case {
-    float n;
-    int confidence, proportion;
-    float factor;
-  };
-  const Case cases[] = {
-      {30, 3, 3, 2.549f}, {30, 4, 5, 4.768f}, {2, 3, 3, 37.674f}, {0, 3, 3, 37.674f},
-      {1, 3, 3, 37.674f}, {100, 1, 1, 1.218f}, {1000, 2, 4, 2.654f},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(LookUpToleranceFactor(c.n, c.confidence, c.proportion).factor, c.factor)
-        << "n = " << c.n << ", choices " << c.confidence << "/" << c.proportion;
-}
-
-TEST(ToleranceLookup, NearestRowKeepsTheSmallerSampleOnATie) {
-  struct Case {
-    float n;
-    float tabledSize;
-  };
-  const Case cases[] = {{0, 2},     {1, 2},     {2, 2},     {102, 102}, {103, 102},  {107, 106},
-                        {109, 108}, {182, 180}, {183, 185}, {975, 950}, {1000, 1000}, {1001, 1001}};
-  for (const Case& c : cases) {
-    const ToleranceLookup found = LookUpToleranceFactor(c.n, 1, 1);
-    EXPECT_EQ(BuiltInToleranceRow(static_cast<int>(found.nearestRow))[0], c.tabledSize) << "n = " << c.n;
-    EXPECT_EQ(found.factor, factorAt(static_cast<int>(found.nearestRow), 1, 1)) << "n = " << c.n;
-  }
-}
-
-TEST(ToleranceLookup, LargeSamplesTakeTheLimitRow) {
-  for (const float n : {1001.0f, 1024.0f, 1500.0f, 5460.0f, 32767.0f})
-    for (int g = 1; g <= ConfidenceCount; ++g) EXPECT_EQ(LookUpToleranceFactor(n, g, 3).factor, 1.960f) << n;
-}
-
-TEST(ToleranceLookup, ReferenceNumbersOutsideTheMenusHaveNoColumn) {
+TEST(ToleranceColumn, ReferenceNumbersOutsideTheMenusHaveNoColumn) {
   for (const auto& [g, p] : {std::pair{0, 1}, std::pair{5, 1}, std::pair{1, 0}, std::pair{1, 6}})
-    EXPECT_THROW(LookUpToleranceFactor(30, g, p), FatalError) << g << "/" << p;
+    EXPECT_EQ(fatalMessageOf([g = g, p = p] { ToleranceColumn(g, p); }), msg::SubscriptOutOfRange) << g << "/" << p;
 }
 
-// --- Dialogue ----------------------------------------------------------------
+// --- Working table -------------------------------------------------------------
 
-std::string goldenText(const std::string& name, const std::string& actual) {
-  const std::filesystem::path file = std::filesystem::path(ERRSCOPE_TEST_DIR) / "tables" / "golden" / (name + ".txt");
-  if (const char* update = std::getenv("ERRSCOPE_UPDATE_GOLDEN"); update && std::string(update) == "1")
-    std::ofstream(file, std::ios::binary) << actual;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Dialogue {
-  AnalysisState state;
-  testing::ScriptedTerminal terminal;
-  Console console{terminal, [] { return 0.0f; }};
-  explicit Dialogue(std::vector<std::string> answers) : terminal(6, std::move(answers)) {}
-};
-
-TEST(SelectToleranceFactor, ProgressLineShowsThePercentageLoaded) {
-  Dialogue d({"3", "3"});
-  SelectToleranceFactor(d.state, d.console, 30);
-  ASSERT_EQ(d.terminal.progressRows.size(), static_cast<std::size_t>(ToleranceRowCount));
-  EXPECT_EQ(d.terminal.progressRows[0], "        Completed:   0.52%");
-  EXPECT_EQ(d.terminal.progressRows[96], "        Completed:  50.00%");
-  EXPECT_EQ(d.terminal.progressRows[193], "        Completed: 100.00%");
-}
-
-TEST(SelectToleranceFactor, SetsTheChoicesTheRowAndTheFactor) {
-  Dialogue d({"4", "5"});
-  d.state.NearestTableRow = 7;  // left over from the normality table
-  SelectToleranceFactor(d.state, d.console, 30);
-  EXPECT_EQ(d.state.ToleranceConfidenceChoice, 4);
-  EXPECT_EQ(d.state.ToleranceProportionChoice, 5);
-  EXPECT_EQ(d.state.NearestTableRow, 29.0f);
-  EXPECT_EQ(d.state.ToleranceFactor, 4.768f);
-  EXPECT_EQ(d.console.screen().rowText(1), "*** PLEASE WAIT ***");
-  EXPECT_EQ(d.console.screen().rowText(2), "");
-  EXPECT_EQ(d.console.row(), 3);
-}
-
-TEST(SelectToleranceFactor, LargeSampleUsesTheLimitRow) {
-  Dialogue d({"1", "3"});
-  SelectToleranceFactor(d.state, d.console, 5460);
-  EXPECT_EQ(d.state.ToleranceFactor, 1.960f);
-}
-
-TEST(SelectToleranceFactor, MenusRefuseNumbersOutsideTheirRange) {
-  // 7 is no confidence reference no., 2.5 reads as 2; 6 is no proportion number.
-  Dialogue d({"7", "2.5", "6", "3"});
-  SelectToleranceFactor(d.state, d.console, 30);
-  EXPECT_EQ(d.state.ToleranceConfidenceChoice, 2);
-  EXPECT_EQ(d.state.ToleranceProportionChoice, 3);
-  EXPECT_EQ(d.state.ToleranceFactor, 2.413f);
-  ASSERT_EQ(d.terminal.waits.size(), 4u);
-  const std::string& lastWait = d.terminal.waits.back();
-  EXPECT_EQ(lastWait, goldenText("tolerance_menus", lastWait));
-}
-
-TEST(SelectToleranceFactor, AnswerThatIsNoNumberIsRedoneFromStart) {
-  Dialogue d({"x", "3", "3"});
-  SelectToleranceFactor(d.state, d.console, 30);
-  ASSERT_EQ(d.terminal.waits.size(), 3u);
-  EXPECT_NE(d.terminal.waits[1].find("\nRedo from start\nEnter the reference no. for the probability level"),
-            std::string::npos);
-  EXPECT_EQ(d.state.ToleranceFactor, 2.549f);
+// For n = 103: the built-in rows with their distance to 103 and their number,
+// row 0 and column 0 left 0, every row reported as it is loaded.
+TEST(ToleranceTable, WorkingColumnsHoldDistanceAndRowNumber) {
+  SingleMatrix t;
+  std::vector<int> loaded;
+  FillToleranceTable(t, 103, [&](int i) { loaded.push_back(i); });
+  ASSERT_EQ(t.rowUpper(), ToleranceRowCount);
+  ASSERT_EQ(t.colUpper(), 23);
+  ASSERT_EQ(loaded.size(), static_cast<std::size_t>(ToleranceRowCount));
+  for (int j = 1; j <= ToleranceRowCount; ++j) {
+    EXPECT_EQ(loaded[static_cast<std::size_t>(j - 1)], j);
+    for (int col = 1; col <= ToleranceRowWidth; ++col)
+      EXPECT_EQ(t(j, col), BuiltInToleranceRow(j)[static_cast<std::size_t>(col - 1)]) << "row " << j;
+    EXPECT_EQ(t(j, 22), std::fabs(103 - BuiltInToleranceRow(j)[0])) << "row " << j;
+    EXPECT_EQ(t(j, 23), static_cast<float>(j));
+  }
+  for (int col = 0; col <= 23; ++col) EXPECT_EQ(t(0, col), 0) << "row 0, column " << col;
+  for (int j = 0; j <= ToleranceRowCount; ++j) EXPECT_EQ(t(j, 0), 0) << "row " << j << ", column 0";
+  // 102 and 104 are equally near: the first of them, row 101, is taken.
+  EXPECT_EQ(NearestToleranceRow(t), 101);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # Arguments: the errscope binary, the source directory.
 set -u
 binary=$(realpath "$1")
-source "$(dirname "$0")/../hardening/terminal_lib.sh"
+source "$(dirname "$0")/hardening_lib.sh"
 tt_require_tmux
 hd_make_long_count_file
 

@@ -61,6 +61,8 @@ exec sleep 3600
 EOF
   tt_tmux new-session -d -s "$TT_SESSION" -x 80 -y 25 "bash $(printf '%q' "$TT_DIR/run.sh")" ||
     tt_fail "tmux could not start a session"
+  tt_bells_reset
+  tt_tmux set-hook -g alert-bell "run-shell 'echo bell >>$(printf '%q' "$TT_DIR/bells")'"
   local size
   size=$(tt_pane_format '#{pane_width}x#{pane_height}')
   [[ $size == 80x25 ]] || tt_fail "pane is $size, not 80x25"
@@ -75,6 +77,37 @@ tt_wait_for() {
     sleep 0.05
   done
   tt_fail "timed out waiting for: $text"
+}
+
+# tt_row N: row N of the pane (trailing blanks trimmed).
+tt_row() { tt_capture | sed -n "${1}p"; }
+
+# tt_wait_for_row N TEXT [WHAT]: polls until row N is exactly TEXT.
+tt_wait_for_row() {
+  local deadline=$((SECONDS + 10))
+  until [[ $(tt_row "$1") == "$2" ]]; do
+    ((SECONDS <= deadline)) || tt_fail "${3:-row $1} is \"$(tt_row "$1")\", expected \"$2\""
+    sleep 0.05
+  done
+}
+
+# Bells rung in the pane: tmux's alert-bell hook appends a line to a file.
+# Bells close together may make a single alert, so tests ask only whether
+# there was one since tt_bells_reset.
+tt_bells_reset() { : >"$TT_DIR/bells"; }
+# tt_wait_bell WHAT: fails unless a bell comes within a few seconds.
+tt_wait_bell() {
+  local deadline=$((SECONDS + 5))
+  until [[ -s $TT_DIR/bells ]]; do
+    ((SECONDS <= deadline)) || tt_fail "no bell $1"
+    sleep 0.05
+  done
+}
+# tt_no_bell WHAT: fails if a bell came (after a moment for it to arrive).
+tt_no_bell() {
+  sleep 0.3
+  [[ -s $TT_DIR/bells ]] && tt_fail "a bell $1"
+  return 0
 }
 
 # tt_send_keys KEY...: tmux key names (Enter, C-c, F1, Up …) or words.

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "hardening/child_process.h"
-#include "hardening/in_process.h"
-#include "scenarios/sample_data.h"
+#include "support/child_process.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 
 namespace errscope::testing {
@@ -44,10 +43,7 @@ TEST(LongAnswers, TextAndNumericPromptsTakeTenThousandCharacters) {
     for (const std::string& screen : run.waits) shown = shown || contains(screen, c.expected);
     EXPECT_TRUE(shown) << c.name << "\n" << (run.waits.empty() ? "" : run.waits.back()) << "\n---\n" << run.finalScreen;
   }
-  // The long field name is kept whole.
-  const LoadOutcome load = loadOnly(examplesDir(), "trees.dat\n4\n" + tenThousand + "\nheight\nvolume\npredicted\n");
-  EXPECT_EQ(load.message, "");
-  EXPECT_EQ(load.state.FieldNames(1), tenThousand);
+  // That the long field name is kept whole: LoadDataFile.LongFieldNameIsKeptWhole.
 }
 
 // Every byte typed into a name reaches the screen as a cell and the frames as

@@ -1,6 +1,6 @@
 # Helpers of the hardening terminal tests (tests/terminal/hardening_*.sh), on
 # top of the tmux harness tests/terminal/lib.sh, which is sourced here.
-source "$(dirname "${BASH_SOURCE[0]}")/../terminal/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 HD_DATA=$TT_DIR/data
 

@@ -1,5 +1,5 @@
 #pragma once
-// Data and answers shared by the whole-program scenarios.
+// Data and answers shared by the whole-program scenarios and the stage tests.
 #include <string>
 
 namespace errscope::testing {

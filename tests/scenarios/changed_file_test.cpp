@@ -6,12 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
-#include "hardening/child_process.h"
-#include "hardening/in_process.h"
-#include "scenarios/sample_data.h"
+#include "core/fatal_error.h"
+#include "support/child_process.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 

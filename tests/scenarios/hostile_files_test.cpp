@@ -8,8 +8,8 @@
 #include <cfloat>
 #include <vector>
 
-#include "hardening/in_process.h"
 #include "support/scenario.h"
+#include "support/stage_fixture.h"
 #include "support/temp_dir.h"
 
 namespace errscope::testing {
@@ -54,8 +54,9 @@ TEST_P(HostileFiles, CountLoadAndOutcome) {
     return;
   }
 
-  const LoadOutcome load = loadOnly(dir.path(), answers);
-  ASSERT_EQ(load.message, "");
+  // The same dialogue and load in-process, for the values loaded.
+  StageFixture load(answers);
+  ASSERT_EQ(load.loadDataFileIn(dir.path()), "");
   const int rows = static_cast<int>(c.values.size() / 2);
   ASSERT_EQ(load.state.RowCount, static_cast<float>(rows));
   std::vector<float> loaded;

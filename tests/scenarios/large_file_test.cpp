@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/fatal_error.h"
-#include "hardening/child_process.h"
+#include "support/child_process.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 
