@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli_run.h"
-#include "scenarios/sample_data.h"
+#include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 
