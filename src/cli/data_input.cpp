@@ -8,7 +8,6 @@
 #include "cli/failure.h"
 #include "cli/progress_bar.h"
 #include "datafile/data_file_reader.h"
-#include "datafile/row_count.h"
 
 namespace errscope {
 
@@ -16,15 +15,22 @@ namespace {
 
 constexpr std::string_view TooFewRows = "An analysis needs at least 3 rows of data; this file has too few.";
 
+// The rows by the row count's rules (neither blank nor the heading line),
+// counted in a whole number: the dialogue's single-precision count would stop
+// at 2^24.
 std::size_t countRows(const std::string& file, ProgressBar* progress) {
-  std::size_t lines = 0;
-  RowCountWatch watch;
-  if (progress) {
-    progress->start("counting", 0);
-    watch.beforeLine = [&] { progress->update(++lines); };
-  }
-  const float rows = WithContext([&] { return CountRows(file, watch); }, [&] { return file; });
-  return static_cast<std::size_t>(rows);
+  if (progress) progress->start("counting", 0);
+  return WithContext(
+      [&] {
+        DataFileReader reader(file);
+        std::size_t rows = 0, lines = 0;
+        while (!reader.atEnd()) {
+          if (progress) progress->update(++lines);
+          if (reader.countLine().kind == DataFileReader::LineKind::Row) ++rows;
+        }
+        return rows;
+      },
+      [&] { return file; });
 }
 
 // The number of values on the first row.
@@ -109,27 +115,27 @@ std::string DataTable::place(std::size_t observation) const {
   return "observation " + std::to_string(observation + 1);
 }
 
-int ResolveField(const std::string& spec, const std::vector<std::string>& names, const char* role) {
+int ResolveField(const std::string& given, const std::vector<std::string>& names, const char* role) {
   const int count = static_cast<int>(names.size());
-  if (!spec.empty() && std::all_of(spec.begin(), spec.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    const long number = spec.size() > 6 ? 0 : std::stol(spec);
+  if (!given.empty() && std::all_of(given.begin(), given.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    const long number = given.size() > 6 ? 0 : std::stol(given);
     if (number >= 1 && number <= count) return static_cast<int>(number);
-    throw UsageError(std::string(role) + " field " + spec + ": there is no field with that number (the file has " +
+    throw UsageError(std::string(role) + " field " + given + ": there is no field with that number (the file has " +
                      std::to_string(count) + ")");
   }
   for (int f = 0; f < count; ++f)
-    if (names[static_cast<std::size_t>(f)] == spec) return f + 1;
+    if (names[static_cast<std::size_t>(f)] == given) return f + 1;
   const auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
   int found = 0, matches = 0;
   for (int f = 0; f < count; ++f)
-    if (lower(names[static_cast<std::size_t>(f)]) == lower(spec)) found = f + 1, ++matches;
+    if (lower(names[static_cast<std::size_t>(f)]) == lower(given)) found = f + 1, ++matches;
   if (matches == 1) return found;
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-  throw UsageError(std::string(role) + " field '" + spec + "': no field has that name (the fields are " + list + ")");
+  throw UsageError(std::string(role) + " field '" + given + "': no field has that name (the fields are " + list + ")");
 }
 
 DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress) {

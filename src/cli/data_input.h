@@ -38,9 +38,9 @@ DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress = null
 // rounded to single precision or to double.
 void ReadDataValues(const std::string& file, DataTable& table, bool asDouble, ProgressBar* progress = nullptr);
 
-// The field number (1-based) that `spec` names: a whole number, or a field name
+// The field number (1-based) that `given` names: a whole number, or a field name
 // (exact, else the one name that matches ignoring letter case); a UsageError
 // otherwise.
-int ResolveField(const std::string& spec, const std::vector<std::string>& names, const char* role);
+int ResolveField(const std::string& given, const std::vector<std::string>& names, const char* role);
 
 }  // namespace errscope

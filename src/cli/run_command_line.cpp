@@ -41,13 +41,13 @@ struct Fields {
 };
 
 Fields resolveFields(const CommandLineOptions& o, const DataTable& table) {
-  const auto ref = [&](const std::string& spec, const char* role) {
-    const int number = ResolveField(spec, table.names, role);
+  const auto ref = [&](const std::string& given, const char* role) {
+    const int number = ResolveField(given, table.names, role);
     return FieldRef{number, table.names[static_cast<std::size_t>(number - 1)]};
   };
   Fields fields{ref(o.standard, "standard"), {}};
-  for (const std::string& spec : o.tested) {
-    FieldRef tested = ref(spec, "tested");
+  for (const std::string& field : o.tested) {
+    FieldRef tested = ref(field, "tested");
     if (tested.number == fields.standard.number)
       throw UsageError("the standard and the tested field are the same (field " + std::to_string(tested.number) +
                        ")");
