@@ -125,3 +125,46 @@ TEST(ScreenFormat, SeveralTestedFieldsGiveOneScreenEach) {
 
 }  // namespace
 }  // namespace errscope::testing
+
+namespace errscope::testing {
+namespace {
+
+// The fatal message of the dialogue's final screen: the text before " in line N of module".
+std::string dialogueMessage(const std::string& screen) {
+  std::istringstream in(screen);
+  for (std::string row; std::getline(in, row);) {
+    const std::size_t at = row.find(" in line ");
+    if (at != std::string::npos && row.find(" of module ERRSCOPE") != std::string::npos) return row.substr(0, at);
+  }
+  return "(no fatal message)";
+}
+
+TEST(FailureMessages, AreTheDialoguesWithTheirCause) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a short row", "10 11\n20 19\n30\n40 41\n"},
+      {"a missing value", "10 11\n20 x\n30 32\n40 41\n"},
+      {"a value beyond the single range", "10 11\n20 19\n30 4E38\n40 41\n"},
+      {"a standard of 0", "10 11\n0 1\n30 32\n40 41\n"},
+      {"a standard and a tested value of 0", "10 11\n0 0\n30 32\n40 41\n"},
+      {"UTF-16 text", "\xFF\xFE" "1\0 \0" "2\0\n\0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("bad.dat", c.bytes);
+    const ScenarioRun dialogue = runScenario(dir.path().string(), "bad.dat\n2\nstd\ntest\n1\n2\n6\n\n3\n3\n\nn\n");
+    const std::string message = dialogueMessage(dialogue.finalScreen);
+    InDirectory here(dir.path());
+    const CliRun cli = runCli({"-s", "1", "-t", "2", "--fields", "2", "bad.dat"});
+    EXPECT_EQ(cli.status, 1);
+    EXPECT_EQ(dialogue.exitStatus, 1);
+    EXPECT_EQ(cli.err.rfind("errscope: " + message, 0), 0u) << message << "\n" << cli.err;
+    EXPECT_GT(cli.err.size(), ("errscope: " + message + "\n").size()) << "the cause follows the message";
+  }
+}
+
+}  // namespace
+}  // namespace errscope::testing
