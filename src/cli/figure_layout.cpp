@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-#include "cli/outputs.h"
 
 namespace errscope {
 
@@ -27,12 +27,17 @@ struct Range {
   }
 };
 
-std::string decimal(double v, const AnalysisReport& r) { return ShortestDecimal(v, r.analysis.choices.precision); }
+// Seven significant digits, as the result screen shows its numbers.
+std::string decimal(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.7g", v);
+  return buffer;
+}
 
 std::string probabilityTitle(const char* which, const SeriesAnalysis& s, const AnalysisReport& r) {
   std::string title = std::string(which) + " errors: ";
-  title += s.correlation.noSpread ? "no r" : "r = " + decimal(s.correlation.r, r);
-  title += ", critical r (" + std::string(r.normalityLevel) + ") = " + decimal(r.analysis.criticalR, r) + ", ";
+  title += s.correlation.noSpread ? "no r" : "r = " + decimal(s.correlation.r);
+  title += ", critical r (" + std::string(r.normalityLevel) + ") = " + decimal(r.analysis.criticalR) + ", ";
   return title + std::string(VerdictName(s.verdict));
 }
 
@@ -53,8 +58,8 @@ PanelFrame frameFor(const PanelContent& c, double left, double top, double width
   f.xMin = xp.lo, f.xMax = xp.hi, f.yMin = yp.lo, f.yMax = yp.hi;
   // Room above the data for the legend of the bands.
   if (!c.probabilityPlot) f.yMax += (f.yMax - f.yMin) * 0.3;
-  f.xTicks = NiceTicks(f.xMin, f.xMax, 6);
-  f.yTicks = NiceTicks(f.yMin, f.yMax, 6);
+  f.xTicks = NiceTicks(f.xMin, f.xMax, 7);
+  f.yTicks = NiceTicks(f.yMin, f.yMax, 7);
   return f;
 }
 
@@ -78,7 +83,7 @@ std::vector<double> NiceTicks(double lo, double hi, int count) {
   const double raw = (hi - lo) / std::max(count - 1, 1);
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
   double step = power;
-  for (double m : {1.0, 2.0, 5.0, 10.0})
+  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
     if (m * power >= raw) {
       step = m * power;
       break;

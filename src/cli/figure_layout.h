@@ -52,7 +52,7 @@ struct FigureLayout {
 
 FigureLayout LayOutFigure(const AnalysisReport& report, FigureSize size);
 
-// About `count` round tick values (1, 2 or 5 times a power of ten) covering lo..hi.
+// About `count` round tick values (1, 2, 2.5 or 5 times a power of ten) covering lo..hi.
 std::vector<double> NiceTicks(double lo, double hi, int count);
 
 }  // namespace errscope
