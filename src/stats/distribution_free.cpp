@@ -1,7 +1,7 @@
 #include "stats/distribution_free.h"
+#include "core/contract.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace errscope {
 
@@ -25,7 +25,7 @@ float TrimCount(Ext n) {
 
 AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
                                                   const JackknifeProgress& progress) {
-  if (sortedErrors.size() < 3) throw std::invalid_argument("distribution-free measures need at least 3 errors");
+  ERRSCOPE_EXPECTS(sortedErrors.size() >= 3);
   const Ext n = static_cast<Ext>(sortedErrors.size());
   const auto trim = static_cast<std::size_t>(TrimCount(n));
   const float bias = TrimmedMean(sortedErrors, trim);

@@ -1,7 +1,7 @@
 #include "stats/normal_measures.h"
 
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "stats/normality_correlation.h"
 
 namespace errscope {
@@ -20,7 +20,7 @@ float SampleStdDev(SeriesSums sums, Ext count) {
 }
 
 AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t) {
-  if (errors.size() < 2) throw std::invalid_argument("normal-theory measures need at least 2 errors");
+  ERRSCOPE_EXPECTS(errors.size() >= 2);
   const Ext n = static_cast<Ext>(errors.size());
   const SeriesSums sums = AccumulateSums(errors);
   const float bias = store(divide(sums.sum, n));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "core/arith.h"
 #include "stats/normal_quantile.h"
 
@@ -16,7 +16,7 @@ constexpr float ScoreResidue = 0.00001f;
 
 void FillPlottingPositions(std::span<float> positions) {
   const std::size_t n = positions.size();
-  if (n == 0) throw std::invalid_argument("plotting positions need at least one value");
+  ERRSCOPE_EXPECTS(n > 0);
   auto s = [&positions](std::size_t k) -> float& { return positions[k - 1]; };
   const Ext count = static_cast<Ext>(n);
   s(n) = store(power(0.5L, divide(1, count)));
@@ -37,8 +37,8 @@ void PositionsToNormalScores(std::span<float> scores) {
 
 NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, std::span<float> scores,
                                                const CorrelationProgress& progress) {
-  if (values.size() < 2) throw std::invalid_argument("the normality coefficient needs at least 2 values");
-  if (scores.size() != values.size()) throw std::invalid_argument("one normal score per value");
+  ERRSCOPE_EXPECTS(values.size() >= 2);
+  ERRSCOPE_EXPECTS(scores.size() == values.size());
   FillPlottingPositions(scores);
   PositionsToNormalScores(scores);
 
