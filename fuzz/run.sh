@@ -18,7 +18,7 @@ for arg in "$@"; do
 done
 [[ $build = /* ]] || build="$PWD/$build"
 
-targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format fuzz_jackknife)
+targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format fuzz_jackknife fuzz_session)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DERRSCOPE_FUZZ=ON -DERRSCOPE_TESTS=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,8 +38,10 @@ for target in "${targets[@]}"; do
   log="$build/fuzz-artifacts/$target.log"
   echo "== $target: ${seconds}s"
   status=0
+  dict=()
+  [[ -f $root/fuzz/$target.dict ]] && dict=(-dict="$root/fuzz/$target.dict")
   TMPDIR="$scratch" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
   echo "   ${runs:-?} executions, ${coverage:-cov: ?}, corpus $(ls "$corpus" | wc -l) inputs, exit status $status"

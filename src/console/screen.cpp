@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "core/fatal_error.h"
 #include "format/number_format.h"
 
@@ -46,8 +48,22 @@ void Screen::put(unsigned char ch) {
     endLine();
 }
 
+// As put() for each character, written a row's run at a time.
 void Screen::printRaw(std::string_view text) {
-  for (char c : text) put(static_cast<unsigned char>(c));
+  while (!text.empty()) {
+    const auto room = static_cast<std::size_t>(Cols - col_ + 1);
+    const std::size_t run = std::min(room, text.size());
+    Cell* cell = &cells_[row_ - 1][col_ - 1];
+    for (std::size_t i = 0; i < run; ++i) cell[i] = Cell{static_cast<unsigned char>(text[i]), colour_};
+    text.remove_prefix(run);
+    ++revision_;
+    if (run < room)
+      col_ += static_cast<int>(run);
+    else if (row_ <= TextRows)
+      endLine();  // column 80 was written
+    else
+      col_ = Cols;
+  }
 }
 
 void Screen::print(std::string_view text, End ending) {

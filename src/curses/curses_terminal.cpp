@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/contract.h"
 #include "console/cp437.h"
 #include "console/line_editor.h"
 
@@ -190,7 +191,7 @@ bool inputGone() {
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
-  if (session != nullptr) throw std::logic_error("a CursesTerminal is already active");
+  ERRSCOPE_EXPECTS(session == nullptr);  // one terminal at a time
   // Character classes only: number conversion must keep the "C" rules.
   std::setlocale(LC_CTYPE, "");
   for (int fd = 0; fd < 2; ++fd) saved.haveModes[fd] = ::tcgetattr(fd, &saved.modes[fd]) == 0;

@@ -1,7 +1,7 @@
 #include "dialogue/build_error_series.h"
 
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "core/arith.h"
 #include "datafile/data_file_reader.h"
 #include "dialogue/file_dialogue.h"
@@ -43,7 +43,7 @@ void BuildErrorSeries(AnalysisState& state, Console& console) {
 }
 
 void SortErrorSeries(AnalysisState& state, Console& console, std::string_view code) {
-  if (code != "DA" && code != "DR") throw std::invalid_argument("sort code must be DA or DR");
+  ERRSCOPE_EXPECTS(code == "DA" || code == "DR");
   SingleArray& series = code == "DR" ? state.RelativeErrors : state.AbsoluteErrors;
 
   const float t0 = console.clock();

@@ -14,7 +14,7 @@ namespace errscope {
 void BuildErrorSeries(AnalysisState& state, Console& console);
 
 // Sorts AbsoluteErrors ("DA") or RelativeErrors ("DR") and prints the time
-// it took.  Any other code is a programming error (std::invalid_argument).
+// it took.  Any other code is a programming error.
 void SortErrorSeries(AnalysisState& state, Console& console, std::string_view code);
 
 }  // namespace errscope

@@ -1,7 +1,7 @@
 #include "stats/distribution_free.h"
+#include "core/contract.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <type_traits>
 
 namespace errscope {
@@ -29,7 +29,7 @@ template <typename T>
 BasicAccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const std::type_identity_t<T>> sortedErrors,
                                                           std::type_identity_t<T> t,
                                                           const JackknifeProgress& progress) {
-  if (sortedErrors.size() < 3) throw std::invalid_argument("distribution-free measures need at least 3 errors");
+  ERRSCOPE_EXPECTS(sortedErrors.size() >= 3);
   const Ext n = static_cast<Ext>(sortedErrors.size());
   const auto trim = static_cast<std::size_t>(TrimCount(n));
   const T bias = TrimmedMean<T>(sortedErrors, trim);

@@ -15,8 +15,8 @@ float TrimCount(Ext n);
 
 // The measures of `sortedErrors` (e1 <= ... <= en) with the Student t value
 // t.  The jackknife gives the bits of leave-one-out passes that each sum the
-// n − 1 values afresh in index order (see jackknife.h).  Throws
-// std::invalid_argument for fewer than 3 errors.
+// n − 1 values afresh in index order (see jackknife.h).  Expects at least
+// 3 errors.
 AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
                                                   const JackknifeProgress& progress = {});
 

@@ -1,9 +1,9 @@
 #include "stats/jackknife.h"
 
 #include <array>
-#include <stdexcept>
 #include <vector>
 
+#include "core/contract.h"
 #include "stats/jackknife_passes.h"
 
 namespace errscope {
@@ -88,9 +88,8 @@ bool PassSums(std::span<const float> values, JackknifeMethod method, std::span<S
 
 JackknifeResult Jackknife(std::span<const float> values, const JackknifeProgress& progress, JackknifeMethod method,
                           std::span<SeriesSums> passSums) {
-  if (values.size() < 3) throw std::invalid_argument("the jackknife needs at least 3 values");
-  if (!passSums.empty() && passSums.size() != values.size())
-    throw std::invalid_argument("the jackknife needs one pass sum per value");
+  ERRSCOPE_EXPECTS(values.size() >= 3);
+  ERRSCOPE_EXPECTS(passSums.empty() || passSums.size() == values.size());
   const Ext n = static_cast<Ext>(values.size());
   JackknifeResult result;
   result.wholeStdDev = SampleStdDev(AccumulateSums(values), n);
@@ -150,7 +149,7 @@ std::vector<BasicSeriesSums<T>> PrefixSuffixPassSums(std::span<const T> values) 
 template <typename T>
 BasicJackknifeResult<T> PlainJackknife(std::span<const std::type_identity_t<T>> values,
                                        const JackknifeProgress& progress, PlainPasses passes) {
-  if (values.size() < 3) throw std::invalid_argument("the jackknife needs at least 3 values");
+  ERRSCOPE_EXPECTS(values.size() >= 3);
   const Ext n = static_cast<Ext>(values.size());
   BasicJackknifeResult<T> result;
   result.wholeStdDev = SampleStdDev<T>(AccumulateSums<T>(values), n);

@@ -38,8 +38,7 @@ using JackknifeResult = BasicJackknifeResult<float>;
 // whole-series sums come first, then the passes, the progress of the passes
 // before the failing one having been reported.  When `passSums` is not empty
 // it must hold n elements and receives the sums of every pass (element j
-// without values[j]).  Throws std::invalid_argument for fewer than 3 values
-// or a `passSums` of the wrong size.
+// without values[j]).  Expects at least 3 values.
 JackknifeResult Jackknife(std::span<const float> values, const JackknifeProgress& progress = {},
                           JackknifeMethod method = FastestJackknifeMethod(), std::span<SeriesSums> passSums = {});
 

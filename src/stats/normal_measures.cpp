@@ -1,7 +1,7 @@
 #include "stats/normal_measures.h"
 
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "stats/normality_correlation.h"
 
 namespace errscope {
@@ -24,7 +24,7 @@ T SampleStdDev(BasicSeriesSums<std::type_identity_t<T>> sums, Ext count) {
 template <typename T>
 BasicAccuracyMeasures<T> NormalAccuracyMeasures(std::span<const std::type_identity_t<T>> errors,
                                                 std::type_identity_t<T> t) {
-  if (errors.size() < 2) throw std::invalid_argument("normal-theory measures need at least 2 errors");
+  ERRSCOPE_EXPECTS(errors.size() >= 2);
   const Ext n = static_cast<Ext>(errors.size());
   const BasicSeriesSums<T> sums = AccumulateSums<T>(errors);
   const T bias = storeAs<T>(divide(sums.sum, n));

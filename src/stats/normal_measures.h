@@ -40,8 +40,8 @@ SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip = stat
 float SampleStdDev(SeriesSums sums, Ext count);
 
 // The measures of `errors` (e1..en) with the Student t value t: the mean,
-// the one-pass standard deviation and the two half-widths.  Throws
-// std::invalid_argument for fewer than 2 errors.
+// the one-pass standard deviation and the two half-widths.  Expects at
+// least 2 errors.
 AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t);
 
 // The same over the value type T (float or double): NormalAccuracyMeasures<double>(…).

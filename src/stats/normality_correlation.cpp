@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "core/arith.h"
 #include "stats/normal_quantile.h"
 
@@ -30,7 +30,7 @@ template <typename T>
 void FillPlottingPositions(std::span<std::type_identity_t<T>> positions) {
   using K = Constants<T>;
   const std::size_t n = positions.size();
-  if (n == 0) throw std::invalid_argument("plotting positions need at least one value");
+  ERRSCOPE_EXPECTS(n > 0);
   auto s = [&positions](std::size_t k) -> T& { return positions[k - 1]; };
   const Ext count = static_cast<Ext>(n);
   s(n) = storeAs<T>(power(0.5L, divide(1, count)));
@@ -54,8 +54,8 @@ template <typename T>
 BasicNormalityCorrelation<T> CorrelateWithNormalScores(
     std::span<const std::type_identity_t<T>> values, std::span<std::type_identity_t<T>> scores,
     const std::function<void(int i, std::type_identity_t<T> syy)>& progress) {
-  if (values.size() < 2) throw std::invalid_argument("the normality coefficient needs at least 2 values");
-  if (scores.size() != values.size()) throw std::invalid_argument("one normal score per value");
+  ERRSCOPE_EXPECTS(values.size() >= 2);
+  ERRSCOPE_EXPECTS(scores.size() == values.size());
   FillPlottingPositions<T>(scores);
   PositionsToNormalScores<T>(scores);
 

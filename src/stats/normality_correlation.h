@@ -10,7 +10,7 @@ namespace errscope {
 
 // Plotting positions of n ordered values (Filliben's medians): position n is
 // 0.5^(1/n), position 1 is 1 minus that, the others (i − 0.3175)/(n + 0.365).
-// Throws std::invalid_argument for an empty span.
+// Expects at least one position.
 void FillPlottingPositions(std::span<float> positions);
 
 // Turns plotting positions into normal scores in place, ascending: the
@@ -33,8 +33,8 @@ struct BasicNormalityCorrelation {
 using NormalityCorrelation = BasicNormalityCorrelation<float>;
 
 // The coefficient of the sorted series `values`; `scores` (the same length)
-// receives the normal scores.  Throws std::invalid_argument for fewer than 2
-// values, where the coefficient is undefined.
+// receives the normal scores.  Expects at least 2 values: for fewer the
+// coefficient is undefined.
 NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, std::span<float> scores,
                                                const CorrelationProgress& progress = {});
 

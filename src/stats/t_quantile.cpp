@@ -1,7 +1,7 @@
 #include "stats/t_quantile.h"
 
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "core/arith.h"
 #include "stats/normal_quantile.h"
 
@@ -9,8 +9,8 @@ namespace errscope {
 
 template <typename T>
 T StudentTQuantile(std::type_identity_t<T> p, std::type_identity_t<T> nu) {
-  if (!(p > 0 && p < 1)) throw std::invalid_argument("t quantile needs a tail probability between 0 and 1");
-  if (!(nu >= 1)) throw std::invalid_argument("t quantile needs at least one degree of freedom");
+  ERRSCOPE_EXPECTS(p > 0 && p < 1);
+  ERRSCOPE_EXPECTS(nu >= 1);
 
   // Normal deviate with the sign of the tail: reflected only for p > 0.5, so
   // p = 0.5 keeps the approximation's small residue instead of an exact 0.

@@ -9,8 +9,8 @@ namespace errscope {
 // t such that the upper-tail probability of Student's t with nu degrees of
 // freedom at t is approximately p.  Good for moderate and large nu; it drifts
 // below the true quantile for nu of 5 or less.  For p > 0.5 the result is
-// negative (the reflection of 1 − p).  Throws std::invalid_argument unless
-// 0 < p < 1 and nu >= 1, where the expansion has no meaning.
+// negative (the reflection of 1 − p).  Expects 0 < p < 1 and nu >= 1:
+// elsewhere the expansion has no meaning.
 float StudentTQuantile(float p, float nu);
 // Over the value type T (float or double).
 template <typename T>

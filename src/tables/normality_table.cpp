@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <stdexcept>
 
+#include "core/contract.h"
 #include "core/arith.h"
 #include "core/fatal_error.h"
 
@@ -83,7 +83,7 @@ constexpr std::array<std::array<float, NormalityRowWidth>, NormalityRowCount> No
 }  // namespace
 
 std::span<const float, NormalityRowWidth> BuiltInNormalityRow(int row) {
-  if (row < 1 || row > NormalityRowCount) fail(msg::SubscriptOutOfRange);
+  ERRSCOPE_EXPECTS(row >= 1 && row <= NormalityRowCount);
   return std::span<const float, NormalityRowWidth>(NormalityRows[static_cast<std::size_t>(row - 1)]);
 }
 
@@ -94,8 +94,7 @@ void FillNormalityTable(SingleMatrix& table, float n) {
 float NearestNormalityRow(const SingleMatrix& table) { return NearestTableRowOf(table, NormalityTableShape); }
 
 float CriticalValueFor(const SingleMatrix& table, float nearestRow, float n, int column) {
-  if (column < FirstLevelColumn || column > LastLevelColumn)
-    throw std::invalid_argument("a normality level column is 2 to 15");
+  ERRSCOPE_EXPECTS(column >= FirstLevelColumn && column <= LastLevelColumn);
   const int row = n > LargestTabledSize ? NormalityRowCount : toWhole16(nearestRow);
   return table(row, column);
 }

@@ -1,5 +1,6 @@
 #include "tables/tolerance_table.h"
 
+#include "core/contract.h"
 #include "core/arith.h"
 #include "core/fatal_error.h"
 
@@ -11,14 +12,13 @@ constexpr float LargestTabledSize = 1000;
 }  // namespace
 
 std::span<const float, ToleranceRowWidth> BuiltInToleranceRow(int row) {
-  if (row < 1 || row > ToleranceRowCount) fail(msg::SubscriptOutOfRange);
+  ERRSCOPE_EXPECTS(row >= 1 && row <= ToleranceRowCount);
   return std::span<const float, ToleranceRowWidth>(ToleranceRows[row - 1]);
 }
 
 int ToleranceColumn(int confidenceChoice, int proportionChoice) {
-  if (confidenceChoice < 1 || confidenceChoice > ToleranceConfidenceLevels || proportionChoice < 1 ||
-      proportionChoice > ToleranceProportionLevels)
-    fail(msg::SubscriptOutOfRange);
+  ERRSCOPE_EXPECTS(confidenceChoice >= 1 && confidenceChoice <= ToleranceConfidenceLevels);
+  ERRSCOPE_EXPECTS(proportionChoice >= 1 && proportionChoice <= ToleranceProportionLevels);
   return ToleranceProportionLevels * (confidenceChoice - 1) + proportionChoice + 1;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "core/fatal_error.h"
 
 namespace errscope {
@@ -116,6 +119,34 @@ TEST(ScreenCursor, LocateOutsideTheScreenIsIllegal) {
   EXPECT_THROW(s.locate(1, 0), FatalError);
   s.locate(25, 80);
   EXPECT_EQ(s.row(), 25);
+}
+
+// A text is written a row's run at a time; the cells, cursor and scrolling
+// must be those of writing it one character at a time, from any position.
+TEST(ScreenPrinting, RunsOfTextMatchCharacterByCharacterWriting) {
+  std::mt19937 random(20261222);
+  for (int trial = 0; trial < 300; ++trial) {
+    Screen whole, single;
+    const int row = std::uniform_int_distribution<int>(1, Screen::Rows)(random);
+    const int col = std::uniform_int_distribution<int>(1, Screen::Cols)(random);
+    const auto length = std::uniform_int_distribution<std::size_t>(0, 500)(random);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('!' + i % 90));
+    SCOPED_TRACE("from row " + std::to_string(row) + ", column " + std::to_string(col) + ", " +
+                 std::to_string(length) + " characters");
+    for (Screen* s : {&whole, &single}) {
+      for (int r = 1; r <= Screen::Rows; ++r) {
+        s->locate(r, 1);
+        s->printRaw(std::string(79, static_cast<char>('a' + r)));
+      }
+      s->locate(row, col);
+    }
+    whole.printRaw(text);
+    for (const char c : text) single.printRaw(std::string_view(&c, 1));
+    ASSERT_EQ(whole.text(), single.text());
+    ASSERT_EQ(whole.row(), single.row());
+    ASSERT_EQ(whole.col(), single.col());
+  }
 }
 
 TEST(ScreenColour, CellsKeepTheColourTheyWerePrintedIn) {

@@ -120,7 +120,7 @@ TEST(DistributionFree, NegativeJackknifeTotalGivesZeroDeviation) {
 }
 
 TEST(DistributionFree, RefusesFewerThanThreeErrors) {
-  EXPECT_THROW(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, StudentTQuantile(0.025f, 1)), std::invalid_argument);
+  EXPECT_DEATH(DistributionFreeAccuracyMeasures(std::vector<float>{1, 3}, StudentTQuantile(0.025f, 1)), "internal error");
 }
 
 }  // namespace

@@ -276,9 +276,9 @@ TEST(Jackknife, PassRoutinesReportOverflowingPasses) {
 }
 
 TEST(Jackknife, RefusesFewerThanThreeValuesAndMisfitPassSums) {
-  EXPECT_THROW(Jackknife(std::vector<float>{1, 2}), std::invalid_argument);
+  EXPECT_DEATH(Jackknife(std::vector<float>{1, 2}), "internal error");
   std::vector<SeriesSums> sums(2);
-  EXPECT_THROW(Jackknife(std::vector<float>{1, 2, 3}, {}, JackknifeMethod::Vector, sums), std::invalid_argument);
+  EXPECT_DEATH(Jackknife(std::vector<float>{1, 2, 3}, {}, JackknifeMethod::Vector, sums), "internal error");
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ TEST(SeriesSums, SumsBeyondSingleRangeAreOverflow) {
 
 TEST(NormalMeasures, RefusesFewerThanTwoErrors) {
   const std::vector<float> one{1.0f};
-  EXPECT_THROW(NormalAccuracyMeasures(one, StudentTQuantile(0.025f, 1)), std::invalid_argument);
-  EXPECT_THROW(NormalAccuracyMeasures({}, StudentTQuantile(0.025f, 1)), std::invalid_argument);
+  EXPECT_DEATH(NormalAccuracyMeasures(one, StudentTQuantile(0.025f, 1)), "internal error");
+  EXPECT_DEATH(NormalAccuracyMeasures({}, StudentTQuantile(0.025f, 1)), "internal error");
 }
 
 }  // namespace

@@ -103,9 +103,9 @@ TEST(NormalityCorrelation, NoSpread) {
 
 TEST(NormalityCorrelation, RefusesFewerThanTwoValues) {
   std::vector<float> none, one{4}, oneScore(1);
-  EXPECT_THROW(CorrelateWithNormalScores(none, none), std::invalid_argument);
-  EXPECT_THROW(CorrelateWithNormalScores(one, oneScore), std::invalid_argument);
-  EXPECT_THROW(FillPlottingPositions(none), std::invalid_argument);
+  EXPECT_DEATH(CorrelateWithNormalScores(none, none), "internal error");
+  EXPECT_DEATH(CorrelateWithNormalScores(one, oneScore), "internal error");
+  EXPECT_DEATH(FillPlottingPositions(none), "internal error");
 }
 
 }  // namespace

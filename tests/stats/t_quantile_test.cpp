@@ -54,10 +54,10 @@ TEST(StudentT, HalfTakesDirectBranchAndKeepsResidue) {
 }
 
 TEST(StudentT, RefusesProbabilityOrDegreesWithoutMeaning) {
-  EXPECT_THROW(StudentTQuantile(0.0f, 10), std::invalid_argument);
-  EXPECT_THROW(StudentTQuantile(1.0f, 10), std::invalid_argument);
-  EXPECT_THROW(StudentTQuantile(-0.1f, 10), std::invalid_argument);
-  EXPECT_THROW(StudentTQuantile(0.025f, 0), std::invalid_argument);
+  EXPECT_DEATH(StudentTQuantile(0.0f, 10), "internal error");
+  EXPECT_DEATH(StudentTQuantile(1.0f, 10), "internal error");
+  EXPECT_DEATH(StudentTQuantile(-0.1f, 10), "internal error");
+  EXPECT_DEATH(StudentTQuantile(0.025f, 0), "internal error");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(NormalityTable, CriticalValueFromTheNearestRow) {
   SingleMatrix table;
   FillNormalityTable(table, 500);
   EXPECT_EQ(CriticalValueFor(table, 1, 500, 6), 0.987f);  // beyond 100 the last row, whatever the nearest
-  EXPECT_THROW(CriticalValueFor(table, 1, 500, 16), std::invalid_argument);
+  EXPECT_DEATH(CriticalValueFor(table, 1, 500, 16), "internal error");
 }
 
 }  // namespace

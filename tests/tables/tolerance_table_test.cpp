@@ -100,15 +100,10 @@ TEST(ToleranceRows, EveryColumnFallsAsTheSampleGrows) {
   }
 }
 
-TEST(ToleranceRows, RowOutsideTheTableIsAFatalError) {
-  for (const int row : {0, ToleranceRowCount + 1}) {
-    try {
-      BuiltInToleranceRow(row);
-      ADD_FAILURE() << "row " << row << " was accepted";
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.message(), msg::SubscriptOutOfRange);
-    }
-  }
+// Rows and reference numbers outside the table are programming errors: the
+// menus refuse such answers before a lookup.
+TEST(ToleranceRows, RowOutsideTheTableIsAProgrammingError) {
+  for (const int row : {0, ToleranceRowCount + 1}) EXPECT_DEATH(BuiltInToleranceRow(row), "internal error") << row;
 }
 
 // --- Columns -----------------------------------------------------------------
@@ -122,7 +117,7 @@ TEST(ToleranceColumn, ColumnsFollowTheReferenceNumbers) {
 
 TEST(ToleranceColumn, ReferenceNumbersOutsideTheMenusHaveNoColumn) {
   for (const auto& [g, p] : {std::pair{0, 1}, std::pair{5, 1}, std::pair{1, 0}, std::pair{1, 6}})
-    EXPECT_EQ(fatalMessageOf([g = g, p = p] { ToleranceColumn(g, p); }), msg::SubscriptOutOfRange) << g << "/" << p;
+    EXPECT_DEATH(ToleranceColumn(g, p), "internal error") << g << "/" << p;
 }
 
 // --- Working table -------------------------------------------------------------
