@@ -263,6 +263,7 @@ TEST(NumberFormatTies, EveryExactTieRoundsAwayFromZero) {
       if (ties++ % 1000 != 0) continue;
       for (const float v : {down(tie), up(tie), -tie}) {
         if (formatNumber(v) != printf_reference::formatNumber(v) ||
+            formatTemplate("###.##", v) != printf_reference::formatTemplate("###.##", v) ||
             formatTemplate("#####.####", v) != printf_reference::formatTemplate("#####.####", v))
           ++differentNeighbours;
       }
@@ -318,16 +319,16 @@ TEST(NumberFormatProperty, AnyTemplateAsTheReferenceShowsIt) {
     if (std::isfinite(v)) values.push_back(v);
   }
   for (const float v : values) {
-    for (const float signed_v : {v, -v}) {
+    for (const float value : {v, -v}) {
       for (const char* pattern : patterns) {
-        ASSERT_EQ(formatTemplate(pattern, signed_v), printf_reference::formatTemplate(pattern, signed_v))
-            << "\"" << pattern << "\" with " << signed_v;
+        ASSERT_EQ(formatTemplate(pattern, value), printf_reference::formatTemplate(pattern, value))
+            << "\"" << pattern << "\" with " << value;
       }
-      const Decimal7 fast = toDecimal7(signed_v);
-      const printf_reference::Decimal7 reference = printf_reference::toDecimal7(signed_v);
-      ASSERT_EQ(fast.digits, reference.digits) << signed_v;
-      ASSERT_EQ(fast.exponent, reference.exponent) << signed_v;
-      ASSERT_EQ(fast.negative, reference.negative) << signed_v;
+      const Decimal7 fast = toDecimal7(value);
+      const printf_reference::Decimal7 reference = printf_reference::toDecimal7(value);
+      ASSERT_EQ(fast.digits, reference.digits) << value;
+      ASSERT_EQ(fast.exponent, reference.exponent) << value;
+      ASSERT_EQ(fast.negative, reference.negative) << value;
     }
   }
 }
