@@ -2,9 +2,12 @@
 # Performance smoke check on the largest file the array limits allow (5,460
 # observations of 2 fields, both error series non-normal):
 #   1. the Google Benchmarks of every step the user waits on (budget 100 ms
-#      each) and of a whole pass in-process (500 ms);
+#      each) and of a whole pass in-process (15 ms), and the speed of the fast
+#      kernels against their reference in the same run, as ratios (the
+#      jackknife's vector passes against the literal ones, the number formats
+#      against printf);
 #   2. whole passes of the built program in stream mode, output to /dev/null
-#      (500 ms);
+#      (15 ms);
 #   3. the bytes the program writes to a real 80×25 terminal in one pass
 #      (300 KB);
 #   4. the peak resident memory of a pass (16 MB);
@@ -41,6 +44,7 @@ problem() {
   failed=1
 }
 
+declare -A time_of
 echo "== Google Benchmarks ($build/bench/errscope_bench)"
 "$build/bench/errscope_bench" --benchmark_min_time=0.2 \
   --benchmark_out="$work/bench.csv" --benchmark_out_format=csv >"$work/bench.txt" 2>&1 ||
@@ -49,21 +53,40 @@ grep -v '^\*\*\*WARNING' "$work/bench.txt" | sed -n '/^-----/,$p'
 echo
 echo "Budgets (real time per iteration):"
 # CSV: name,iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message,...
-while IFS=, read -r name ms error message; do
+# read as: name, milliseconds to show, milliseconds in full (for the ratios), error
+while IFS=, read -r name ms precise error message; do
   name=${name//\"/}
   if [[ $error == true ]]; then
     problem "$name: ${message//\"/}"
     continue
   fi
   budget=100
-  [[ $name == WholePass* ]] && budget=500
+  [[ $name == WholePass* ]] && budget=15
   verdict "$name" "$ms" "$budget" ms
+  time_of[$name]=$precise
 done < <(awk -F, '
   /^name,/ { for (i = 1; i <= NF; ++i) col[$i] = i; header = 1; next }
   header {
     scale = ($col["time_unit"] == "ns") ? 1e-6 : ($col["time_unit"] == "us") ? 1e-3 : ($col["time_unit"] == "s") ? 1e3 : 1
-    printf "%s,%.3f,%s,%s\n", $col["name"], $col["real_time"] * scale, $col["error_occurred"], $col["error_message"]
+    printf "%s,%.3f,%.9g,%s,%s\n", $col["name"], $col["real_time"] * scale, $col["real_time"] * scale, $col["error_occurred"], $col["error_message"]
   }' "$work/bench.csv")
+
+# ratio LABEL FAST SLOW BUDGET: FAST's time over SLOW's, measured in this run.
+ratio() {
+  local label=$1 fast=${time_of[$2]:-} slow=${time_of[$3]:-} budget=$4
+  if [[ -z $fast || -z $slow ]]; then
+    problem "$label: $2 or $3 was not measured"
+    return 0
+  fi
+  verdict "$label" "$(awk -v f="$fast" -v s="$slow" 'BEGIN { printf "%.4f", f / s }')" "$budget" x
+}
+echo
+echo "Fast against reference, in this run:"
+ratio "jackknife: vector / literal" BM_Jackknife/Vector BM_Jackknife/Literal 0.05
+ratio "jackknife: shared prefix / literal" BM_Jackknife/SharedPrefix BM_Jackknife/Literal 0.75
+ratio "number format / printf" BM_FormatNumber BM_FormatNumberPrintf 0.1
+ratio "\"###.##\" / printf" BM_TemplateProgress BM_TemplateProgressPrintf 0.1
+ratio "\"#####.####\" / printf" BM_TemplateTiming BM_TemplateTimingPrintf 0.1
 
 echo
 echo "== Whole pass of $build/errscope on the largest file"
@@ -86,8 +109,8 @@ read_figures() {
 runs=10
 if "$build/bench/pass_probe" stream "$runs" "$program" "$work" "$work/largest.answers" >"$work/stream.txt"; then
   read_figures <"$work/stream.txt"
-  verdict "stream pass, median of $runs (wall)" "${figure[stream_wall_ms_median]}" 500 ms
-  verdict "stream pass, fastest (wall)" "${figure[stream_wall_ms_min]}" 500 ms
+  verdict "stream pass, median of $runs (wall)" "${figure[stream_wall_ms_median]}" 15 ms
+  verdict "stream pass, fastest (wall)" "${figure[stream_wall_ms_min]}" 15 ms
 else
   problem "stream passes: $(cat "$work/stream.txt")"
 fi

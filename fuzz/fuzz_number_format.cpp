@@ -1,6 +1,7 @@
 // The number format and the templates on arbitrary single-precision values:
 // the first 4 bytes are the value's bits, the rest (at most 12 bytes) pick a
-// template of '#' positions with at most one '.'.
+// template of '#' positions with at most one '.'.  Besides the invariants, the
+// texts must equal those of the printf-based reference implementation.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "format/number_format.h"
 #include "format/text_to_number.h"
 #include "fuzz_check.h"
+#include "reference/printf_number_format.h"
 
 namespace {
 
@@ -153,6 +155,23 @@ void checkTemplate(const std::string& layout, float value, const errscope::Decim
              detail() + ", error " + exact(static_cast<double>(error)));
 }
 
+// The same texts, and the same 7-digit form, as the printf reference.
+void checkAgainstReference(const std::string& layout, float value, const errscope::Decimal7& d) {
+  namespace reference = errscope::printf_reference;
+  const reference::Decimal7 r = reference::toDecimal7(value);
+  FUZZ_CHECK(d.negative == r.negative && d.digits == r.digits && d.exponent == r.exponent,
+             describe(value) + ": toDecimal7 " + literalOf(d) + ", reference " + (r.negative ? "-" : "") + r.digits +
+                 "E" + std::to_string(r.exponent));
+  const std::string number = errscope::formatNumber(value);
+  const std::string referenceNumber = reference::formatNumber(value);
+  FUZZ_CHECK(number == referenceNumber,
+             describe(value) + ": formatNumber " + quoted(number) + ", reference " + quoted(referenceNumber));
+  const std::string shown = errscope::formatTemplate(layout, value);
+  const std::string referenceShown = reference::formatTemplate(layout, value);
+  FUZZ_CHECK(shown == referenceShown, describe(value) + ": template " + layout + " gives " + quoted(shown) +
+                                          ", reference " + quoted(referenceShown));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -164,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const errscope::Decimal7 d = errscope::toDecimal7(value);
   checkDecimal(value, d);
   checkNumberText(value, d);
-  checkTemplate(templateFrom(data + (size < 4 ? size : 4), size < 4 ? 0 : size - 4), value, d);
+  const std::string layout = templateFrom(data + (size < 4 ? size : 4), size < 4 ? 0 : size - 4);
+  checkTemplate(layout, value, d);
+  checkAgainstReference(layout, value, d);
   return 0;
 }

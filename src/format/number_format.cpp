@@ -1,59 +1,77 @@
 #include "format/number_format.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+
+#include "format/seven_digits.h"
 
 namespace errscope {
 namespace {
 
-// Enough digits after the point of "%.*e" for the exact decimal expansion of
-// any float (the longest, of a subnormal, has about 112 significant digits);
-// glibc prints binary values exactly, so no rounding happens in printf.
-constexpr int ExactDigits = 120;
+// Writes the last `count` decimal digits of n (with leading zeros) and
+// returns the position after them.
+char* putDigits(char* out, std::uint64_t n, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return out + count;
+}
 
-struct Rounded {
-  std::string digits;  // exactly `keep` digits
-  bool carried = false;  // rounding carried out of the first digit (99.. → 100..)
+char* putZeros(char* out, int count) {
+  std::memset(out, '0', static_cast<std::size_t>(count));
+  return out + count;
+}
+
+std::uint64_t magnitude(int n) { return static_cast<std::uint64_t>(n < 0 ? -static_cast<long long>(n) : n); }
+
+// The sign and at least two digits of an exponent: +07, -45, +123.
+int exponentLength(int exponent) { return 1 + std::max(2, decimalLength(magnitude(exponent))); }
+
+char* putExponent(char* out, int exponent) {
+  *out++ = exponent < 0 ? '-' : '+';
+  return putDigits(out, magnitude(exponent), exponentLength(exponent) - 1);
+}
+
+// The 7-digit form without trailing zeros: digits × 10^exponent, `count`
+// digits ("0", count 1, exponent 0 for zero).
+struct Trimmed {
+  std::uint32_t digits = 0;
+  int count = 1;
+  int exponent = 0;
 };
 
-// Keeps the first `keep` digits of `digits` and rounds up when the next digit is
-// 5 or more (halves away from zero); missing digits count as zeros.  A carry out
-// of the first digit keeps the length (99|5 → 10, carried) so that the caller
-// moves the power of ten; with keep 0 the result is empty and carried means 1.
-Rounded roundDigits(const std::string& digits, std::size_t keep) {
-  Rounded out{digits.substr(0, std::min(keep, digits.size())), false};
-  out.digits.resize(keep, '0');
-  if (keep < digits.size() && digits[keep] >= '5') {
-    std::size_t i = keep;
-    while (i > 0 && out.digits[i - 1] == '9') out.digits[--i] = '0';
-    if (i > 0) {
-      ++out.digits[i - 1];
-    } else {
-      out.digits.insert(out.digits.begin(), '1');
-      out.digits.pop_back();
-      out.carried = true;
-    }
+Trimmed trim(const SevenDigits& d) {
+  if (d.significand == 0) return {};
+  Trimmed t{d.significand, 7, 0};
+  while (t.digits % 10 == 0) {
+    t.digits /= 10;
+    --t.count;
   }
-  return out;
+  t.exponent = d.power - t.count + 1;
+  return t;
 }
 
-std::string stripTrailingZeros(std::string digits) {
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  return digits;
+// n / 10^dropped rounded to a whole number, halves up (away from zero), for
+// n < 10^7 and dropped <= 7; constant divisors compile to multiplications.
+template <std::uint32_t Unit>
+std::uint32_t roundedQuotient(std::uint32_t n) {
+  return (n + Unit / 2) / Unit;
 }
 
-std::string twoDigitExponent(int exponent) {
-  std::string text = exponent < 0 ? "-" : "+";
-  const int magnitude = std::abs(exponent);
-  if (magnitude < 10) text += '0';
-  return text + std::to_string(magnitude);
+std::uint32_t roundOffDigits(std::uint32_t n, int dropped) {
+  switch (dropped) {
+    case 1: return roundedQuotient<10>(n);
+    case 2: return roundedQuotient<100>(n);
+    case 3: return roundedQuotient<1'000>(n);
+    case 4: return roundedQuotient<10'000>(n);
+    case 5: return roundedQuotient<100'000>(n);
+    case 6: return roundedQuotient<1'000'000>(n);
+    case 7: return roundedQuotient<10'000'000>(n);
+    default: return n;
+  }
 }
-
-// Power of ten of the first digit: value = digits × 10^exponent puts it at
-// 10^(exponent + n − 1).
-int leadingPower(const Decimal7& d) { return d.exponent + static_cast<int>(d.digits.size()) - 1; }
 
 struct TemplateLayout {
   int integerPositions = 0;
@@ -74,102 +92,153 @@ TemplateLayout readLayout(std::string_view pattern) {
   return layout;
 }
 
-// The value × 10^decimals rounded to a whole number, halves away from zero, as
-// decimal digits ("0" when it rounds to zero).
-std::string scaledWhole(const Decimal7& d, int decimals) {
-  const int shift = d.exponent + decimals;
-  if (shift >= 0) return d.digits == "0" ? "0" : d.digits + std::string(static_cast<std::size_t>(shift), '0');
-  const auto dropped = static_cast<std::size_t>(-shift);
-  if (dropped > d.digits.size()) return "0";
-  const std::size_t keep = d.digits.size() - dropped;
-  const Rounded r = roundDigits(d.digits, keep);
-  if (r.carried) return keep == 0 ? "1" : r.digits + "0";
-  return r.digits.empty() ? "0" : r.digits;
+// The 7-digit value × 10^decimals rounded to a whole number, halves away from
+// zero: lead × 10^zeros, with lead = 0 and zeros = 0 when it rounds to zero.
+struct ScaledWhole {
+  std::uint32_t lead = 0;
+  int zeros = 0;
+};
+
+ScaledWhole scaledWhole(const SevenDigits& d, int decimals) {
+  const int shift = d.power - 6 + decimals;
+  if (d.significand == 0 || shift < -7) return {};  // -7: below half of the last decimal
+  if (shift >= 0) return {d.significand, shift};
+  return {roundOffDigits(d.significand, -shift), 0};
 }
 
-// "%" then the sign position, the leading digits in the template's other
-// integer positions, its decimals, and E±XX.
-std::string exponentOverflow(const Decimal7& d, const TemplateLayout& layout) {
-  int leading = layout.integerPositions - 1;
-  if (leading < 0) leading = 0;
+// "%", the sign position, the leading digits in the template's other integer
+// positions, its decimals, and E±XX: the 7 digits rounded to as many
+// significant digits as the field shows.
+std::string exponentOverflow(const SevenDigits& d, const TemplateLayout& layout) {
+  int leading = std::max(layout.integerPositions - 1, 0);
   if (leading + layout.decimals == 0) leading = 1;
-  const auto significant = static_cast<std::size_t>(leading + layout.decimals);
-  const Rounded r = roundDigits(d.digits, significant);
-  const int power = leadingPower(d) + (r.carried ? 1 : 0);
-  const std::string& m = r.digits;
-  std::string text = "%";
-  text += d.negative ? '-' : ' ';
-  text += m.substr(0, static_cast<std::size_t>(leading));
-  if (layout.hasPoint) text += '.' + m.substr(static_cast<std::size_t>(leading));
-  return text + 'E' + twoDigitExponent(power - leading + 1);
+  const int significant = leading + layout.decimals;
+  int power = d.power;
+  // The significant digits: `shown` of them from `mantissa`, then zeros.
+  std::uint32_t mantissa = d.significand;
+  int shown = 7;
+  if (significant < 7) {
+    mantissa = roundOffDigits(d.significand, 7 - significant);
+    shown = significant;
+    if (mantissa == powerOfTen(significant)) {  // 99..9|5 carries: 10..0, one power up
+      mantissa /= 10;
+      ++power;
+    }
+  }
+  const int exponent = power - leading + 1;
+  char digits[7];
+  putDigits(digits, mantissa, shown);
+  const auto digitAt = [&](int i) { return i < shown ? digits[i] : '0'; };
+
+  const int length = 2 + significant + (layout.hasPoint ? 1 : 0) + 1 + exponentLength(exponent);
+  std::string text(static_cast<std::size_t>(length), '0');
+  char* out = text.data();
+  *out++ = '%';
+  *out++ = d.negative ? '-' : ' ';
+  for (int i = 0; i < leading; ++i) *out++ = digitAt(i);
+  if (layout.hasPoint) {
+    *out++ = '.';
+    for (int i = leading; i < significant; ++i) *out++ = digitAt(i);
+  }
+  *out++ = 'E';
+  putExponent(out, exponent);
+  return text;
+}
+
+// The scaled whole number in the template's field.  Its digits are padded
+// with zeros on the left to at least one integer digit; the last `decimals`
+// are the fraction, the `integerDigits` before them the integer part.
+struct FieldDigits {
+  ScaledWhole scaled;
+  int padded = 0;
+  int integerDigits = 0;
+};
+
+std::string fixedField(const SevenDigits& d, const TemplateLayout& layout, const FieldDigits& f, int excess) {
+  const int decimals = layout.decimals;
+  char lead[10];
+  const int leadLength = decimalLength(f.scaled.lead);
+  putDigits(lead, f.scaled.lead, leadLength);
+  const int leadStart = f.padded - leadLength - (f.scaled.lead == 0 ? 0 : f.scaled.zeros);
+  const auto digitAt = [&](int i) {
+    const int j = i - leadStart;
+    return j >= 0 && j < leadLength ? lead[j] : '0';
+  };
+
+  const int numberLength = (d.negative ? 1 : 0) + f.integerDigits + (layout.hasPoint ? 1 + decimals : 0);
+  const int total = excess > 0 ? 1 + numberLength : layout.width();
+  std::string text(static_cast<std::size_t>(total), ' ');
+  if (excess > 0) text[0] = '%';
+  char* out = text.data() + (total - numberLength);
+  if (d.negative) *out++ = '-';
+  for (int i = f.padded - decimals - f.integerDigits; i < f.padded - decimals; ++i) *out++ = digitAt(i);
+  if (layout.hasPoint) {
+    *out++ = '.';
+    for (int i = f.padded - decimals; i < f.padded; ++i) *out++ = digitAt(i);
+  }
+  return text;
 }
 
 }  // namespace
 
 Decimal7 toDecimal7(float value) {
-  Decimal7 d;
-  if (value == 0) return {false, "0", 0};
-  d.negative = std::signbit(value);
-  char buffer[ExactDigits + 16];
-  std::snprintf(buffer, sizeof buffer, "%.*e", ExactDigits, static_cast<double>(std::fabs(value)));
-  // buffer: "d.ddd…e±XX"
-  std::string exact;
-  exact += buffer[0];
-  const char* p = buffer + 2;
-  for (; *p != 'e'; ++p) exact += *p;
-  int power = std::atoi(p + 1);
-  const Rounded r = roundDigits(exact, 7);
-  if (r.carried) ++power;
-  d.digits = stripTrailingZeros(r.digits);
-  d.exponent = power - static_cast<int>(d.digits.size()) + 1;
-  return d;
+  const SevenDigits d = sevenDigits(value);
+  const Trimmed t = trim(d);
+  Decimal7 out{d.negative, std::string(static_cast<std::size_t>(t.count), '0'), t.exponent};
+  putDigits(out.digits.data(), t.digits, t.count);
+  return out;
 }
 
 std::string formatNumber(float value) {
-  const Decimal7 d = toDecimal7(value);
-  if (d.digits == "0") return " 0 ";
-  std::string text(1, d.negative ? '-' : ' ');
-  const int n = static_cast<int>(d.digits.size());
-  const int e = d.exponent;
+  const SevenDigits d = sevenDigits(value);
+  if (d.significand == 0) return " 0 ";
+  const Trimmed t = trim(d);
+  // At most a sign, 1.234567, E-45 and the blank.
+  char text[16];
+  char* out = text;
+  *out++ = d.negative ? '-' : ' ';
+  const int n = t.count;
+  const int e = t.exponent;
   if (e >= -7 && e <= 7 && e + n <= 7) {
     if (e >= 0) {
-      text += d.digits + std::string(static_cast<std::size_t>(e), '0');
+      out = putZeros(putDigits(out, t.digits, n), e);
     } else if (n + e > 0) {
-      const auto whole = static_cast<std::size_t>(n + e);
-      text += d.digits.substr(0, whole) + '.' + d.digits.substr(whole);
+      const std::uint64_t scale = powerOfTen(-e);
+      out = putDigits(out, t.digits / scale, n + e);
+      *out++ = '.';
+      out = putDigits(out, t.digits % scale, -e);
     } else {
-      text += '.' + std::string(static_cast<std::size_t>(-(n + e)), '0') + d.digits;
+      *out++ = '.';
+      out = putDigits(putZeros(out, -(n + e)), t.digits, n);
     }
   } else {
-    text += d.digits[0];
-    if (n > 1) text += '.' + d.digits.substr(1);
-    text += 'E' + twoDigitExponent(leadingPower(d));
+    const std::uint64_t scale = powerOfTen(n - 1);
+    *out++ = static_cast<char>('0' + t.digits / scale);
+    if (n > 1) {
+      *out++ = '.';
+      out = putDigits(out, t.digits % scale, n - 1);
+    }
+    *out++ = 'E';
+    out = putExponent(out, d.power);
   }
-  return text + ' ';
+  *out++ = ' ';
+  return std::string(text, out);
 }
 
 std::string formatTemplate(std::string_view pattern, float value) {
   const TemplateLayout layout = readLayout(pattern);
-  const Decimal7 d = toDecimal7(value);
-  const std::string scaled = scaledWhole(d, layout.decimals);
-
-  const auto decimals = static_cast<std::size_t>(layout.decimals);
-  std::string padded = scaled;
-  if (padded.size() < decimals + 1) padded.insert(0, decimals + 1 - padded.size(), '0');
-  std::string integerDigits = padded.substr(0, padded.size() - decimals);
-  const std::string fraction = padded.substr(padded.size() - decimals);
+  const SevenDigits d = sevenDigits(value);
+  FieldDigits f{scaledWhole(d, layout.decimals)};
+  const int length = f.scaled.lead == 0 ? 1 : decimalLength(f.scaled.lead) + f.scaled.zeros;
+  f.padded = std::max(length, layout.decimals + 1);
+  f.integerDigits = f.padded - layout.decimals;
+  // An integer part of 0 is left out when the sign leaves it no position.
+  const bool integerIsZero = f.scaled.lead == 0 || length <= layout.decimals;
   const int sign = d.negative ? 1 : 0;
-  if (integerDigits == "0" && sign + 1 > layout.integerPositions) integerDigits.clear();
+  if (integerIsZero && sign + 1 > layout.integerPositions) f.integerDigits = 0;
 
-  std::string number = d.negative ? "-" : "";
-  number += integerDigits;
-  if (layout.hasPoint) number += '.' + fraction;
-
-  const int excess = sign + static_cast<int>(integerDigits.size()) - layout.integerPositions;
-  if (excess > 4) return exponentOverflow(d, layout);
-  if (excess > 0) return '%' + number;
-  const auto width = static_cast<std::size_t>(layout.width());
-  return std::string(width - number.size(), ' ') + number;
+  const int excess = sign + f.integerDigits - layout.integerPositions;
+  return excess > 4 ? exponentOverflow(d, layout) : fixedField(d, layout, f, excess);
 }
 
 }  // namespace errscope
