@@ -164,6 +164,23 @@ void compareWithReference(const std::string& file, int standardField, int tested
   }
 }
 
+// n observations "standard tested" whose errors are skewed (exponential, mean
+// 0): tested = standard · (1 + relative · x) + absolute · x; both series are
+// judged not normal.  `digits` significant digits per value.
+std::string skewedRows(int n, std::uint64_t seed, double relative, double absolute, int digits) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::string text;
+  char line[64];
+  for (int i = 0; i < n; ++i) {
+    const double standard = 10 + 90 * unit(random);
+    const double x = -std::log(1 - unit(random)) - 1;
+    std::snprintf(line, sizeof line, "%.*g %.*g\n", digits, standard, digits, standard * (1 + relative * x) + absolute * x);
+    text += line;
+  }
+  return text;
+}
+
 TEST(DoublePrecision, ShippedDataAgreeWithAnIndependentComputation) {
   for (int tested : {4, 1, 2}) {  // normal theory; the jackknife for the absolute errors of 1 and 2
     SCOPED_TRACE(tested);
@@ -173,17 +190,7 @@ TEST(DoublePrecision, ShippedDataAgreeWithAnIndependentComputation) {
 
 TEST(DoublePrecision, HundredThousandObservationsAgreeWithAnIndependentComputation) {
   TempDir dir;
-  std::mt19937_64 random(20261222);
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::string text;
-  char line[64];
-  for (int i = 0; i < 100000; ++i) {
-    const double standard = 10 + 90 * unit(random);
-    const double skew = -std::log(1 - unit(random)) - 1;  // exponential, mean 0: both series not normal
-    std::snprintf(line, sizeof line, "%.9g %.9g\n", standard, standard * (1 + 0.05 * skew) + 0.5 * skew);
-    text += line;
-  }
-  const std::string file = dir.write("large.dat", text);
+  const std::string file = dir.write("large.dat", skewedRows(100000, 20261222, 0.05, 0.5, 9));
   // The pseudo-values n·s − (n − 1)·s(j) amplify the rounding of the double
   // leave-one-out sums n-fold: about nine digits are left at this n.
   compareWithReference(file, 1, 2, 1e-8);
@@ -210,17 +217,7 @@ TEST(ValueTypeKernels, TheFloatInstantiationGivesTheFastJackknifesBits) {
 
 TEST(ValueTypeKernels, SinglePrecisionDriftsWhereDoubleDoesNot) {
   TempDir dir;
-  std::mt19937_64 random(5460);
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::string text;
-  char line[64];
-  for (int i = 0; i < 5460; ++i) {
-    const double standard = 10 + 90 * unit(random);
-    const double skew = -std::log(1 - unit(random)) - 1;
-    std::snprintf(line, sizeof line, "%.6g %.6g\n", standard, standard + 2 * skew);
-    text += line;
-  }
-  const std::string file = dir.write("limit.dat", text);
+  const std::string file = dir.write("limit.dat", skewedRows(5460, 5460, 0, 2, 6));
   const json single = json::parse(runCli({"-q", "--format", "json", "-s", "1", "-t", "2", file}).out);
   const json twice = json::parse(runCli({"-q", "--format", "json", "--precision", "double", "-s", "1", "-t", "2", file}).out);
   ASSERT_EQ(single["precision"], "single");  // the dialogue's limit: 5,460 observations of two fields
