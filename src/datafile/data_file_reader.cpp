@@ -94,7 +94,7 @@ bool DataFileReader::fill() {
   }
 }
 
-int DataFileReader::peek() {
+int DataFileReader::peekSlowly() {
   for (;;) {
     if (pos_ == len_ && !fill()) return End;
     const int c = buffer_[pos_];
@@ -108,12 +108,6 @@ int DataFileReader::peek() {
   }
 }
 
-int DataFileReader::get() {
-  const int c = peek();
-  if (c != End) ++pos_;
-  return c;
-}
-
 bool DataFileReader::atEnd() { return peek() == End; }
 
 // Consumes one line end: a line feed, a carriage return, or both together.
@@ -125,7 +119,18 @@ void DataFileReader::consumeLineEnd() {
 DataFileReader::LineShape DataFileReader::skipLine() {
   if (atEnd()) fail(msg::InputPastEnd);
   LineShape shape;
-  for (int c = peek(); c != End && !isLineEnd(c); c = peek()) {
+  for (;;) {
+    // The bytes up to the next one that needs a closer look, straight from
+    // the buffer; then that byte by the rules (refill, NUL, Ctrl-Z, line end).
+    while (pos_ < len_) {
+      const unsigned char c = buffer_[pos_];
+      if (c == '\r' || c == '\n' || c == 0 || c == CtrlZ) break;
+      if (c != ' ') shape.blank = false;
+      ++shape.length;
+      ++pos_;
+    }
+    const int c = peek();
+    if (c == End || isLineEnd(c)) break;
     if (get() != ' ') shape.blank = false;
     ++shape.length;
   }

@@ -78,8 +78,18 @@ class DataFileReader {
   template <typename T>
   std::size_t readRowOf(std::span<T> values);
 
-  int peek();  // next byte (NULs skipped), or -1 at the end (Ctrl-Z counts as the end)
-  int get();
+  // The next byte (NULs skipped), or -1 at the end (a Ctrl-Z counts as the
+  // end).  The common case, a byte in the buffer, is decided here.
+  int peek() {
+    if (pos_ < len_ && buffer_[pos_] != 0 && buffer_[pos_] != 26) return buffer_[pos_];
+    return peekSlowly();
+  }
+  int get() {
+    const int c = peek();
+    if (c != -1) ++pos_;
+    return c;
+  }
+  int peekSlowly();
   bool fill();
   void consumeLineEnd();
   void skipByteOrderMark();
