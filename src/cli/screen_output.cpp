@@ -48,7 +48,9 @@ void WriteScreen(std::ostream& out, std::span<const AnalysisReport> reports) {
     Screen screen;
     DrawResultScreen(screen, screenData(report));
     for (int row = 1; row < screen.row(); ++row) out << screen.rowText(row) << '\n';
-    out << "\nPrecision: " << report.precision() << '\n';
+    // In single precision the rows are the dialogue's result screen and
+    // nothing else; double precision, which the dialogue never uses, says so.
+    if (report.analysis.choices.precision == ValuePrecision::Double) out << "\nPrecision: double\n";
   }
 }
 

@@ -106,7 +106,7 @@ TEST(ScreenFormat, EqualsTheDialoguesResultRows) {
     EXPECT_GE(rows.size(), 21u);
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(scrolled));
     EXPECT_EQ(rows, dialogue) << cli.out;
-    EXPECT_NE(cli.out.find("\n\nPrecision: single\n"), std::string::npos) << cli.out;
+    EXPECT_EQ(cli.out.find("Precision:"), std::string::npos) << cli.out;  // the dialogue's rows, nothing else
   }
 }
 
