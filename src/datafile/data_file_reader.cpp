@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <type_traits>
 
 #include "core/fatal_error.h"
@@ -19,6 +20,28 @@ constexpr std::size_t NameLength = 64;     // characters of a heading value kept
 
 bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 bool endsValue(int c) { return c == End || c == ' ' || c == ',' || isLineEnd(c); }
+// A byte of a value that needs no rule of its own (no separator, line end,
+// NUL or Ctrl-Z).
+bool isOrdinaryValueByte(unsigned char c) { return !endsValue(c) && c != 0 && c != CtrlZ; }
+
+// An optional minus, then digits with at most one point among them: the
+// common form of a value, which the standard conversion reads directly.
+bool isPlainDecimal(std::string_view text) {
+  constexpr std::size_t Longest = 40;
+  if (text.size() > Longest) return false;
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  bool point = false, digit = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
 
 std::string valuesText(std::size_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
 
@@ -42,6 +65,37 @@ T valueOf(const NumberScanner& number) {
 }
 
 }  // namespace
+
+// One value of a line: the start of its text (for names and messages) and
+// its number.  A plain decimal read straight from the buffer is converted by
+// std::from_chars, which rounds correctly as the full conversion does, so
+// the two give the same value; every other text goes through the scanner.
+// (Zero, whose sign the full conversion drops, and anything from_chars
+// declines go through the scanner too.)
+class DataFileReader::Value {
+ public:
+  Value(std::string_view text, std::string_view plainDecimal, const NumberScanner* scanned)
+      : text_(text.substr(0, NameLength)), plain_(plainDecimal), scanned_(scanned) {}
+
+  std::string_view text() const { return text_; }
+  bool hasNumber() const { return !plain_.empty() || scanned_->hasDigits(); }
+
+  template <typename T>
+  T as() const {
+    if (plain_.empty()) return valueOf<T>(*scanned_);
+    T value = 0;
+    const auto [end, error] = std::from_chars(plain_.data(), plain_.data() + plain_.size(), value);
+    if (error == std::errc{} && end == plain_.data() + plain_.size() && value != 0) return value;
+    NumberScanner number;
+    for (const char c : plain_) number.take(c);
+    return valueOf<T>(number);
+  }
+
+ private:
+  std::string_view text_;
+  std::string_view plain_;
+  const NumberScanner* scanned_;
+};
 
 // One line split into values.
 struct DataFileReader::LineScan {
@@ -138,9 +192,8 @@ DataFileReader::LineShape DataFileReader::skipLine() {
   return shape;
 }
 
-// Splits the next line into values and hands each to sink(index, number,
-// text), index counting from 0, text the value's first 64 characters; the
-// line end is consumed.
+// Splits the next line into values and hands each to sink(index, value),
+// index counting from 0; the line end is consumed.
 template <typename Sink>
 DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
   LineScan scan;
@@ -151,31 +204,49 @@ DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
       ++scan.length;
     }
   };
-  const auto addValue = [&](const NumberScanner& number, const std::string& preview) {
-    if (number.hasDigits()) {
+  const auto addValue = [&](const Value& value) {
+    if (value.hasNumber()) {
       ++scan.numbers;
     } else if (scan.firstMissing == 0) {
       scan.firstMissing = scan.count + 1;
-      scan.missingText = preview.substr(0, PreviewLength);
+      scan.missingText = value.text().substr(0, PreviewLength);
     }
-    sink(scan.count++, number, preview);
+    sink(scan.count++, value);
   };
   bool afterComma = false;
   for (;;) {
     skipBlanks();
     if (peek() == End || isLineEnd(peek())) {
-      if (afterComma) addValue(NumberScanner{}, {});  // "1,2," ends with an empty value
+      const NumberScanner empty;
+      if (afterComma) addValue(Value({}, {}, &empty));  // "1,2," ends with an empty value
       break;
     }
     NumberScanner number;
-    std::string preview;
-    for (int c = peek(); !endsValue(c); c = peek()) {
-      get();
-      ++scan.length;
-      number.take(static_cast<char>(c));
-      if (preview.size() < NameLength) preview.push_back(static_cast<char>(c));
+    // The common case: the whole value stands in the buffer, up to the
+    // separator or line end that ends it.
+    std::size_t end = pos_;
+    while (end < len_ && isOrdinaryValueByte(buffer_[end])) ++end;
+    if (end < len_ && endsValue(buffer_[end])) {
+      const std::string_view text(reinterpret_cast<const char*>(buffer_) + pos_, end - pos_);
+      pos_ = end;
+      scan.length += text.size();
+      if (isPlainDecimal(text)) {
+        addValue(Value(text, text, nullptr));
+      } else {
+        for (const char c : text) number.take(c);
+        addValue(Value(text, {}, &number));
+      }
+    } else {
+      // A value cut by the end of the buffer, a NUL or a Ctrl-Z: by the rules.
+      std::string text;
+      for (int c = peek(); !endsValue(c); c = peek()) {
+        get();
+        ++scan.length;
+        number.take(static_cast<char>(c));
+        if (text.size() < NameLength) text.push_back(static_cast<char>(c));
+      }
+      addValue(Value(text, {}, &number));
     }
-    addValue(number, preview);
     skipBlanks();
     afterComma = peek() == ',';
     if (afterComma) {
@@ -193,7 +264,7 @@ DataFileReader::CountedLine DataFileReader::countLine() {
     return {shape.blank ? LineKind::Blank : LineKind::Row, shape.length};
   }
   if (atEnd()) fail(msg::InputPastEnd);
-  const LineScan scan = scanLine([](std::size_t, const NumberScanner&, const std::string&) {});
+  const LineScan scan = scanLine([](std::size_t, const Value&) {});
   if (scan.count == 0) return {LineKind::Blank, scan.length};
   seenFirstRow_ = true;
   return {scan.numbers == 0 ? LineKind::Heading : LineKind::Row, scan.length};
@@ -215,8 +286,8 @@ DataFileReader::LineScan DataFileReader::nextRow(Sink&& sink) {
 
 template <typename T>
 std::size_t DataFileReader::readRowOf(std::span<T> values) {
-  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number, const std::string&) {
-    if (index < values.size() && number.hasDigits()) values[index] = valueOf<T>(number);
+  const LineScan scan = nextRow([&](std::size_t index, const Value& value) {
+    if (index < values.size() && value.hasNumber()) values[index] = value.template as<T>();
   });
   if (scan.count != values.size()) failCount(scan.line, scan.count, values.size());
   if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
@@ -227,9 +298,9 @@ std::size_t DataFileReader::readRow(std::span<float> values) { return readRowOf(
 std::size_t DataFileReader::readRow(std::span<double> values) { return readRowOf(values); }
 
 std::size_t DataFileReader::readRowOfAnyLength(std::vector<float>& values) {
-  const LineScan scan = nextRow([&](std::size_t index, const NumberScanner& number, const std::string&) {
+  const LineScan scan = nextRow([&](std::size_t index, const Value& value) {
     if (index == 0) values.clear();
-    values.push_back(number.hasDigits() ? valueOf<float>(number) : 0.0f);
+    values.push_back(value.hasNumber() ? value.as<float>() : 0.0f);
   });
   if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
   return scan.line;
@@ -239,7 +310,7 @@ std::vector<std::string> DataFileReader::readHeading() {
   while (!seenFirstRow_ && !atEnd()) {
     std::vector<std::string> texts;
     const LineScan scan =
-        scanLine([&](std::size_t, const NumberScanner&, const std::string& text) { texts.push_back(text); });
+        scanLine([&](std::size_t, const Value& value) { texts.emplace_back(value.text()); });
     if (scan.count == 0) continue;
     seenFirstRow_ = true;
     if (scan.numbers == 0) return texts;

@@ -71,6 +71,7 @@ class DataFileReader {
 
  private:
   struct LineScan;
+  class Value;
   template <typename Sink>
   LineScan scanLine(Sink&& sink);
   template <typename Sink>

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/fatal_error.h"
+#include "format/text_to_number.h"
 #include "support/temp_dir.h"
 
 namespace errscope {
@@ -97,6 +101,46 @@ TEST(RowReading, RowsThatCannotBeReadStopTheLoad) {
     SCOPED_TRACE(c.bytes);
     const std::string path = dir.write("data.dat", c.bytes);
     EXPECT_EQ(fatalMessageOf([&] { readRows(path, 3, c.rows); }), c.message);
+  }
+}
+
+// Plain decimals are read by a shorter path than other values; each must
+// come out with the bits of the full conversion (correctly rounded, "-0" as
+// +0), in single and in double precision, ties between floats included.
+TEST(RowReading, PlainDecimalsGiveTheFullConversionsBits) {
+  std::vector<std::string> texts = {"0",   "-0",   "-0.000", "00.000", "1.",  ".5",  "-.5", "007",
+                                    "1.000000059604644775390625",  // the midpoint between 1 and the next float
+                                    "1.0000000596046447753906251", "1.0000000596046447753906249",
+                                    "16777217",  // a tie between the floats 16777216 and 16777218
+                                    "340282356779733661637539395458142568447",  // just below the midpoint to 2^128
+                                    "0.0000000000000000000000000000000000000000000014",  // a subnormal float
+                                    "0.000123456789012345678901234567890123456789012345"};  // longer than the short path
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text = i % 3 == 0 ? "-" : "";
+    const int digits = std::uniform_int_distribution<int>(1, 30)(random);
+    const int point = std::uniform_int_distribution<int>(0, digits)(random);
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(random));
+    }
+    texts.push_back(text);
+  }
+  std::string file;
+  for (const std::string& text : texts) file += text + " " + text + "\n";
+  TempDir dir;
+  const std::string path = dir.write("plain.dat", file);
+  DataFileReader singles(path), doubles(path);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::vector<float> single(2);
+    std::vector<double> precise(2);
+    singles.readRow(single);
+    doubles.readRow(precise);
+    const auto expectedSingle = static_cast<float>(convertNumber(text, Precision::Single).value);
+    const double expectedDouble = convertNumber(text, Precision::Double).value;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(single[0]), std::bit_cast<std::uint32_t>(expectedSingle));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(precise[0]), std::bit_cast<std::uint64_t>(expectedDouble));
   }
 }
 
