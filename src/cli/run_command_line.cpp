@@ -1,5 +1,6 @@
 #include "cli/run_command_line.h"
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -138,6 +139,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     err << "errscope: " << error.message() << '\n';
   } catch (const std::bad_alloc&) {
     err << "errscope: " << msg::OutOfMemory << '\n';
+  } catch (const std::exception& error) {
+    // Last resort, as in the dialogue: nothing escapes, the run ends in order.
+    err << "errscope: " << error.what() << '\n';
   }
   return 1;
 }
