@@ -38,8 +38,6 @@ for type in xterm-256color vt100 linux; do
     tt_send_keys BSpace
     tt_wait_for_row 9 "$standard"
   done
-  tt_signal TERM
-  tt_wait_end
-  tt_check_restored || tt_fail "TERM=$type: terminal not restored"
+  tt_end_by_term "TERM=$type"
   echo "ok: TERM=$type"
 done

@@ -19,6 +19,4 @@ hd_file_open || tt_fail "the count ended while the pane was read"
 grep -qF "Rows Read" <<<"$pane" && tt_fail "the count had ended"
 grep -qF "Number of fields in file" <<<"$pane" && tt_fail "the questions are still shown during the count"
 echo "ok: the count's line is shown while it runs"
-tt_signal TERM
-tt_wait_end
-tt_check_restored || tt_fail "terminal not restored"
+tt_end_by_term

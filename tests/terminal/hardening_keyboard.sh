@@ -16,15 +16,6 @@ source_dir=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 tt_require_tmux
 
-repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
-# Waits until the pane is exactly $1 (the keys sent so far have been handled).
-wait_for_pane() {
-  local deadline=$((SECONDS + 10))
-  until [[ $(tt_capture) == "$1" ]]; do
-    ((SECONDS <= deadline)) || { diff <(echo "$1") <(tt_capture) >&2; tt_fail "$2"; }
-    sleep 0.05
-  done
-}
 
 TT_WORKDIR=$source_dir/examples tt_start "$binary"
 prompt="Input drive & filename (e.g. a:filename):"
@@ -44,12 +35,12 @@ grep -qxE "Input drive & filename \(e\.g\. a:filename\): [[:print:]]{0,8}Z" <<<"
   tt_fail "control keys left more than printable text in the answer"
 # Backspace well past the start of the answer: back to the untouched prompt.
 tt_send_keys -N 20 BSpace
-wait_for_pane "$initial" "Backspace at the start of the answer changed the screen"
+tt_wait_for_pane "$initial" "Backspace at the start of the answer changed the screen"
 echo "ok: control keys, escape sequence and Backspace at column 1"
 
 tt_type "trees.dat"
 tt_send_keys Enter
-tt_answer "Number of fields in file" "$(repeat 0 1999)4"
+tt_answer "Number of fields in file" "$(tt_repeat 0 1999)4"
 tt_wait_for " 31  Rows Read"
 echo "ok: 2,000-character numeric answer"
 
@@ -61,7 +52,7 @@ before=$(tt_capture)
 tt_tmux resize-window -t "$TT_SESSION" -x 60 -y 20
 tt_wait_for "needs a terminal of at least 80 columns by 25 rows"
 tt_tmux resize-window -t "$TT_SESSION" -x 80 -y 25
-wait_for_pane "$before" "the screen after the window-size change differs from before it"
+tt_wait_for_pane "$before" "the screen after the window-size change differs from before it"
 tt_type "ht"
 tt_wait_for "dbh: height"
 tt_send_keys Enter
@@ -69,8 +60,8 @@ echo "ok: window-size change during the field names"
 
 tt_answer "dbh:" "volume"
 tt_wait_for "dbh: volume"
-tt_type "$(repeat p 2000)"
-tt_wait_for "$(repeat p 80)"
+tt_type "$(tt_repeat p 2000)"
+tt_wait_for "$(tt_repeat p 80)"
 tt_send_keys -N 1999 BSpace
 tt_type "redicted"
 tt_send_keys Enter
@@ -81,7 +72,7 @@ echo "ok: Backspace across wrapped rows"
 tt_answer "used as standard" "3"
 tt_answer "being tested" "4"
 tt_answer "Enter the reference no. for the probability level you select:" "6"
-tt_answer "ENTER THE TWO-SIDED PROBABILITY LEVEL" "$(repeat ' ' 1997).05"
+tt_answer "ENTER THE TWO-SIDED PROBABILITY LEVEL" "$(tt_repeat ' ' 1997).05"
 tt_answer "Probability levels available for tolerance interval" "3"
 tt_answer "Enter the proportion desired" "3"
 tt_wait_for "WHEN READY TO CONTINUE PRESS [RETURN]" 20

@@ -135,6 +135,28 @@ tt_end_after_result_screen() {
 
 tt_pane_format() { tt_tmux display-message -p -t "$TT_SESSION" "$1"; }
 
+# tt_repeat CHAR COUNT: COUNT copies of CHAR.
+tt_repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
+
+# tt_wait_for_pane TEXT MESSAGE: waits until the pane is exactly TEXT (the
+# keys sent so far have been handled, the redraw has happened); else fails
+# with MESSAGE and the difference.
+tt_wait_for_pane() {
+  local deadline=$((SECONDS + 10))
+  until [[ $(tt_capture) == "$1" ]]; do
+    ((SECONDS <= deadline)) || { diff <(echo "$1") <(tt_capture) >&2; tt_fail "$2"; }
+    sleep 0.05
+  done
+}
+
+# tt_end_by_term [WHAT]: ends the program with SIGTERM and checks the
+# terminal is restored (WHAT names the case in the failure).
+tt_end_by_term() {
+  tt_signal TERM
+  tt_wait_end
+  tt_check_restored || tt_fail "${1:+$1: }terminal not restored"
+}
+
 # tt_signal SIGNAL: sends SIGNAL to the program (the process the wrapper
 # started, not the wrapper).
 tt_signal() {

@@ -9,13 +9,12 @@ source_dir=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 tt_require_tmux
 
-repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
 cursor() { tt_pane_format '#{cursor_x},#{cursor_y}'; }
 
 # The file name prompt ends in column 42 of row 19: an answer of 49
 # characters fills the row and wraps 11 onto row 20.
 prompt="Input drive & filename (e.g. a:filename):"
-x29=$(repeat x 29) x28=$(repeat x 28) x27=$(repeat x 27) x11=$(repeat x 11) x13=$(repeat x 13)
+x29=$(tt_repeat x 29) x28=$(tt_repeat x 28) x27=$(tt_repeat x 27) x11=$(tt_repeat x 11) x13=$(tt_repeat x 13)
 # keys (tmux send-keys calls, separated by ";"; words that name no key are
 # typed) | row 19 after the prompt | row 20 | cursor (0-based column,row)
 steps=(
@@ -71,6 +70,4 @@ for i in 1 2 3 4; do
   tt_capture | grep -qx "   $i          $name" || tt_fail "field $i is not named $name"
 done
 echo "ok: editing keys in the field names"
-tt_signal TERM
-tt_wait_end
-tt_check_restored || tt_fail "terminal not restored"
+tt_end_by_term

@@ -38,9 +38,7 @@ for i in 1 2 3 4; do
   tt_capture | grep -qx "   $i          $shown" || tt_fail "field $i is not named $shown"
 done
 echo "ok: non-ASCII keys in the C locale ring the bell and are dropped"
-tt_signal TERM
-tt_wait_end
-tt_check_restored || tt_fail "terminal not restored"
+tt_end_by_term
 
 # The window closes while a question waits, SIGHUP ignored: the input has
 # ended, and the program ends instead of waiting for keys forever.

@@ -9,14 +9,6 @@ source_dir=$(realpath "$2")
 source "$(dirname "$0")/lib.sh"
 tt_require_tmux
 
-# Polls until the pane is exactly $1 (the redraw has happened).
-wait_for_pane() {
-  local deadline=$((SECONDS + 10))
-  until [[ $(tt_capture) == "$1" ]]; do
-    ((SECONDS <= deadline)) || { diff <(echo "$1") <(tt_capture) >&2; tt_fail "$2"; }
-    sleep 0.05
-  done
-}
 # Polls until the shell has the terminal back, as it expects it.
 wait_for_shell() {
   local deadline=$((SECONDS + 10))
@@ -46,10 +38,10 @@ for size in 60x20 100x30; do
   if [[ $size == 60x20 ]]; then
     tt_wait_for "needs a terminal of at least 80 columns by 25 rows"
   else
-    wait_for_pane "$before$(printf '\n%.0s' {1..5})" "the screen in a $size window after fg"
+    tt_wait_for_pane "$before$(printf '\n%.0s' {1..5})" "the screen in a $size window after fg"
   fi
   tt_tmux resize-window -t "$TT_SESSION" -x 80 -y 25
-  wait_for_pane "$before" "the screen after fg in a $size window and a resize to 80x25"
+  tt_wait_for_pane "$before" "the screen after fg in a $size window and a resize to 80x25"
   echo "ok: stopped, resized to $size, continued, resized back"
 done
 

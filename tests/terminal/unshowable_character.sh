@@ -23,6 +23,4 @@ for entry in "${cases[@]}"; do
   tt_wait_for_row 19 "$prompt"
   echo "ok: $typed"
 done
-tt_signal TERM
-tt_wait_end
-tt_check_restored || tt_fail "terminal not restored"
+tt_end_by_term
