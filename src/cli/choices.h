@@ -6,13 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "report/result_screen.h"
+
 namespace errscope {
 
 // The normality menu's levels; the level at index k is the table column k + 2.
 inline constexpr std::string_view NormalityLevelTexts[] = {"0",   ".005", ".01", ".025", ".05", ".10", ".25",
                                                            ".50", ".75",  ".90", ".95",  ".975", ".99", ".995"};
-// The tolerance menus; index k is reference no. k + 1.
-inline constexpr std::string_view ConfidenceLevelTexts[] = {".75", ".90", ".95", ".99"};
+// The tolerance menus; index k is reference no. k + 1.  The confidences are
+// the texts the result screen shows; the proportions are written as
+// fractions here, where the screen shows percents.
+inline constexpr const auto& ConfidenceLevelTexts = ToleranceConfidenceTexts;
 inline constexpr std::string_view ProportionLevelTexts[] = {".75", ".90", ".95", ".99", ".999"};
 
 // The whole text as a number (sign, digits, point, exponent as the data file
