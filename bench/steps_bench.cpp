@@ -14,7 +14,7 @@
 #include "dialogue/analysis_state.h"
 #include "dialogue/build_error_series.h"
 #include "dialogue/file_dialogue.h"
-#include "dialogue/normality_test.h"
+#include "dialogue/normality_stage.h"
 #include "dialogue/series_accuracy.h"
 #include "dialogue/tolerance_menus.h"
 #include "driver/program_flow.h"

@@ -4,25 +4,29 @@
 # a test (cmake -DSOURCE_DIR=<src> -P check_layers.cmake).
 #
 # Each layer lists the folders under src/ whose headers its files may include.
+# The faces (dialogue, cli) reach the kernels and the tables only through the
+# analysis layer; the report and the command line draw on the Screen model,
+# never on the console.
 cmake_minimum_required(VERSION 3.20)
 set(allowed_core     core)
 set(allowed_format   core format)
-set(allowed_console  core format console)
-set(allowed_curses   core format console curses)
+set(allowed_screen   core format screen)
+set(allowed_console  core format screen console)
+set(allowed_curses   core format screen console curses)
 set(allowed_datafile core format datafile)
 set(allowed_stats    core stats)
 set(allowed_tables   core tables)
-set(allowed_report   core format console stats report)
-set(allowed_dialogue core format console datafile stats tables report dialogue)
-# The command line draws the result screen on a Screen model (console/screen.h)
-# and prints its rows; it never creates a Console or a terminal.
-set(allowed_cli      core format console datafile stats tables report cli)
-set(allowed_driver   core format console curses datafile stats tables report dialogue cli driver)
-set(layers core format console curses datafile stats tables report dialogue cli driver)
+set(allowed_analysis core stats tables analysis)
+set(allowed_report   core format screen analysis report)
+set(allowed_dialogue core format screen console datafile analysis report dialogue)
+set(allowed_cli      core format screen datafile analysis report cli)
+set(allowed_driver   core format screen console curses datafile analysis report dialogue cli driver)
+set(layers core format screen console curses datafile stats tables analysis report dialogue cli driver)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake needs -DSOURCE_DIR=<the src folder>")
 endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 set(violations "")
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
@@ -39,9 +43,6 @@ foreach(file ${files})
       if(target_layer IN_LIST layers AND NOT target_layer IN_LIST allowed_${layer})
         string(APPEND violations "  ${file}: ${layer} may not include ${line}\n")
       endif()
-    endif()
-    if(layer STREQUAL "cli" AND line MATCHES "[<\"]console/" AND NOT line MATCHES "[<\"]console/screen\\.h[>\"]")
-      string(APPEND violations "  ${file}: cli may use only the Screen model of console: ${line}\n")
     endif()
     if(line MATCHES "<(ncursesw/)?n?curses" AND NOT layer STREQUAL "curses")
       string(APPEND violations "  ${file}: only the curses layer may include ${line}\n")

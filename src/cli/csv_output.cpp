@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/choices.h"
+#include "analysis/menus.h"
+#include "analysis/rules.h"
 #include "cli/outputs.h"
 
 namespace errscope {
@@ -14,52 +15,51 @@ const std::vector<std::string> SeriesColumns = {
     "tolerance_half_width", "standard_deviation", "mean_square_error", "bias_significant"};
 
 // A field quoted when it holds a comma, a quote or a line end (RFC 4180).
-std::string quoted(std::string_view text) {
+std::string Quoted(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string q = "\"";
   for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
   return q + "\"";
 }
 
-void seriesCells(std::vector<std::string>& row, const SeriesAnalysis& s, ValuePrecision p) {
+void SeriesCells(std::vector<std::string>& row, const SeriesResult& s, Precision p) {
   const auto decimal = [p](double v) { return ShortestDecimal(v, p); };
-  row.push_back(s.correlation.noSpread ? "" : decimal(s.correlation.r));
-  row.emplace_back(VerdictName(s.verdict));
-  row.emplace_back(MethodName(s.distributionFree));
-  row.push_back(decimal(-s.measures.bias));
-  row.push_back(decimal(s.measures.confidenceHalfWidth));
-  row.push_back(decimal(s.measures.predictionHalfWidth));
+  row.push_back(s.noSpread ? "" : decimal(s.r));
+  row.emplace_back(NormalityName(s.normality));
+  row.emplace_back(MethodName(s.method));
+  row.push_back(decimal(-s.bias));
+  row.push_back(decimal(s.confidenceHalfWidth));
+  row.push_back(decimal(s.predictionHalfWidth));
   row.push_back(decimal(s.toleranceHalfWidth));
-  row.push_back(decimal(s.measures.stdDev));
+  row.push_back(decimal(s.stdDev));
   row.push_back(decimal(s.meanSquareError));
   row.emplace_back(s.biasSignificant ? "true" : "false");
 }
 
-std::vector<std::string> cells(const AnalysisReport& r) {
-  const Analysis& a = r.analysis;
-  const ValuePrecision p = a.choices.precision;
+std::vector<std::string> Cells(const AnalysisResult& r) {
+  const Precision p = r.precision;
   const auto decimal = [p](double v) { return ShortestDecimal(v, p); };
   std::vector<std::string> row = {r.file,
-                                  std::to_string(a.observations),
-                                  std::string(r.precision()),
+                                  std::to_string(r.observations),
+                                  std::string(PrecisionName(p)),
                                   std::to_string(r.standard.number),
                                   r.standard.name,
                                   std::to_string(r.tested.number),
                                   r.tested.name,
-                                  decimal(LevelValue(r.normalityLevel)),
-                                  decimal(a.twoSidedLevel),
-                                  decimal(LevelValue(r.confidence)),
-                                  decimal(LevelValue(r.proportion)),
-                                  decimal(a.tValue),
-                                  decimal(a.toleranceFactor),
-                                  decimal(a.criticalR)};
-  seriesCells(row, a.absolute, p);
-  seriesCells(row, a.percent, p);
-  row.push_back(a.lowDegreesOfFreedom() ? std::string(LowDegreesWarning) : "");
+                                  decimal(ChosenEntry(NormalityLevelMenu, r.normalityReference).value),
+                                  decimal(r.twoSidedLevel),
+                                  decimal(ChosenEntry(ToleranceConfidenceMenu, r.confidenceReference).value),
+                                  decimal(ChosenEntry(ToleranceProportionMenu, r.proportionReference).value),
+                                  decimal(r.tValue),
+                                  decimal(r.toleranceFactor),
+                                  decimal(r.criticalR)};
+  SeriesCells(row, r.absolute, p);
+  SeriesCells(row, r.percent, p);
+  row.push_back(r.lowDegreesOfFreedom ? std::string(LowDegreesWarning) : "");
   return row;
 }
 
-std::vector<std::string> heading() {
+std::vector<std::string> Heading() {
   std::vector<std::string> h = {"file",          "observations",     "precision",      "standard_field",
                                 "standard_name", "tested_field",     "tested_name",    "normality_level",
                                 "two_sided_level", "confidence",     "proportion",     "t_value",
@@ -70,24 +70,24 @@ std::vector<std::string> heading() {
   return h;
 }
 
-void writeRow(std::ostream& out, const std::vector<std::string>& row) {
-  for (std::size_t k = 0; k < row.size(); ++k) out << (k ? "," : "") << quoted(row[k]);
+void WriteRow(std::ostream& out, const std::vector<std::string>& row) {
+  for (std::size_t k = 0; k < row.size(); ++k) out << (k ? "," : "") << Quoted(row[k]);
   out << '\n';
 }
 
 }  // namespace
 
-std::string ShortestDecimal(double value, ValuePrecision precision) {
+std::string ShortestDecimal(double value, Precision precision) {
   char buffer[32];
-  const auto result = precision == ValuePrecision::Single
+  const auto result = precision == Precision::Single
                           ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
                           : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
-void WriteCsv(std::ostream& out, std::span<const AnalysisReport> reports, bool withHeading) {
-  if (withHeading) writeRow(out, heading());
-  for (const AnalysisReport& r : reports) writeRow(out, cells(r));
+void WriteCsv(std::ostream& out, std::span<const AnalysisResult> results, bool withHeading) {
+  if (withHeading) WriteRow(out, Heading());
+  for (const AnalysisResult& r : results) WriteRow(out, Cells(r));
 }
 
 }  // namespace errscope

@@ -4,21 +4,20 @@
 #include <cctype>
 #include <type_traits>
 
-#include "cli/analysis.h"
-#include "cli/failure.h"
+#include "analysis/failure.h"
+#include "analysis/rules.h"
 #include "cli/progress_bar.h"
+#include "cli/usage_error.h"
 #include "datafile/data_file_reader.h"
 
 namespace errscope {
 
 namespace {
 
-constexpr std::string_view TooFewRows = "An analysis needs at least 3 rows of data; this file has too few.";
-
 // The rows by the row count's rules (neither blank nor the heading line),
 // counted in a whole number: the dialogue's single-precision count would stop
 // at 2^24.
-std::size_t countRows(const std::string& file, ProgressBar* progress) {
+std::size_t CountRows(const std::string& file, ProgressBar* progress) {
   if (progress) progress->start("counting", 0);
   return WithContext(
       [&] {
@@ -34,7 +33,7 @@ std::size_t countRows(const std::string& file, ProgressBar* progress) {
 }
 
 // The number of values on the first row.
-int firstRowValues(const std::string& file) {
+int FirstRowValues(const std::string& file) {
   return WithContext(
       [&] {
         DataFileReader reader(file);
@@ -46,20 +45,20 @@ int firstRowValues(const std::string& file) {
 }
 
 // The heading line's values, when the file has a heading line.
-std::vector<std::string> headingNames(const std::string& file) {
+std::vector<std::string> HeadingNames(const std::string& file) {
   return WithContext([&] { return DataFileReader(file).readHeading(); }, [&] { return file; });
 }
 
 // Given names must fit the fields; the heading line names them when it has one
 // value per field; otherwise they are numbered.
-std::vector<std::string> settleNames(const DataRequest& request, int fields) {
+std::vector<std::string> SettleNames(const DataRequest& request, int fields) {
   if (!request.names.empty()) {
     if (static_cast<int>(request.names.size()) != fields)
       throw UsageError("--names gives " + std::to_string(request.names.size()) + " names for " +
                        std::to_string(fields) + " fields");
     return request.names;
   }
-  std::vector<std::string> names = headingNames(request.file);
+  std::vector<std::string> names = HeadingNames(request.file);
   if (static_cast<int>(names.size()) == fields) return names;
   names.clear();
   for (int f = 1; f <= fields; ++f) names.push_back(std::to_string(f));
@@ -68,7 +67,7 @@ std::vector<std::string> settleNames(const DataRequest& request, int fields) {
 
 // What made a row fail: the reader names the line in its own messages; an
 // overflow it meets inside a value is placed here.
-std::string rowFailure(const FatalError& error, const DataFileReader& reader, const std::string& file,
+std::string RowFailure(const FatalError& error, const DataFileReader& reader, const std::string& file,
                        const char* precision) {
   if (error.message() == msg::Overflow)
     return "a value on line " + std::to_string(reader.lineNumber()) + " of " + file + " is beyond the " + precision +
@@ -81,7 +80,7 @@ std::string rowFailure(const FatalError& error, const DataFileReader& reader, co
 namespace {
 
 template <typename T>
-void readRows(const std::string& file, DataTable& table, ProgressBar* progress) {
+void ReadRows(const std::string& file, DataTable& table, ProgressBar* progress) {
   const std::size_t rows = table.rows;
   const std::size_t fields = table.names.size();
   table.columns.assign(fields, std::vector<double>(rows));
@@ -93,7 +92,7 @@ void readRows(const std::string& file, DataTable& table, ProgressBar* progress) 
     try {
       table.lines[i] = static_cast<long>(reader.readRow(row));
     } catch (const FatalError& error) {
-      throw AnalysisFailure(error.message(), rowFailure(error, reader, file, std::is_same_v<T, float> ? "single" : "double"));
+      throw AnalysisFailure(error.message(), RowFailure(error, reader, file, std::is_same_v<T, float> ? "single" : "double"));
     }
     for (std::size_t f = 0; f < fields; ++f) table.columns[f][i] = row[f];
     if (progress) progress->update(i + 1);
@@ -103,11 +102,11 @@ void readRows(const std::string& file, DataTable& table, ProgressBar* progress) 
 
 }  // namespace
 
-void ReadDataValues(const std::string& file, DataTable& table, bool asDouble, ProgressBar* progress) {
-  if (asDouble)
-    readRows<double>(file, table, progress);
+void ReadDataValues(const std::string& file, DataTable& table, Precision precision, ProgressBar* progress) {
+  if (precision == Precision::Double)
+    ReadRows<double>(file, table, progress);
   else
-    readRows<float>(file, table, progress);
+    ReadRows<float>(file, table, progress);
 }
 
 std::string DataTable::place(std::size_t observation) const {
@@ -140,11 +139,11 @@ int ResolveField(const std::string& given, const std::vector<std::string>& names
 
 DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress) {
   DataTable table;
-  table.rows = countRows(request.file, progress);
-  if (table.rows < MinimumObservations)
-    throw AnalysisFailure(TooFewRows, request.file + " has " + std::to_string(table.rows));
-  const int fields = request.fields ? *request.fields : firstRowValues(request.file);
-  table.names = settleNames(request, fields);
+  table.rows = CountRows(request.file, progress);
+  if (table.rows < MinimumRows)
+    throw AnalysisFailure(TooFewRowsMessage, request.file + " has " + std::to_string(table.rows));
+  const int fields = request.fields ? *request.fields : FirstRowValues(request.file);
+  table.names = SettleNames(request, fields);
   return table;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/precision.h"
+
 namespace errscope {
 
 class ProgressBar;
@@ -36,7 +38,7 @@ DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress = null
 
 // Reads the values of every observation into table.columns, each correctly
 // rounded to single precision or to double.
-void ReadDataValues(const std::string& file, DataTable& table, bool asDouble, ProgressBar* progress = nullptr);
+void ReadDataValues(const std::string& file, DataTable& table, Precision precision, ProgressBar* progress = nullptr);
 
 // The field number (1-based) that `given` names: a whole number, or a field name
 // (exact, else the one name that matches ignoring letter case); a UsageError

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/failure.h"
+#include "analysis/failure.h"
+#include "cli/figure_layout.h"
 
 namespace errscope {
 
@@ -28,9 +29,9 @@ constexpr Colour ToleranceColour{0.84, 0.15, 0.16};
 // Vector surfaces are laid out in pixels at 96 per inch: 0.75 points each.
 constexpr double PointsPerPixel = 0.75;
 
-void setColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void SetColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
-void text(cairo_t* cr, const std::string& s, double x, double y, double size, double alignX, double alignY,
+void Text(cairo_t* cr, const std::string& s, double x, double y, double size, double alignX, double alignY,
           bool bold = false, double angle = 0) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -46,15 +47,15 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double size, do
 }
 
 // "%g" with a true minus sign.
-std::string tickLabel(double v) {
+std::string TickLabel(double v) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%g", std::fabs(v));
   return (v < 0 ? "\u2212" : "") + std::string(buffer);
 }
 
-void drawAxes(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
+void DrawAxes(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
   cairo_set_line_width(cr, 1 * s);
-  setColour(cr, Grid);
+  SetColour(cr, Grid);
   for (double t : f.xTicks) {
     cairo_move_to(cr, f.px(t), f.top);
     cairo_line_to(cr, f.px(t), f.top + f.height);
@@ -64,19 +65,19 @@ void drawAxes(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s)
     cairo_line_to(cr, f.left + f.width, f.py(t));
   }
   cairo_stroke(cr);
-  setColour(cr, Ink);
+  SetColour(cr, Ink);
   cairo_rectangle(cr, f.left, f.top, f.width, f.height);
   cairo_stroke(cr);
   const double tickFont = 12 * s;
-  for (double t : f.xTicks) text(cr, tickLabel(t), f.px(t), f.top + f.height + 5 * s, tickFont, 0.5, 0);
-  for (double t : f.yTicks) text(cr, tickLabel(t), f.left - 6 * s, f.py(t), tickFont, 1, 0.5);
-  text(cr, c.xLabel, f.left + f.width / 2, f.top + f.height + 26 * s, 13 * s, 0.5, 0);
-  text(cr, c.yLabel, f.left - 62 * s, f.top + f.height / 2, 13 * s, 0.5, 0.5, false, -M_PI / 2);
-  text(cr, c.title, f.left + f.width / 2, f.top - 10 * s, 13.5 * s, 0.5, 1, true);
+  for (double t : f.xTicks) Text(cr, TickLabel(t), f.px(t), f.top + f.height + 5 * s, tickFont, 0.5, 0);
+  for (double t : f.yTicks) Text(cr, TickLabel(t), f.left - 6 * s, f.py(t), tickFont, 1, 0.5);
+  Text(cr, c.xLabel, f.left + f.width / 2, f.top + f.height + 26 * s, 13 * s, 0.5, 0);
+  Text(cr, c.yLabel, f.left - 62 * s, f.top + f.height / 2, 13 * s, 0.5, 0.5, false, -M_PI / 2);
+  Text(cr, c.title, f.left + f.width / 2, f.top - 10 * s, 13.5 * s, 0.5, 1, true);
 }
 
-void horizontal(cairo_t* cr, const PanelFrame& f, double y, Colour colour, double dash, double s) {
-  setColour(cr, colour);
+void Horizontal(cairo_t* cr, const PanelFrame& f, double y, Colour colour, double dash, double s) {
+  SetColour(cr, colour);
   cairo_set_line_width(cr, 1.6 * s);
   if (dash > 0) {
     const double pattern[] = {dash * s, dash * 0.6 * s};
@@ -88,7 +89,7 @@ void horizontal(cairo_t* cr, const PanelFrame& f, double y, Colour colour, doubl
   cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-void legend(cairo_t* cr, const PanelFrame& f, double s) {
+void Legend(cairo_t* cr, const PanelFrame& f, double s) {
   struct Entry {
     const char* label;
     Colour colour;
@@ -101,12 +102,12 @@ void legend(cairo_t* cr, const PanelFrame& f, double s) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_rectangle(cr, x0, y0, boxW, boxH);
   cairo_fill_preserve(cr);
-  setColour(cr, Grid);
+  SetColour(cr, Grid);
   cairo_set_line_width(cr, 1 * s);
   cairo_stroke(cr);
   for (int k = 0; k < 3; ++k) {
     const double y = y0 + 4 * s + lineH * (k + 0.5);
-    setColour(cr, entries[k].colour);
+    SetColour(cr, entries[k].colour);
     cairo_set_line_width(cr, 1.6 * s);
     if (entries[k].dash > 0) {
       const double pattern[] = {entries[k].dash * s, entries[k].dash * 0.6 * s};
@@ -116,14 +117,14 @@ void legend(cairo_t* cr, const PanelFrame& f, double s) {
     cairo_line_to(cr, x0 + 34 * s, y);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    setColour(cr, Ink);
-    text(cr, entries[k].label, x0 + 40 * s, y, 12 * s, 0, 0.5);
+    SetColour(cr, Ink);
+    Text(cr, entries[k].label, x0 + 40 * s, y, 12 * s, 0, 0.5);
   }
 }
 
-void drawPoints(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
+void DrawPoints(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
   const double radius = (c.x->size() > 20000 ? 1.2 : 3.2) * s;
-  setColour(cr, Points);
+  SetColour(cr, Points);
   for (std::size_t i = 0; i < c.x->size(); ++i) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, f.px((*c.x)[i]), f.py((*c.y)[i]), radius, 0, 2 * M_PI);
@@ -131,42 +132,42 @@ void drawPoints(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double 
   }
 }
 
-void drawPanel(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
-  drawAxes(cr, f, c, s);
+void DrawPanel(cairo_t* cr, const PanelFrame& f, const PanelContent& c, double s) {
+  DrawAxes(cr, f, c, s);
   cairo_save(cr);
   cairo_rectangle(cr, f.left, f.top, f.width, f.height);
   cairo_clip(cr);
   if (c.probabilityPlot) {
-    setColour(cr, FitColour);
+    SetColour(cr, FitColour);
     cairo_set_line_width(cr, 1.8 * s);
     cairo_move_to(cr, f.px(f.xMin), f.py(c.fit.intercept + c.fit.slope * f.xMin));
     cairo_line_to(cr, f.px(f.xMax), f.py(c.fit.intercept + c.fit.slope * f.xMax));
     cairo_stroke(cr);
-    drawPoints(cr, f, c, s);
+    DrawPoints(cr, f, c, s);
   } else {
-    drawPoints(cr, f, c, s);
-    const BasicAccuracyMeasures<double>& m = c.series->measures;
-    horizontal(cr, f, m.bias, Ink, 0, s);
+    DrawPoints(cr, f, c, s);
+    const SeriesResult& m = *c.series;
+    Horizontal(cr, f, m.bias, Ink, 0, s);
     for (double sign : {-1.0, 1.0}) {
-      horizontal(cr, f, m.bias + sign * m.predictionHalfWidth, PredictionColour, 7, s);
-      horizontal(cr, f, m.bias + sign * c.series->toleranceHalfWidth, ToleranceColour, 3, s);
+      Horizontal(cr, f, m.bias + sign * m.predictionHalfWidth, PredictionColour, 7, s);
+      Horizontal(cr, f, m.bias + sign * m.toleranceHalfWidth, ToleranceColour, 3, s);
     }
   }
   cairo_restore(cr);
-  if (!c.probabilityPlot) legend(cr, f, s);
+  if (!c.probabilityPlot) Legend(cr, f, s);
 }
 
-void draw(cairo_t* cr, const FigureLayout& layout) {
+void Draw(cairo_t* cr, const FigureLayout& layout) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  setColour(cr, Ink);
-  text(cr, layout.title, layout.size.width / 2.0, 14 * layout.scale, 16 * layout.scale, 0.5, 0, true);
-  for (std::size_t k = 0; k < 4; ++k) drawPanel(cr, layout.frames[k], layout.content[k], layout.scale);
+  SetColour(cr, Ink);
+  Text(cr, layout.title, layout.size.width / 2.0, 14 * layout.scale, 16 * layout.scale, 0.5, 0, true);
+  for (std::size_t k = 0; k < 4; ++k) DrawPanel(cr, layout.frames[k], layout.content[k], layout.scale);
 }
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-void check(cairo_surface_t* surface, const std::string& path) {
+void Check(cairo_surface_t* surface, const std::string& path) {
   const cairo_status_t status = cairo_surface_status(surface);
   if (status != CAIRO_STATUS_SUCCESS)
     throw AnalysisFailure(msg::PathFileAccess,
@@ -175,18 +176,18 @@ void check(cairo_surface_t* surface, const std::string& path) {
 
 }  // namespace
 
-void WriteFigure(const std::string& path, const AnalysisReport& report, FigureSize size) {
-  const FigureLayout layout = LayOutFigure(report, size);
+void WriteFigure(const std::string& path, const AnalysisResult& result, const FigureData& data, FigureSize size) {
+  const FigureLayout layout = LayOutFigure(result, data, size);
   const std::string ext = std::filesystem::path(path).extension().string();
   const double w = size.width * PointsPerPixel, h = size.height * PointsPerPixel;
   Surface surface(ext == ".png"   ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height)
                   : ext == ".pdf" ? cairo_pdf_surface_create(path.c_str(), w, h)
                                   : cairo_svg_surface_create(path.c_str(), w, h),
                   cairo_surface_destroy);
-  check(surface.get(), path);
+  Check(surface.get(), path);
   cairo_t* cr = cairo_create(surface.get());
   if (ext != ".png") cairo_scale(cr, PointsPerPixel, PointsPerPixel);
-  draw(cr, layout);
+  Draw(cr, layout);
   cairo_destroy(cr);
   cairo_surface_flush(surface.get());
   if (ext == ".png") {
@@ -196,7 +197,7 @@ void WriteFigure(const std::string& path, const AnalysisReport& report, FigureSi
                             "cannot write the figure " + path + " (" + cairo_status_to_string(status) + ")");
   }
   cairo_surface_finish(surface.get());
-  check(surface.get(), path);
+  Check(surface.get(), path);
 }
 
 }  // namespace errscope

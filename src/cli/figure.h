@@ -5,12 +5,13 @@
 // bias and its prediction and tolerance bands.
 #include <string>
 
-#include "cli/figure_layout.h"
-#include "cli/report_data.h"
+#include "analysis/result.h"
+#include "cli/figure_data.h"
+#include "cli/figure_size.h"
 
 namespace errscope {
 
 // An AnalysisFailure when the file cannot be written.
-void WriteFigure(const std::string& path, const AnalysisReport& report, FigureSize size);
+void WriteFigure(const std::string& path, const AnalysisResult& result, const FigureData& data, FigureSize size);
 
 }  // namespace errscope

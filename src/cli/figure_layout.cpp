@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/menus.h"
 
 namespace errscope {
 
@@ -28,29 +29,30 @@ struct Range {
 };
 
 // Seven significant digits, as the result screen shows its numbers.
-std::string decimal(double v) {
+std::string Decimal(double v) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.7g", v);
   return buffer;
 }
 
-std::string probabilityTitle(const char* which, const SeriesAnalysis& s, const AnalysisReport& r) {
+std::string ProbabilityTitle(const char* which, const SeriesResult& s, const AnalysisResult& r) {
   std::string title = std::string(which) + " errors: ";
-  title += s.correlation.noSpread ? "no r" : "r = " + decimal(s.correlation.r);
-  title += ", critical r (" + std::string(r.normalityLevel) + ") = " + decimal(r.analysis.criticalR) + ", ";
-  return title + std::string(VerdictName(s.verdict));
+  title += s.noSpread ? "no r" : "r = " + Decimal(s.r);
+  title += ", critical r (" + std::string(ChosenEntry(NormalityLevelMenu, r.normalityReference).text) +
+           ") = " + Decimal(r.criticalR) + ", ";
+  return title + std::string(NormalityName(s.normality));
 }
 
-PanelFrame frameFor(const PanelContent& c, double left, double top, double width, double height) {
+PanelFrame FrameFor(const PanelContent& c, double left, double top, double width, double height) {
   PanelFrame f;
   f.left = left, f.top = top, f.width = width, f.height = height;
   Range x, y;
   for (double v : *c.x) x.add(v);
   for (double v : *c.y) y.add(v);
   if (!c.probabilityPlot) {
-    const SeriesAnalysis& s = *c.series;
-    const double bias = s.measures.bias;
-    const double reach = std::max(s.measures.predictionHalfWidth, s.toleranceHalfWidth);
+    const SeriesResult& s = *c.series;
+    const double bias = s.bias;
+    const double reach = std::max(s.predictionHalfWidth, s.toleranceHalfWidth);
     y.add(bias - reach);
     y.add(bias + reach);
   }
@@ -94,28 +96,28 @@ std::vector<double> NiceTicks(double lo, double hi, int count) {
   return ticks;
 }
 
-FigureLayout LayOutFigure(const AnalysisReport& r, FigureSize size) {
-  const Analysis& a = r.analysis;
+FigureLayout LayOutFigure(const AnalysisResult& r, const FigureData& d, FigureSize size) {
   FigureLayout layout;
   layout.size = size;
   layout.scale = std::min(size.width / 1200.0, size.height / 900.0);
   layout.title = r.file + ": " + r.tested.name + " tested against the standard " + r.standard.name +
-                 ", n = " + std::to_string(a.observations) + " (" + std::string(r.precision()) + " precision)";
+                 ", n = " + std::to_string(r.observations) + " (" + std::string(PrecisionName(r.precision)) +
+                 " precision)";
   const std::string difference = r.standard.name + " \u2212 " + r.tested.name;
   const std::string absoluteUnit = "error (" + difference + "), units of " + r.standard.name;
   const std::string percentUnit = "error (" + difference + "), % of " + r.standard.name;
 
   PanelContent& absProb = layout.content[0];
-  absProb = {probabilityTitle("Absolute", a.absolute, r), "normal score", "ordered " + absoluteUnit,
-             &a.absolute.normalScores, &a.absolute.sorted, true, {}, &a.absolute};
+  absProb = {ProbabilityTitle("Absolute", r.absolute, r), "normal score", "ordered " + absoluteUnit,
+             &d.scores, &d.absoluteSorted, true, {}, &r.absolute};
   PanelContent& pctProb = layout.content[1];
-  pctProb = {probabilityTitle("Percent", a.percent, r), "normal score", "ordered " + percentUnit,
-             &a.percent.normalScores, &a.percent.sorted, true, {}, &a.percent};
+  pctProb = {ProbabilityTitle("Percent", r.percent, r), "normal score", "ordered " + percentUnit,
+             &d.scores, &d.percentSorted, true, {}, &r.percent};
   for (PanelContent* c : {&absProb, &pctProb}) c->fit = FitLine(*c->x, *c->y);
   layout.content[2] = {"Absolute errors against the standard", r.standard.name + " (standard)", absoluteUnit,
-                       &a.standard, &a.absolute.errors, false, {}, &a.absolute};
+                       &d.standard, &d.absoluteErrors, false, {}, &r.absolute};
   layout.content[3] = {"Percent errors against the standard", r.standard.name + " (standard)", percentUnit,
-                       &a.standard, &a.percent.errors, false, {}, &a.percent};
+                       &d.standard, &d.percentErrors, false, {}, &r.percent};
 
   const double s = layout.scale;
   const double titleHeight = 44 * s;
@@ -124,7 +126,7 @@ FigureLayout LayOutFigure(const AnalysisReport& r, FigureSize size) {
   for (int k = 0; k < 4; ++k) {
     const double cellLeft = (k % 2) * cellW, cellTop = titleHeight + (k / 2) * cellH;
     layout.frames[static_cast<std::size_t>(k)] =
-        frameFor(layout.content[static_cast<std::size_t>(k)], cellLeft + marginLeft, cellTop + marginTop,
+        FrameFor(layout.content[static_cast<std::size_t>(k)], cellLeft + marginLeft, cellTop + marginTop,
                  cellW - marginLeft - marginRight, cellH - marginTop - marginBottom);
   }
   return layout;

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/report_data.h"
+#include "analysis/result.h"
+#include "cli/figure_data.h"
+#include "cli/figure_size.h"
 
 namespace errscope {
-
-struct FigureSize {
-  int width = 1200, height = 900;  // pixels (SVG and PDF at 96 per inch)
-};
 
 // A straight line y = intercept + slope · x.
 struct FittedLine {
@@ -36,7 +34,7 @@ struct PanelContent {
   const std::vector<double>* y = nullptr;
   bool probabilityPlot = false;           // a fitted line, else the bias and its bands
   FittedLine fit;
-  const SeriesAnalysis* series = nullptr;
+  const SeriesResult* series = nullptr;
 };
 
 // Panels in order: normal probability plot of the absolute errors, of the
@@ -50,7 +48,7 @@ struct FigureLayout {
   std::array<PanelFrame, 4> frames;
 };
 
-FigureLayout LayOutFigure(const AnalysisReport& report, FigureSize size);
+FigureLayout LayOutFigure(const AnalysisResult& result, const FigureData& data, FigureSize size);
 
 // About `count` round tick values (1, 2, 2.5 or 5 times a power of ten) covering lo..hi.
 std::vector<double> NiceTicks(double lo, double hi, int count);

@@ -1,10 +1,13 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <filesystem>
+#include <map>
 
-#include "cli/choices.h"
-#include "core/arith.h"
+#include "analysis/menus.h"
+#include "analysis/rules.h"
+#include "format/text_to_number.h"
 
 namespace errscope {
 
@@ -29,34 +32,33 @@ constexpr const char* Footer =
     "  errscope -s 3 -t 4 --format csv --append -o runs.csv --plot trees.png trees.dat\n\n"
     "See errscope(1) for the JSON schema and the CSV columns.";
 
-// A validator that accepts the levels of a menu, by value.
-CLI::Validator levelsOf(std::span<const std::string_view> allowed) {
+constexpr int SmallestFigureWidth = 200, SmallestFigureHeight = 150, LargestFigureSide = 10000;
+
+// A menu's level, named by its value; the option receives its reference number.
+CLI::Validator MenuLevel(const Menu& menu) {
   return CLI::Validator(
-      [allowed](std::string& text) -> std::string {
-        if (MatchLevel(text, allowed)) return {};
-        return "'" + text + "' is not one of " + ListLevels(allowed);
+      [&menu](std::string& text) -> std::string {
+        const std::optional<double> value = StrictNumber(text);
+        const MenuEntry* entry = value ? EntryWithValue(menu, *value) : nullptr;
+        if (!entry) return "'" + text + "' is not one of " + ListLevels(menu);
+        text = std::to_string(entry->reference);
+        return {};
       },
       "");
 }
 
-// The dialogue's rule: 0 or less keeps the default; any other level must
-// leave a one-tail probability strictly between 0 and .5 once stored in
-// single precision.  Unlike the dialogue, a text that is not a number is refused.
-CLI::Validator twoSidedLevel() {
+// The dialogue's rule, but a text that is not a number is refused.
+CLI::Validator TwoSidedLevel() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         const std::optional<double> level = StrictNumber(text);
-        if (level && *level <= 0) return {};
-        if (level && *level < 1) {
-          const float tail = store(Ext{*level} / 2);
-          if (tail > 0 && tail < 0.5f) return {};
-        }
+        if (level && JudgeTwoSidedLevel(*level, std::signbit(*level), false) != LevelJudgement::Refused) return {};
         return "'" + text + "' is not a level between 0 and 1 (0 or less gives the default .05)";
       },
       "");
 }
 
-CLI::Validator plotFile() {
+CLI::Validator FigureFile() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         const std::string ext = std::filesystem::path(text).extension().string();
@@ -66,22 +68,33 @@ CLI::Validator plotFile() {
       "");
 }
 
-CLI::Validator plotSize() {
+// WIDTHxHEIGHT, each a whole number in range.
+std::optional<FigureSize> ParseFigureSize(std::string_view text) {
+  const auto whole = [](std::string_view digits, int lowest) -> std::optional<int> {
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    if (value < lowest || value > LargestFigureSide) return std::nullopt;
+    return value;
+  };
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<int> width = whole(text.substr(0, x), SmallestFigureWidth);
+  const std::optional<int> height = whole(text.substr(x + 1), SmallestFigureHeight);
+  if (!width || !height) return std::nullopt;
+  return FigureSize{*width, *height};
+}
+
+CLI::Validator FigureSizeText() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        int w = 0, h = 0;
-        char x = 0, extra = 0;
-        if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) == 3 && x == 'x' && w >= 200 && h >= 150 &&
-            w <= 10000 && h <= 10000)
-          return {};
+        if (ParseFigureSize(text)) return {};
         return "'" + text + "' is not WIDTHxHEIGHT with a width of 200 to 10000 and a height of 150 to 10000";
       },
       "");
 }
 
-void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::string& precision,
-              std::string& normality, std::string& level, std::string& confidence, std::string& proportion,
-              std::string& size) {
+void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
   app.add_option("FILE", o.file, "The data file: one observation per non-blank line")->required();
   app.add_option("-s,--standard", o.standard, "The standard: a field number (1-based) or a field name")
       ->required()
@@ -94,32 +107,41 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("FIELD[,FIELD...]");
   app.add_option("--fields", o.fields, "Values per observation (default: those on the first data line)")
-      ->check(CLI::Range(2, 100000000))
+      ->check(CLI::Range(MinimumFields, 100000000))
       ->type_name("N");
   app.add_option("--names", o.names, "Field names, comma-separated (default: the heading line, else 1, 2, ...)")
       ->delimiter(',')
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("a,b,c");
-  app.add_option("--normality-level", normality,
-                 "Normality test level: " + ListLevels(NormalityLevelTexts) + " (default .05)")
-      ->check(levelsOf(NormalityLevelTexts))
+}
+
+void DescribeLevels(CLI::App& app, CommandLineOptions& o) {
+  app.add_option("--normality-level", o.choices.normalityReference,
+                 "Normality test level: " + ListLevels(NormalityLevelMenu) + " (default .05)")
+      ->transform(MenuLevel(NormalityLevelMenu))
       ->type_name("P");
-  app.add_option("--level", level,
-                 "Two-sided probability level of the intervals (default .05): as in the dialogue, 0 or less keeps "
-                 "the default, any other level must halve to a probability between 0 and .5")
-      ->check(twoSidedLevel())
+  app.add_option_function<std::string>(
+         "--level", [&o](const std::string& text) { o.choices.twoSidedLevel = *StrictNumber(text); },
+         "Two-sided probability level of the intervals (default .05): as in the dialogue, 0 or less keeps "
+         "the default, any other level must halve to a probability between 0 and .5")
+      ->check(TwoSidedLevel())
       ->type_name("P");
-  app.add_option("--confidence", confidence,
-                 "Tolerance interval confidence: " + ListLevels(ConfidenceLevelTexts) + " (default .95)")
-      ->check(levelsOf(ConfidenceLevelTexts))
+  app.add_option("--confidence", o.choices.confidenceReference,
+                 "Tolerance interval confidence: " + ListLevels(ToleranceConfidenceMenu) + " (default .95)")
+      ->transform(MenuLevel(ToleranceConfidenceMenu))
       ->type_name("G");
-  app.add_option("--proportion", proportion,
-                 "Tolerance interval proportion: " + ListLevels(ProportionLevelTexts) + " (default .95)")
-      ->check(levelsOf(ProportionLevelTexts))
+  app.add_option("--proportion", o.choices.proportionReference,
+                 "Tolerance interval proportion: " + ListLevels(ToleranceProportionMenu) + " (default .95)")
+      ->transform(MenuLevel(ToleranceProportionMenu))
       ->type_name("P");
-  app.add_option("--format", format, "Output format: screen (the result screen's rows), json or csv")
-      ->check(CLI::IsMember({"screen", "json", "csv"}))
+}
+
+void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
+  const std::map<std::string, OutputFormat> formats{
+      {"screen", OutputFormat::Screen}, {"json", OutputFormat::Json}, {"csv", OutputFormat::Csv}};
+  app.add_option("--format", o.format, "Output format: screen (the result screen's rows), json or csv")
+      ->transform(CLI::CheckedTransformer(formats))
       ->type_name("FORMAT");
   app.add_option("-o,--output", o.output, "Write the results to FILE (default: standard output)")
       ->type_name("FILE");
@@ -127,38 +149,31 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
   app.add_option("--plot", o.plot,
                  "Draw the figure into FILE (.svg, .pdf or .png); with several tested fields one file each, "
                  "FILE's stem, a hyphen and the field number")
-      ->check(plotFile())
+      ->check(FigureFile())
       ->type_name("FILE");
-  app.add_option("--plot-size", size, "Figure size in pixels (SVG and PDF at 96 per inch; default 1200x900)")
-      ->check(plotSize())
+  app.add_option_function<std::string>(
+         "--plot-size", [&o](const std::string& text) { o.plotSize = *ParseFigureSize(text); },
+         "Figure size in pixels (SVG and PDF at 96 per inch; default 1200x900)")
+      ->check(FigureSizeText())
       ->type_name("WIDTHxHEIGHT");
-  app.add_option("--precision", precision,
-                 "single: the dialogue's arithmetic; double: double storage, long double intermediates "
-                 "(default: single up to the dialogue's array limits, double beyond)")
-      ->check(CLI::IsMember({"single", "double"}))
+  const std::map<std::string, Precision> precisions{{"single", Precision::Single}, {"double", Precision::Double}};
+  app.add_option_function<Precision>(
+         "--precision", [&o](const Precision& precision) { o.precision = precision; },
+         "single: the dialogue's arithmetic; double: double storage, long double intermediates "
+         "(default: single up to the dialogue's array limits, double beyond)")
+      ->transform(CLI::CheckedTransformer(precisions))
       ->type_name("PRECISION");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar on standard error");
 }
 
-void apply(CommandLineOptions& o, const std::string& format, const std::string& precision,
-           const std::string& normality, const std::string& level, const std::string& confidence,
-           const std::string& proportion, const std::string& size) {
-  if (format == "json") o.format = OutputFormat::Json;
-  if (format == "csv") o.format = OutputFormat::Csv;
-  if (precision == "single") o.precision = PrecisionChoice::Single;
-  if (precision == "double") o.precision = PrecisionChoice::Double;
-  if (!normality.empty()) {
-    const int k = *MatchLevel(normality, NormalityLevelTexts);
-    o.normalityColumn = k + 2;
-    o.normalityLevelText = NormalityLevelTexts[static_cast<std::size_t>(k)];
-  }
-  if (!level.empty()) o.twoSidedLevel = *StrictNumber(level);
-  if (!confidence.empty()) o.confidenceChoice = *MatchLevel(confidence, ConfidenceLevelTexts) + 1;
-  if (!proportion.empty()) o.proportionChoice = *MatchLevel(proportion, ProportionLevelTexts) + 1;
-  if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &o.plotWidth, &o.plotHeight);
-}
-
 }  // namespace
+
+std::optional<double> StrictNumber(std::string_view text) {
+  if (text.empty() || text.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
+  const Conversion number = convertNumber(text, Precision::Double);
+  if (!number.hasDigits || number.overflow || number.end != text.size()) return std::nullopt;
+  return number.value;
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app(Description, "errscope");
@@ -168,8 +183,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   // An option given twice takes its last value, as GNU programs do.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CommandLineOptions options;
-  std::string format, precision, normality, level, confidence, proportion, size;
-  describe(app, options, format, precision, normality, level, confidence, proportion, size);
+  DescribeInputs(app, options);
+  DescribeLevels(app, options);
+  DescribeOutputs(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -182,7 +198,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     err << "errscope: " << error.what() << '\n' << Hint << '\n';
     return {std::nullopt, 2};
   }
-  apply(options, format, precision, normality, level, confidence, proportion, size);
   return {options, 0};
 }
 

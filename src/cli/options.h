@@ -1,15 +1,18 @@
 #pragma once
 // The command line of one analysis: what to read, which fields, the levels,
-// and where the results and the figure go.
+// and where the results and the figure go.  Each option is bound to its value
+// as it is parsed.
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "analysis/run_analysis.h"
+#include "cli/figure_size.h"
+
 namespace errscope {
 
 enum class OutputFormat { Screen, Json, Csv };
-enum class PrecisionChoice { Automatic, Single, Double };
 
 struct CommandLineOptions {
   std::string file;
@@ -17,17 +20,13 @@ struct CommandLineOptions {
   std::vector<std::string> tested;  // one analysis per tested field
   std::optional<int> fields;        // values per observation; default: those of the first data line
   std::vector<std::string> names;   // default: the heading line, else 1, 2, …
-  int normalityColumn = 6;          // the normality table's column (2..15); 6 is .05
-  std::string normalityLevelText = ".05";
-  double twoSidedLevel = 0.05;      // as given; 0 or less means the default, as in the dialogue
-  int confidenceChoice = 3;         // reference no. 1..4; 3 is .95
-  int proportionChoice = 3;         // reference no. 1..5; 3 is .95
+  AnalysisChoices choices;          // the menus' reference numbers and the two-sided level
+  std::optional<Precision> precision;  // none: single where the dialogue could hold the file, double beyond
   OutputFormat format = OutputFormat::Screen;
   std::string output;               // empty: standard output
   bool append = false;
   std::string plot;                 // empty: no figure
-  int plotWidth = 1200, plotHeight = 900;
-  PrecisionChoice precision = PrecisionChoice::Automatic;
+  FigureSize plotSize;
   bool quiet = false;
 };
 
@@ -39,5 +38,10 @@ struct ParsedCommandLine {
 // Parses argv by GNU conventions; help and version go to `out`, usage errors
 // (with a hint to --help) to `err`.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The whole text as a number (sign, digits, point, exponent as the data file
+// writes them); nothing else may follow.  None for a text that is not one
+// number or lies beyond the double range.
+std::optional<double> StrictNumber(std::string_view text);
 
 }  // namespace errscope

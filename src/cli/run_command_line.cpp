@@ -6,13 +6,15 @@
 #include <new>
 #include <vector>
 
-#include "cli/choices.h"
+#include "analysis/failure.h"
+#include "analysis/run_analysis.h"
+#include "analysis/steps.h"
 #include "cli/data_input.h"
-#include "cli/failure.h"
 #include "cli/figure.h"
 #include "cli/options.h"
 #include "cli/outputs.h"
 #include "cli/progress_bar.h"
+#include "cli/usage_error.h"
 #include "core/arrays.h"
 
 namespace errscope {
@@ -23,32 +25,28 @@ constexpr const char* Hint = "Try 'errscope --help' for more information.";
 
 // Single precision where the dialogue itself could hold the file (its data
 // matrix of (rows + 1) × (fields + 1) single values in one array), double beyond.
-bool dialogueCouldHold(std::size_t rows, std::size_t fields) {
+bool DialogueCouldHold(std::size_t rows, std::size_t fields) {
   return (rows + 1) * (fields + 1) * ElementBytes <= MaxArrayBytes;
 }
 
-ValuePrecision precisionFor(const CommandLineOptions& o, const DataTable& table) {
-  switch (o.precision) {
-    case PrecisionChoice::Single: return ValuePrecision::Single;
-    case PrecisionChoice::Double: return ValuePrecision::Double;
-    case PrecisionChoice::Automatic: break;
-  }
-  return dialogueCouldHold(table.rows, table.names.size()) ? ValuePrecision::Single : ValuePrecision::Double;
+Precision PrecisionFor(const CommandLineOptions& o, const DataTable& table) {
+  if (o.precision) return *o.precision;
+  return DialogueCouldHold(table.rows, table.names.size()) ? Precision::Single : Precision::Double;
 }
 
 struct Fields {
-  FieldRef standard;
-  std::vector<FieldRef> tested;
+  FieldLabel standard;
+  std::vector<FieldLabel> tested;
 };
 
-Fields resolveFields(const CommandLineOptions& o, const DataTable& table) {
-  const auto ref = [&](const std::string& given, const char* role) {
+Fields ResolveFields(const CommandLineOptions& o, const DataTable& table) {
+  const auto label = [&](const std::string& given, const char* role) {
     const int number = ResolveField(given, table.names, role);
-    return FieldRef{number, table.names[static_cast<std::size_t>(number - 1)]};
+    return FieldLabel{number, table.names[static_cast<std::size_t>(number - 1)]};
   };
-  Fields fields{ref(o.standard, "standard"), {}};
+  Fields fields{label(o.standard, "standard"), {}};
   for (const std::string& field : o.tested) {
-    FieldRef tested = ref(field, "tested");
+    FieldLabel tested = label(field, "tested");
     if (tested.number == fields.standard.number)
       throw UsageError("the standard and the tested field are the same (field " + std::to_string(tested.number) +
                        ")");
@@ -57,28 +55,69 @@ Fields resolveFields(const CommandLineOptions& o, const DataTable& table) {
   return fields;
 }
 
-std::vector<AnalysisReport> analyseAll(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
-                                       ProgressBar& bar) {
-  const AnalysisChoices choices{o.normalityColumn, o.twoSidedLevel, o.confidenceChoice, o.proportionChoice,
-                                precisionFor(o, table)};
-  AnalysisHooks hooks{&bar, [&table](std::size_t i) { return table.place(i); }};
-  std::vector<AnalysisReport> reports;
-  const auto& standard = table.columns[static_cast<std::size_t>(fields.standard.number - 1)];
-  for (const FieldRef& tested : fields.tested) {
-    AnalysisReport report;
-    report.file = o.file;
-    report.standard = fields.standard;
-    report.tested = tested;
-    report.normalityLevel = o.normalityLevelText;
-    report.confidence = ConfidenceLevelTexts[static_cast<std::size_t>(o.confidenceChoice - 1)];
-    report.proportion = ProportionLevelTexts[static_cast<std::size_t>(o.proportionChoice - 1)];
-    report.analysis = Analyse(standard, table.columns[static_cast<std::size_t>(tested.number - 1)], choices, hooks);
-    reports.push_back(std::move(report));
+const char* StepName(LongStep step) {
+  switch (step) {
+    case LongStep::Sorting: return "sorting";
+    case LongStep::Correlation: return "correlation";
+    case LongStep::Jackknife: break;
   }
-  return reports;
+  return "jackknife";
 }
 
-void writeResults(const CommandLineOptions& o, std::span<const AnalysisReport> reports, std::ostream& out) {
+AnalysisHooks HooksFor(ProgressBar& bar, const DataTable& table) {
+  AnalysisHooks hooks;
+  hooks.progress = [&bar](LongStep step, std::size_t done, std::size_t total) {
+    if (done == 0)
+      bar.start(StepName(step), total);
+    else
+      bar.update(done);
+  };
+  hooks.place = [&table](std::size_t i) { return table.place(i); };
+  return hooks;
+}
+
+struct Analysed {
+  AnalysisResult result;
+  FigureData figure;  // only when a figure is drawn
+};
+
+template <typename T>
+std::vector<T> ColumnAs(const std::vector<double>& column) {
+  return std::vector<T>(column.begin(), column.end());
+}
+
+template <typename T>
+FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, const AnalysisSeries<T>& series) {
+  FigureData d;
+  d.standard.assign(standard.begin(), standard.end());
+  for (std::size_t i = 0; i < standard.size(); ++i) {
+    const ObservationErrors<T> errors = ComputeObservationErrors<T>(standard[i], tested[i]);
+    d.absoluteErrors.push_back(errors.absolute);
+    d.percentErrors.push_back(errors.percent);
+  }
+  d.absoluteSorted.assign(series.absolute.begin(), series.absolute.end());
+  d.percentSorted.assign(series.percent.begin(), series.percent.end());
+  d.scores.assign(series.scores.begin(), series.scores.end());
+  return d;
+}
+
+template <typename T>
+std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
+                                const AnalysisChoices& choices, const AnalysisHooks& hooks) {
+  const std::vector<T> standard = ColumnAs<T>(table.columns[static_cast<std::size_t>(fields.standard.number - 1)]);
+  std::vector<Analysed> analysed;
+  for (const FieldLabel& tested : fields.tested) {
+    const std::vector<T> values = ColumnAs<T>(table.columns[static_cast<std::size_t>(tested.number - 1)]);
+    AnalysisSeries<T> series;
+    Analysed a;
+    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices}, standard, values, series, hooks);
+    if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
+    analysed.push_back(std::move(a));
+  }
+  return analysed;
+}
+
+void WriteResults(const CommandLineOptions& o, std::span<const AnalysisResult> results, std::ostream& out) {
   std::ofstream file;
   bool heading = true;
   if (!o.output.empty()) {
@@ -89,37 +128,44 @@ void writeResults(const CommandLineOptions& o, std::span<const AnalysisReport> r
   }
   std::ostream& to = o.output.empty() ? out : file;
   switch (o.format) {
-    case OutputFormat::Screen: WriteScreen(to, reports); break;
-    case OutputFormat::Json: WriteJson(to, reports); break;
-    case OutputFormat::Csv: WriteCsv(to, reports, heading); break;
+    case OutputFormat::Screen: WriteScreen(to, results); break;
+    case OutputFormat::Json: WriteJson(to, results); break;
+    case OutputFormat::Csv: WriteCsv(to, results, heading); break;
   }
   to.flush();
   if (!to) throw AnalysisFailure(msg::DeviceIO, "cannot write " + (o.output.empty() ? "the results" : o.output));
 }
 
-void drawFigures(const CommandLineOptions& o, std::span<const AnalysisReport> reports) {
+void DrawFigures(const CommandLineOptions& o, std::span<const Analysed> analysed) {
   if (o.plot.empty()) return;
-  for (const AnalysisReport& report : reports) {
+  for (const Analysed& a : analysed) {
     std::string path = o.plot;
-    if (reports.size() > 1) {
+    if (analysed.size() > 1) {
       const std::filesystem::path p(o.plot);
-      path = (p.parent_path() / (p.stem().string() + "-" + std::to_string(report.tested.number) +
+      path = (p.parent_path() / (p.stem().string() + "-" + std::to_string(a.result.tested.number) +
                                  p.extension().string()))
                  .string();
     }
-    WriteFigure(path, report, {o.plotWidth, o.plotHeight});
+    WriteFigure(path, a.result, a.figure, o.plotSize);
   }
 }
 
-int run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
+int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
   DataTable table = OpenDataTable({o.file, o.fields, o.names}, &bar);
-  const Fields fields = resolveFields(o, table);
-  ReadDataValues(o.file, table, precisionFor(o, table) == ValuePrecision::Double, &bar);
-  const std::vector<AnalysisReport> reports = analyseAll(o, table, fields, bar);
+  const Fields fields = ResolveFields(o, table);
+  AnalysisChoices choices = o.choices;
+  choices.precision = PrecisionFor(o, table);
+  ReadDataValues(o.file, table, choices.precision, &bar);
+  const AnalysisHooks hooks = HooksFor(bar, table);
+  const std::vector<Analysed> analysed = choices.precision == Precision::Single
+                                             ? AnalyseAs<float>(o, table, fields, choices, hooks)
+                                             : AnalyseAs<double>(o, table, fields, choices, hooks);
   bar.finish();
-  writeResults(o, reports, out);
-  drawFigures(o, reports);
+  std::vector<AnalysisResult> results;
+  for (const Analysed& a : analysed) results.push_back(a.result);
+  WriteResults(o, results, out);
+  DrawFigures(o, analysed);
   return 0;
 }
 
@@ -129,7 +175,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   const ParsedCommandLine parsed = ParseCommandLine(argc, argv, out, err);
   if (!parsed.options) return parsed.exitStatus;
   try {
-    return run(*parsed.options, out, err, errIsTerminal);
+    return Run(*parsed.options, out, err, errIsTerminal);
   } catch (const UsageError& error) {
     err << "errscope: " << error.what() << '\n' << Hint << '\n';
     return 2;

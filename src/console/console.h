@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 #include "console/terminal.h"
 
 namespace errscope {

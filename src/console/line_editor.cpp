@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 namespace errscope {
 namespace {

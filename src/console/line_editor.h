@@ -15,7 +15,7 @@
 #include <string>
 
 #include "console/key.h"
-#include "console/screen.h"
+#include "screen/screen.h"
 
 namespace errscope {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 namespace errscope {
 

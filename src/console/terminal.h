@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 
 namespace errscope {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/contract.h"
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "console/line_editor.h"
 
 // Function forms only: curses' macros (clear, erase, move, refresh …) would

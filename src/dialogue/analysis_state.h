@@ -1,11 +1,25 @@
 #pragma once
-// The one program-wide record of values.  Created empty (numbers 0, texts
-// empty, arrays absent) by RunProgram and passed by reference to every stage.
+// The one program-wide record of the dialogue.  Created empty (numbers 0,
+// texts empty, arrays absent) by RunProgram and passed by reference to every
+// stage.  It keeps what the dialogue's flow needs under the names the
+// dialogue's definition gives them — its answers, the data file and its
+// names, the per-observation arrays and the working tables — and holds the
+// analysis's result, which the result screen draws as it stands.
+//
+// The results live in Result (see analysis/result.h): AbsoluteR and RelativeR
+// are Result.absolute.r and Result.percent.r, CriticalR is Result.criticalR,
+// DegreesOfFreedom, TailProbability and TValue are Result.degreesOfFreedom,
+// Result.tailProbability and Result.tValue, ToleranceFactor is
+// Result.toleranceFactor; AbsoluteBias, AbsoluteStdDev,
+// AbsoluteConfidenceHalfWidth, AbsolutePredictionHalfWidth and
+// AbsoluteMeanSquareError are the members of Result.absolute, the Relative
+// ones those of Result.percent, and AbsoluteNormality and RelativeNormality
+// their normality verdicts.
 #include <cstdint>
 #include <string>
 
+#include "analysis/result.h"
 #include "core/arrays.h"
-#include "stats/accuracy_measures.h"
 
 namespace errscope {
 
@@ -18,12 +32,9 @@ struct AnalysisState {
   TextArray FieldNames;
   SingleMatrix DataMatrix;
 
-  // Field selection and levels
+  // Field selection and the answers
   float StandardField = 0;
   float TestedField = 0;
-  float DegreesOfFreedom = 0;
-  float TailProbability = 0;
-  float TValue = 0;
   std::string Answer;
 
   // Per-observation series
@@ -37,37 +48,17 @@ struct AnalysisState {
 
   // Normality test
   float ProgressRow = 0;
-  float CorrelationR = 0;
-  float AbsoluteR = 0;
-  float RelativeR = 0;
   SingleMatrix NormalityTable;
   float NormalityLevelChoice = 0;
   float NearestTableRow = 0;
-  float CriticalR = 0;
-  std::string AbsoluteNonNormal;
+  std::string AbsoluteNonNormal;  // "Y" when the series is judged not normal, "N" otherwise
   std::string RelativeNonNormal;
-  // A series whose values are all equal has no correlation coefficient; it is
-  // treated by normal theory and reported as "No spread".
-  bool AbsoluteNoSpread = false;
-  bool RelativeNoSpread = false;
 
-  // Results of the series under analysis (bias, standard deviation and the
-  // two half-widths), and the copies kept for the absolute and the percent
-  // errors.
-  AccuracyMeasures SeriesResults;
-  AccuracyMeasures AbsoluteResults;
-  AccuracyMeasures RelativeResults;
-
-  // Tolerance interval and the report
-  float ToleranceFactor = 0;
+  // Tolerance interval
   std::int16_t ToleranceConfidenceChoice = 0;
   std::int16_t ToleranceProportionChoice = 0;
-  std::string ToleranceConfidenceText;
-  std::string ToleranceProportionText;
-  std::string AbsoluteNormality;
-  std::string RelativeNormality;
-  float AbsoluteMeanSquareError = 0;
-  float RelativeMeanSquareError = 0;
+
+  AnalysisResult Result;
 };
 
 }  // namespace errscope

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "analysis/steps.h"
 #include "core/arith.h"
 #include "core/text_util.h"
 
@@ -13,7 +14,7 @@ constexpr std::string_view StandardPrompt = "  used as standard        : ";
 constexpr std::string_view TestedPrompt = "  being tested            : ";
 static_assert(StandardPrompt.size() == 28 && TestedPrompt.size() == 28);
 
-void refuseSelection(Console& console, std::string_view reason, int rowsToBlank) {
+void RefuseSelection(Console& console, std::string_view reason, int rowsToBlank) {
   console.printLine();
   console.printLine(reason);
   console.printLine("Press a key to select again.");
@@ -22,7 +23,7 @@ void refuseSelection(Console& console, std::string_view reason, int rowsToBlank)
 }
 
 // Reads one field number; false when no field has that number.
-bool askField(AnalysisState& state, Console& console, std::string_view prompt, float& field) {
+bool AskField(AnalysisState& state, Console& console, std::string_view prompt, float& field) {
   field = store(roundHalfEven(console.inputNumber(prompt, false)));
   if (field < 1 || field > state.FieldCount) return false;
   console.locate(console.row() - 1, 29);
@@ -38,17 +39,25 @@ void SelectFields(AnalysisState& state, Console& console) {
   constexpr std::string_view NoSuchField = "There is no variable with that number.";
   for (;;) {
     console.printLine("Enter variable no. for the variable");
-    if (!askField(state, console, StandardPrompt, state.StandardField)) {
-      refuseSelection(console, NoSuchField, 5);
+    if (!AskField(state, console, StandardPrompt, state.StandardField)) {
+      RefuseSelection(console, NoSuchField, 5);
       continue;
     }
-    if (!askField(state, console, TestedPrompt, state.TestedField)) {
-      refuseSelection(console, NoSuchField, 6);
+    if (!AskField(state, console, TestedPrompt, state.TestedField)) {
+      RefuseSelection(console, NoSuchField, 6);
       continue;
     }
     if (state.TestedField != state.StandardField) return;
-    refuseSelection(console, "That's not going to get you very far.", 6);
+    RefuseSelection(console, "That's not going to get you very far.", 6);
   }
+}
+
+void BeginResult(AnalysisState& state) {
+  const auto label = [&state](float field) {
+    return FieldLabel{static_cast<int>(field), state.FieldNames.at(field)};
+  };
+  state.Result = BeginAnalysis(Precision::Single, state.DataFileTyped, label(state.StandardField),
+                               label(state.TestedField), static_cast<std::size_t>(state.RowCount));
 }
 
 }  // namespace errscope

@@ -9,4 +9,8 @@ namespace errscope {
 // returns only when both name fields of the file and differ.
 void SelectFields(AnalysisState& state, Console& console);
 
+// A new Result for the pass on the chosen fields: the file, the two fields
+// and RowCount observations.
+void BeginResult(AnalysisState& state);
+
 }  // namespace errscope

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rules.h"
 #include "core/arith.h"
 #include "core/text_util.h"
 #include "datafile/data_file_reader.h"
@@ -19,15 +20,15 @@ constexpr std::string_view FieldNameQuestion = "Variable name (in order in file)
 
 // The field count is asked until it is at least 2: an analysis compares a
 // tested field with a standard.
-float askFieldCount(Console& console) {
+float AskFieldCount(Console& console) {
   for (;;) {
     const float count = console.inputNumber(FieldCountPrompt, false);
-    if (count >= 2) return count;
+    if (count >= MinimumFields) return count;
     console.printLine("A standard and a tested field are needed: at least 2 fields.");
   }
 }
 
-void askFieldNames(AnalysisState& state, Console& console) {
+void AskFieldNames(AnalysisState& state, Console& console) {
   for (int i = 1; i <= state.FieldCount; ++i) {
     for (;;) {
       console.print(FieldNameQuestion);
@@ -38,16 +39,16 @@ void askFieldNames(AnalysisState& state, Console& console) {
   }
 }
 
-void refuseTooFewRows(Console& console) {
+void RefuseTooFewRows(Console& console) {
   console.printLine();
-  console.printLine("An analysis needs at least 3 rows of data; this file has too few.");
+  console.printLine(TooFewRowsMessage);
   if (!console.redirected()) {
     console.print("Press a key to end.");
     console.keyWait();
   }
 }
 
-void showFieldTable(const AnalysisState& state, Console& console) {
+void ShowFieldTable(const AnalysisState& state, Console& console) {
   console.clear();
   console.printLine();
   console.print("Variable No.", End::Zone);
@@ -59,7 +60,7 @@ void showFieldTable(const AnalysisState& state, Console& console) {
   }
 }
 
-void fillDataMatrix(AnalysisState& state, Console& console) {
+void FillDataMatrix(AnalysisState& state, Console& console) {
   state.DataMatrix.create(state.RowCount, state.FieldCount);
   DataFileReader reader(state.DataFileTyped);
   console.printLine("Filling array... Please Wait.");
@@ -95,20 +96,20 @@ int FieldsPerRow(float fieldCount) {
 bool LoadDataFile(AnalysisState& state, Console& console) {
   if (state.DataFileName.empty()) {
     state.DataFileTyped = console.inputText(FileNamePrompt, false);
-    state.FieldCount = askFieldCount(console);
+    state.FieldCount = AskFieldCount(console);
     state.DataFileName = upperCase(state.DataFileTyped);
     state.FieldNames.create(state.FieldCount);
     console.clear();
     CountDataRows(state, console);
     if (state.RowCount < MinimumRows) {
-      refuseTooFewRows(console);
+      RefuseTooFewRows(console);
       return false;
     }
     console.printLine();
-    askFieldNames(state, console);
+    AskFieldNames(state, console);
   }
-  showFieldTable(state, console);
-  fillDataMatrix(state, console);
+  ShowFieldTable(state, console);
+  FillDataMatrix(state, console);
   return true;
 }
 

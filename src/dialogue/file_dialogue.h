@@ -6,9 +6,6 @@
 
 namespace errscope {
 
-// Fewest observations an analysis can work with (a trimmed mean needs three).
-inline constexpr int MinimumRows = 3;
-
 // The values read per row for a field count: one for each of 1, 2, … up to
 // the count, so 2.6 fields read two values.
 int FieldsPerRow(float fieldCount);

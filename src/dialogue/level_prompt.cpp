@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "core/arith.h"
+#include "analysis/rules.h"
+#include "analysis/steps.h"
 #include "format/text_to_number.h"
 
 namespace errscope {
@@ -12,26 +13,17 @@ constexpr std::string_view LevelPrompt = "ENTER THE TWO-SIDED PROBABILITY LEVEL 
 static_assert(LevelPrompt.size() == 56);
 }  // namespace
 
-// A level of 0 or less, or an answer without a leading number, keeps the
-// default.  Any other level must leave a one-tail probability strictly
-// between 0 and .5 once it is stored in single precision: a level of 1 or
-// more leaves nothing for the interval, and a level so small (1E-50) or so
-// near 1 (.99999999) that its half rounds to 0 or to .5 would give a t value
-// without meaning.
+// The answer is read as a number in double precision (an answer without a
+// leading number reads as 0, which keeps the default).
 void AskTwoSidedLevel(AnalysisState& state, Console& console) {
-  state.DegreesOfFreedom = store(Ext{state.RowCount} - 1);
-  state.TailProbability = 0.025f;
   console.printLine();
   for (;;) {
     state.Answer = console.inputText(LevelPrompt, true);
     const Conversion level = convertNumber(state.Answer, Precision::Double);
-    if (level.negative || (!level.overflow && level.value == 0)) return;
-    if (!level.overflow && level.value < 1) {
-      const float tail = store(Ext{level.value} / 2);
-      if (tail > 0 && tail < 0.5f) {
-        state.TailProbability = tail;
-        return;
-      }
+    switch (JudgeTwoSidedLevel(level.value, level.negative, level.overflow)) {
+      case LevelJudgement::Default: SetTwoSidedLevel<float>(state.Result, 0); return;
+      case LevelJudgement::Accepted: SetTwoSidedLevel<float>(state.Result, level.value); return;
+      case LevelJudgement::Refused: break;
     }
     console.printLine("The level must lie between 0 and 1.");
   }

@@ -2,42 +2,35 @@
 
 #include <string>
 
+#include "analysis/steps.h"
 #include "core/arith.h"
 #include "dialogue/completed_line.h"
-#include "stats/distribution_free.h"
-#include "stats/normal_measures.h"
-#include "stats/t_quantile.h"
 
 namespace errscope {
 
-void ComputeTValue(AnalysisState& state) {
-  state.TValue = StudentTQuantile(state.TailProbability, state.DegreesOfFreedom);
+void ComputeNormalMeasures(AnalysisState& state, SeriesResult& series) {
+  MeasureByNormalTheory<float>(series, state.WorkErrors.oneTo(state.RowCount), state.Result);
 }
 
-void ComputeNormalMeasures(AnalysisState& state) {
-  ComputeTValue(state);
-  state.SeriesResults = NormalAccuracyMeasures(state.WorkErrors.oneTo(state.RowCount), state.TValue);
-}
-
-void ComputeDistributionFreeMeasures(AnalysisState& state, Console& console) {
+void ComputeDistributionFreeMeasures(AnalysisState& state, Console& console, SeriesResult& series) {
   console.printLine("Routine to compute accuracy when error not normal.");
   const float n = state.RowCount;
   const auto showPass = [&](int j) { ShowCompleted(console, store(divide(Ext{100} * j, n))); };
-  ComputeTValue(state);
-  state.SeriesResults = DistributionFreeAccuracyMeasures(state.WorkErrors.oneTo(n), state.TValue, showPass);
+  MeasureDistributionFree<float>(series, state.WorkErrors.oneTo(n), state.Result, showPass);
 }
 
-AccuracyMeasures ComputeSeriesAccuracy(AnalysisState& state, Console& console, const SingleArray& series,
-                                       std::string_view nonNormalFlag, std::string_view label) {
-  for (int i = 1; i <= state.RowCount; ++i) state.WorkErrors(i) = series(i);
+void ComputeSeriesAccuracy(AnalysisState& state, Console& console, ErrorSeries which) {
+  const bool absolute = which == ErrorSeries::Absolute;
+  const SingleArray& errors = absolute ? state.AbsoluteErrors : state.RelativeErrors;
+  for (int i = 1; i <= state.RowCount; ++i) state.WorkErrors(i) = errors(i);
   console.locate(3, 1);
-  console.printLine("Computing results for the " + std::string(label) + " errors");
-  if (nonNormalFlag == "Y")
-    ComputeDistributionFreeMeasures(state, console);
+  console.printLine(std::string("Computing results for the ") + (absolute ? "ABSOLUTE" : "RELATIVE") + " errors");
+  SeriesResult& series = state.Result.series(which);
+  if (series.method == AccuracyMethod::DistributionFree)
+    ComputeDistributionFreeMeasures(state, console, series);
   else
-    ComputeNormalMeasures(state);
+    ComputeNormalMeasures(state, series);
   console.progress();
-  return state.SeriesResults;
 }
 
 }  // namespace errscope

@@ -3,63 +3,50 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/menus.h"
+#include "analysis/steps.h"
 #include "core/arith.h"
 #include "dialogue/completed_line.h"
-#include "tables/tolerance_table.h"
 
 namespace errscope {
 
 namespace {
 
-// A reference number from 1 to highest; any other number is refused and asked again.
-std::int16_t askReferenceNumber(Console& console, std::string_view prompt, int highest) {
+// The menu's lines and an empty one, then a reference number of the menu;
+// any other number is refused and asked again.
+std::int16_t AskFromMenu(Console& console, const Menu& menu, std::string_view prompt) {
+  for (std::string_view line : menu.lines) console.printLine(line);
+  console.printLine();
   for (;;) {
     const std::int16_t choice = console.inputWhole(prompt, false);
-    if (choice >= 1 && choice <= highest) return choice;
+    if (EntryWithReference(menu, choice)) return choice;
     console.endLine();
-    console.printLine("Please enter a reference no. from 1 to " + std::to_string(highest) + ".");
+    console.printLine("Please enter a reference no. from " + std::to_string(FirstReference(menu)) + " to " +
+                      std::to_string(LastReference(menu)) + ".");
   }
-}
-
-void askConfidence(AnalysisState& state, Console& console) {
-  console.printLine("Probability levels available for tolerance interval (.95 often used)");
-  console.printLine("Reference no:   1    2    3    4");
-  console.printLine("Prob:         .75  .90  .95  .99");
-  console.printLine();
-  state.ToleranceConfidenceChoice = askReferenceNumber(
-      console, "Enter the reference no. for the probability level you select ", ToleranceConfidenceLevels);
-}
-
-void askProportion(AnalysisState& state, Console& console) {
-  console.printLine("Proportion of errors to be within probability levels (.95 often used)");
-  console.printLine("Reference no:   1    2    3    4     5");
-  console.printLine("Proportion:   .75  .90  .95  .99  .999");
-  console.printLine();
-  state.ToleranceProportionChoice =
-      askReferenceNumber(console, "Enter the proportion desired ", ToleranceProportionLevels);
 }
 
 }  // namespace
 
-void SelectToleranceFactor(AnalysisState& state, Console& console, float n) {
+void SelectToleranceFactor(AnalysisState& state, Console& console) {
   SingleMatrix toleranceTable;
   console.locate(4, 1);
   console.printLine("Reading array values, Please wait... ");
-  FillToleranceTable(toleranceTable, n,
-                     [&](int i) { ShowCompleted(console, store(divide(Ext{100} * i, ToleranceRowCount))); });
+  LoadToleranceTable(toleranceTable, state.RowCount,
+                     [&](int row, int rows) { ShowCompleted(console, store(divide(Ext{100} * row, rows))); });
   console.printLine();
 
-  askConfidence(state, console);
+  state.ToleranceConfidenceChoice = AskFromMenu(console, ToleranceConfidenceMenu,
+                                                "Enter the reference no. for the probability level you select ");
   console.printLine();
-  askProportion(state, console);
+  state.ToleranceProportionChoice = AskFromMenu(console, ToleranceProportionMenu, "Enter the proportion desired ");
 
   console.clear();
   console.printLine("*** PLEASE WAIT ***");
   console.printLine();
 
-  const int column = ToleranceColumn(state.ToleranceConfidenceChoice, state.ToleranceProportionChoice);
-  state.NearestTableRow = NearestToleranceRow(toleranceTable);
-  state.ToleranceFactor = ToleranceFactorFor(toleranceTable, state.NearestTableRow, n, column);
+  state.NearestTableRow = SetToleranceFactor<float>(state.Result, state.ToleranceConfidenceChoice,
+                                                    state.ToleranceProportionChoice, toleranceTable);
   toleranceTable.release();
 }
 

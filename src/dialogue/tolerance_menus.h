@@ -5,9 +5,10 @@
 
 namespace errscope {
 
-// Loads the table with its progress line, asks for the confidence and the
-// proportion, and sets ToleranceFactor for the sample size n, together with
-// ToleranceConfidenceChoice, ToleranceProportionChoice and NearestTableRow.
-void SelectToleranceFactor(AnalysisState& state, Console& console, float n);
+// Loads the table for RowCount observations with its progress line, asks for
+// the confidence and the proportion (ToleranceConfidenceChoice,
+// ToleranceProportionChoice; a number outside the menu is asked again) and
+// sets the tolerance factor in Result, and NearestTableRow.
+void SelectToleranceFactor(AnalysisState& state, Console& console);
 
 }  // namespace errscope

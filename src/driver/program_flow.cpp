@@ -6,7 +6,7 @@
 #include "dialogue/field_selection.h"
 #include "dialogue/file_dialogue.h"
 #include "dialogue/level_prompt.h"
-#include "dialogue/normality_test.h"
+#include "dialogue/normality_stage.h"
 #include "dialogue/results_report.h"
 #include "dialogue/series_accuracy.h"
 
@@ -16,31 +16,26 @@ namespace {
 
 enum class PassEnd { Again, Done, Refused };
 
-void recreateSeries(AnalysisState& state) {
+void RecreateSeries(AnalysisState& state) {
   for (SingleArray* series : {&state.AbsoluteErrors, &state.RelativeErrors, &state.WorkErrors,
                               &state.NormalScores, &state.StandardValues, &state.TestedValues})
     series->create(state.RowCount);
 }
 
-void computeBothSeries(AnalysisState& state, Console& console) {
-  state.AbsoluteResults =
-      ComputeSeriesAccuracy(state, console, state.AbsoluteErrors, state.AbsoluteNonNormal, "ABSOLUTE");
-  state.RelativeResults =
-      ComputeSeriesAccuracy(state, console, state.RelativeErrors, state.RelativeNonNormal, "RELATIVE");
-}
-
-PassEnd runPass(AnalysisState& state, Console& console) {
+PassEnd RunPass(AnalysisState& state, Console& console) {
   console.clear();
   ShowBanner(console);
   if (!LoadDataFile(state, console)) return PassEnd::Refused;
-  recreateSeries(state);
+  RecreateSeries(state);
   console.locate(console.row() - 1, 1);
   SelectFields(state, console);
+  BeginResult(state);
   BuildErrorSeries(state, console);
   RunNormalityTest(state, console);
   AskTwoSidedLevel(state, console);
   console.clear();
-  computeBothSeries(state, console);
+  ComputeSeriesAccuracy(state, console, ErrorSeries::Absolute);
+  ComputeSeriesAccuracy(state, console, ErrorSeries::Percent);
   return ReportResults(state, console) ? PassEnd::Again : PassEnd::Done;
 }
 
@@ -49,7 +44,7 @@ PassEnd runPass(AnalysisState& state, Console& console) {
 int RunProgram(Console& console) {
   AnalysisState state;
   for (;;) {
-    switch (runPass(state, console)) {
+    switch (RunPass(state, console)) {
       case PassEnd::Again: continue;
       case PassEnd::Done: return 0;
       case PassEnd::Refused: return 1;

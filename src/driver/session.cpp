@@ -9,7 +9,7 @@
 namespace errscope {
 
 namespace {
-void showFailure(Console& console, std::string_view message, SourceLocation where) {
+void ShowFailure(Console& console, std::string_view message, SourceLocation where) {
   console.showFatalError(message, FatalError(message, where).locationText());
 }
 }  // namespace
@@ -23,11 +23,11 @@ int RunSession(Console& console) {
     } catch (const FatalError& error) {
       console.showFatalError(error.message(), error.locationText());
     } catch (const std::bad_alloc&) {
-      showFailure(console, msg::OutOfMemory, SourceLocation::current());
+      ShowFailure(console, msg::OutOfMemory, SourceLocation::current());
     } catch (const std::exception& error) {
       // Last resort: a failure no rule of the program names still ends the
       // run in order, with what is known of it.
-      showFailure(console, error.what(), SourceLocation::current());
+      ShowFailure(console, error.what(), SourceLocation::current());
     }
   } catch (...) {
   }

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace errscope {
+#include "core/precision.h"
 
-enum class Precision { Single, Double };
+namespace errscope {
 
 struct Conversion {
   double value = 0;     // rounded to the target precision (a float value for Single)

@@ -1,8 +1,8 @@
 #include "stats/distribution_free.h"
-#include "core/contract.h"
 
 #include <cmath>
-#include <type_traits>
+
+#include "core/contract.h"
 
 namespace errscope {
 
@@ -26,29 +26,19 @@ float TrimCount(Ext n) {
 }
 
 template <typename T>
-BasicAccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const std::type_identity_t<T>> sortedErrors,
-                                                          std::type_identity_t<T> t,
-                                                          const JackknifeProgress& progress) {
+AccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const T> sortedErrors, T t,
+                                                     const JackknifeProgress& progress) {
   ERRSCOPE_EXPECTS(sortedErrors.size() >= 3);
   const Ext n = static_cast<Ext>(sortedErrors.size());
   const auto trim = static_cast<std::size_t>(TrimCount(n));
   const T bias = TrimmedMean<T>(sortedErrors, trim);
-  T stdDev;
-  if constexpr (std::is_same_v<T, float>)
-    stdDev = Jackknife(sortedErrors, progress).stdDev;  // the fast passes, with the literal passes' bits
-  else
-    stdDev = PlainJackknife<T>(sortedErrors, progress).stdDev;
+  const T stdDev = Jackknife<T>(sortedErrors, progress).stdDev;
   return WithHalfWidths<T>(bias, stdDev, t, n);
 }
 
-template BasicAccuracyMeasures<float> DistributionFreeAccuracyMeasures<float>(std::span<const float>, float,
-                                                                               const JackknifeProgress&);
-template BasicAccuracyMeasures<double> DistributionFreeAccuracyMeasures<double>(std::span<const double>, double,
-                                                                                 const JackknifeProgress&);
-
-AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
-                                                  const JackknifeProgress& progress) {
-  return DistributionFreeAccuracyMeasures<float>(sortedErrors, t, progress);
-}
+template AccuracyMeasures<float> DistributionFreeAccuracyMeasures<float>(std::span<const float>, float,
+                                                                          const JackknifeProgress&);
+template AccuracyMeasures<double> DistributionFreeAccuracyMeasures<double>(std::span<const double>, double,
+                                                                            const JackknifeProgress&);
 
 }  // namespace errscope

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "stats/jackknife.h"
-#include "stats/normal_measures.h"
 
 namespace errscope {
 
@@ -14,17 +13,10 @@ namespace errscope {
 float TrimCount(Ext n);
 
 // The measures of `sortedErrors` (e1 <= ... <= en) with the Student t value
-// t.  The jackknife gives the bits of leave-one-out passes that each sum the
-// n − 1 values afresh in index order (see jackknife.h).  Expects at least
-// 3 errors.
-AccuracyMeasures DistributionFreeAccuracyMeasures(std::span<const float> sortedErrors, float t,
-                                                  const JackknifeProgress& progress = {});
-
-// The same over the value type T (float or double).  For float it is the
-// function above; for double the jackknife is PlainJackknife's prefix-suffix passes.
+// t, over the value type T (float or double), the jackknife by its fastest
+// method for T (see jackknife.h).  Expects at least 3 errors.
 template <typename T>
-BasicAccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const std::type_identity_t<T>> sortedErrors,
-                                                          std::type_identity_t<T> t,
-                                                          const JackknifeProgress& progress = {});
+AccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const T> sortedErrors, T t,
+                                                     const JackknifeProgress& progress = {});
 
 }  // namespace errscope

@@ -1,10 +1,11 @@
 #pragma once
 // The leave-one-out sums behind Jackknife(), one function per method, for
 // jackknife.cpp and the tests.  Each fills out[j] (out.size() == values.size())
-// with the sums of every value but values[j], bit for bit as the literal
-// passes give them, and returns false instead when a sum overflows or meets
-// a value that is not finite (out is then incomplete); Jackknife() then
-// repeats the passes literally, so that the failure comes where theirs does.
+// with the sums of every value but values[j] and returns false instead when a
+// sum overflows or meets a value that is not finite (out is then incomplete);
+// Jackknife() then repeats the passes literally, so that the failure comes
+// where theirs does.  All but PrefixSuffixPassSums give the bits of the
+// literal passes.
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -15,12 +16,20 @@ namespace errscope::jackknife {
 
 // Every pass summed afresh, four passes side by side so that their
 // independent additions overlap in the floating-point unit.
-bool LiteralPassSums(std::span<const float> values, std::span<SeriesSums> out);
+template <typename T>
+bool LiteralPassSums(std::span<const T> values, std::span<SeriesSums<T>> out);
 
 // Pass j continues from the sums of values[0 .. j−1], which every pass after
 // the (j−1)-th shares, so each is computed once.  Exact by construction: the
 // steps are the literal ones, only not repeated.
-bool SharedPrefixPassSums(std::span<const float> values, std::span<SeriesSums> out);
+template <typename T>
+bool SharedPrefixPassSums(std::span<const T> values, std::span<SeriesSums<T>> out);
+
+// The sums of the values before j plus the sums of the values after j, each
+// run kept in T: 2n steps, where a leave-one-out sum differs from the literal
+// one by a rounding of the last place or two.
+template <typename T>
+bool PrefixSuffixPassSums(std::span<const T> values, std::span<SeriesSums<T>> out);
 
 // Whether the processor has what VectorPassSums needs: AVX2 and FMA.
 bool VectorPassesSupported();
@@ -30,13 +39,14 @@ bool VectorPassesSupported();
 // tests, that the guard is needed.
 enum class SquareGuard { On, Off };
 
-// The shared-prefix passes, 8 per AVX2 register, the left-out value replaced
-// by +0 in its own lane.  S1 + e is one single-precision addition, as the
-// extended step rounds it; S2 + e·e is a fused multiply-add except at the
-// steps GuardedSquareSteps names.  The shared-prefix passes instead where
-// the processor lacks AVX2 or FMA, and, with the guard on, for a series
-// HasTinyValue finds.
-bool VectorPassSums(std::span<const float> values, std::span<SeriesSums> out, SquareGuard guard = SquareGuard::On);
+// Single precision only: the shared-prefix passes, 8 per AVX2 register, the
+// left-out value replaced by +0 in its own lane.  S1 + e is one
+// single-precision addition, as the extended step rounds it; S2 + e·e is a
+// fused multiply-add except at the steps GuardedSquareSteps names.  The
+// shared-prefix passes instead where the processor lacks AVX2 or FMA, and,
+// with the guard on, for a series HasTinyValue finds.
+bool VectorPassSums(std::span<const float> values, std::span<SeriesSums<float>> out,
+                    SquareGuard guard = SquareGuard::On);
 
 // The indices i whose square the vector passes add by the exact scalar step:
 // e(i) ≠ 0 and e(i)² (rounded to single) at least 2^39 times the second

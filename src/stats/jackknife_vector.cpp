@@ -62,7 +62,7 @@ struct Group {
   __m256i pass[Registers];
 };
 
-ERRSCOPE_AVX2 void StartGroup(Group& g, std::size_t first, SeriesSums start) {
+ERRSCOPE_AVX2 void StartGroup(Group& g, std::size_t first, SeriesSums<float> start) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (std::size_t r = 0; r < Registers; ++r) {
     g.sum[r] = _mm256_set1_ps(start.sum);
@@ -134,7 +134,7 @@ ERRSCOPE_AVX2 void PlainSteps(Group& g, const float* values, std::size_t from, s
 }
 
 // Writes the group's passes below values.size(); false when one is not finite.
-ERRSCOPE_AVX2 bool StoreGroup(const Group& g, std::size_t first, std::span<SeriesSums> out) {
+ERRSCOPE_AVX2 bool StoreGroup(const Group& g, std::size_t first, std::span<SeriesSums<float>> out) {
   alignas(32) float sum[Lanes];
   alignas(32) float sumOfSquares[Lanes];
   for (std::size_t r = 0; r < Registers; ++r) {
@@ -149,8 +149,8 @@ ERRSCOPE_AVX2 bool StoreGroup(const Group& g, std::size_t first, std::span<Serie
 }
 
 // The passes first .. first + GroupWidth − 1, from `start`, the sums of values[0 .. first − 1].
-ERRSCOPE_AVX2 bool GroupPasses(std::span<const float> values, std::size_t first, SeriesSums start,
-                               std::span<const std::size_t> guarded, std::span<SeriesSums> out) {
+ERRSCOPE_AVX2 bool GroupPasses(std::span<const float> values, std::size_t first, SeriesSums<float> start,
+                               std::span<const std::size_t> guarded, std::span<SeriesSums<float>> out) {
   Group g;
   StartGroup(g, first, start);
   const std::size_t n = values.size();
@@ -200,7 +200,7 @@ bool HasTinyValue(std::span<const float> values) {
   return std::any_of(values.begin(), values.end(), [](float e) { return e != 0 && std::fabs(e) < 0x1p-63f; });
 }
 
-bool VectorPassSums(std::span<const float> values, std::span<SeriesSums> out, SquareGuard guard) {
+bool VectorPassSums(std::span<const float> values, std::span<SeriesSums<float>> out, SquareGuard guard) {
   // The lanes number their passes in 32 bits.
   const bool fits = values.size() <= std::numeric_limits<std::int32_t>::max() - GroupWidth;
   if (!VectorPassesSupported() || !fits || (guard == SquareGuard::On && HasTinyValue(values)))
@@ -208,7 +208,7 @@ bool VectorPassSums(std::span<const float> values, std::span<SeriesSums> out, Sq
   const std::vector<std::size_t> guarded =
       guard == SquareGuard::On ? GuardedSquareSteps(values) : std::vector<std::size_t>{};
   try {
-    SeriesSums prefix;  // the sums of values[0 .. first − 1]
+    SeriesSums<float> prefix;  // the sums of values[0 .. first − 1]
     for (std::size_t first = 0; first < values.size(); first += GroupWidth) {
       for (std::size_t i = first >= GroupWidth ? first - GroupWidth : 0; i < first; ++i) prefix.add(values[i]);
       if (!GroupPasses(values, first, prefix, guarded, out)) return false;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "core/arith.h"
 #include "stats/accuracy_measures.h"
@@ -16,7 +15,7 @@ namespace errscope {
 // Running sums of the values and of their squares in the value type T:
 // single precision as the dialogue stores them, or double.
 template <typename T>
-struct BasicSeriesSums {
+struct SeriesSums {
   T sum = 0;
   T sumOfSquares = 0;
 
@@ -28,31 +27,23 @@ struct BasicSeriesSums {
     sumOfSquares = storeAs<T>(Ext{sumOfSquares} + Ext{e} * e);
   }
 };
-using SeriesSums = BasicSeriesSums<float>;
 
 // The sums of `values` in index order, leaving out the value at position
 // `skip` (none when out of range).
-SeriesSums AccumulateSums(std::span<const float> values, std::size_t skip = static_cast<std::size_t>(-1));
+template <typename T>
+SeriesSums<T> AccumulateSums(std::span<const T> values, std::size_t skip = static_cast<std::size_t>(-1));
 
 // Sample standard deviation (divisor count − 1) by the one-pass formula
 // Q = S2 − S1·S1/count.  Q is a difference of rounded sums; when it comes out
 // below zero (values all equal, or nearly so) the deviation is taken as 0.
-float SampleStdDev(SeriesSums sums, Ext count);
+template <typename T>
+T SampleStdDev(SeriesSums<T> sums, Ext count);
 
 // The measures of `errors` (e1..en) with the Student t value t: the mean,
 // the one-pass standard deviation and the two half-widths.  Expects at
 // least 2 errors.
-AccuracyMeasures NormalAccuracyMeasures(std::span<const float> errors, float t);
-
-// The same over the value type T (float or double): NormalAccuracyMeasures<double>(…).
 template <typename T>
-BasicSeriesSums<T> AccumulateSums(std::span<const std::type_identity_t<T>> values,
-                                  std::size_t skip = static_cast<std::size_t>(-1));
-template <typename T>
-T SampleStdDev(BasicSeriesSums<std::type_identity_t<T>> sums, Ext count);
-template <typename T>
-BasicAccuracyMeasures<T> NormalAccuracyMeasures(std::span<const std::type_identity_t<T>> errors,
-                                                std::type_identity_t<T> t);
+AccuracyMeasures<T> NormalAccuracyMeasures(std::span<const T> errors, T t);
 
 // The summing step is the hot loop of both routines (the jackknife makes n²
 // of them), so it is defined here to be inlined, and it gets the extended
@@ -80,7 +71,7 @@ inline float addSquare(float s, float e) {
 
 // The single-precision step, with the same results as the general one.
 template <>
-inline void BasicSeriesSums<float>::add(float& sum, float& sumOfSquares, float e) {
+inline void SeriesSums<float>::add(float& sum, float& sumOfSquares, float e) {
   sum += e;
   if (std::isinf(sum)) fail(msg::Overflow);
   sumOfSquares = addSquare(sumOfSquares, e);

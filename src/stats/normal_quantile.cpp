@@ -23,7 +23,7 @@ struct Coefficients<double> {
 }  // namespace
 
 template <typename T>
-T NormalQuantile(std::type_identity_t<T> q) {
+T NormalQuantile(T q) {
   using K = Coefficients<T>;
   const T t = storeAs<T>(squareRoot(logarithm(divide(1, Ext{q} * q))));
   const Ext tt = Ext{t} * t;
@@ -34,7 +34,5 @@ T NormalQuantile(std::type_identity_t<T> q) {
 }
 template float NormalQuantile<float>(float);
 template double NormalQuantile<double>(double);
-
-float NormalQuantile(float q) { return NormalQuantile<float>(q); }
 
 }  // namespace errscope

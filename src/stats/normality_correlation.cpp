@@ -27,7 +27,7 @@ struct Constants<double> {
 }  // namespace
 
 template <typename T>
-void FillPlottingPositions(std::span<std::type_identity_t<T>> positions) {
+void FillPlottingPositions(std::span<T> positions) {
   using K = Constants<T>;
   const std::size_t n = positions.size();
   ERRSCOPE_EXPECTS(n > 0);
@@ -39,7 +39,7 @@ void FillPlottingPositions(std::span<std::type_identity_t<T>> positions) {
 }
 
 template <typename T>
-void PositionsToNormalScores(std::span<std::type_identity_t<T>> scores) {
+void PositionsToNormalScores(std::span<T> scores) {
   std::size_t atOrBelowHalf = 0;
   for (T& s : scores) {
     if (s <= T(0.5)) ++atOrBelowHalf;
@@ -51,9 +51,8 @@ void PositionsToNormalScores(std::span<std::type_identity_t<T>> scores) {
 }
 
 template <typename T>
-BasicNormalityCorrelation<T> CorrelateWithNormalScores(
-    std::span<const std::type_identity_t<T>> values, std::span<std::type_identity_t<T>> scores,
-    const std::function<void(int i, std::type_identity_t<T> syy)>& progress) {
+NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std::span<T> scores,
+                                                  const CorrelationProgress<T>& progress) {
   ERRSCOPE_EXPECTS(values.size() >= 2);
   ERRSCOPE_EXPECTS(scores.size() == values.size());
   FillPlottingPositions<T>(scores);
@@ -84,36 +83,19 @@ BasicNormalityCorrelation<T> CorrelateWithNormalScores(
 }
 
 template <typename T>
-bool AllEqual(std::span<const std::type_identity_t<T>> values) {
+bool AllEqual(std::span<const T> values) {
   return std::all_of(values.begin(), values.end(), [&](T w) { return w == values.front(); });
 }
 
-template <typename T>
-Normality ClassifySeries(std::type_identity_t<T> r, std::type_identity_t<T> criticalR, bool noSpread) {
-  if (noSpread) return Normality::NoSpread;
-  return r >= criticalR ? Normality::Normal : Normality::NonNormal;
-}
-
-#define ERRSCOPE_INSTANTIATE(T)                                                                          \
-  template void FillPlottingPositions<T>(std::span<T>);                                                 \
-  template void PositionsToNormalScores<T>(std::span<T>);                                               \
-  template BasicNormalityCorrelation<T> CorrelateWithNormalScores<T>(std::span<const T>, std::span<T>, \
-                                                                     const std::function<void(int, T)>&); \
-  template bool AllEqual<T>(std::span<const T>);                                                        \
-  template Normality ClassifySeries<T>(T, T, bool);
-ERRSCOPE_INSTANTIATE(float)
-ERRSCOPE_INSTANTIATE(double)
-#undef ERRSCOPE_INSTANTIATE
-
-void FillPlottingPositions(std::span<float> positions) { FillPlottingPositions<float>(positions); }
-void PositionsToNormalScores(std::span<float> scores) { PositionsToNormalScores<float>(scores); }
-NormalityCorrelation CorrelateWithNormalScores(std::span<const float> values, std::span<float> scores,
-                                               const CorrelationProgress& progress) {
-  return CorrelateWithNormalScores<float>(values, scores, progress);
-}
-bool AllEqual(std::span<const float> values) { return AllEqual<float>(values); }
-Normality ClassifySeries(float r, float criticalR, bool noSpread) {
-  return ClassifySeries<float>(r, criticalR, noSpread);
-}
+template void FillPlottingPositions<float>(std::span<float>);
+template void FillPlottingPositions<double>(std::span<double>);
+template void PositionsToNormalScores<float>(std::span<float>);
+template void PositionsToNormalScores<double>(std::span<double>);
+template NormalityCorrelation<float> CorrelateWithNormalScores<float>(std::span<const float>, std::span<float>,
+                                                                      const CorrelationProgress<float>&);
+template NormalityCorrelation<double> CorrelateWithNormalScores<double>(std::span<const double>, std::span<double>,
+                                                                        const CorrelationProgress<double>&);
+template bool AllEqual<float>(std::span<const float>);
+template bool AllEqual<double>(std::span<const double>);
 
 }  // namespace errscope

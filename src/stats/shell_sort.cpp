@@ -1,11 +1,8 @@
 #include "stats/shell_sort.h"
 
-#include <cstddef>
 #include <utility>
 
 namespace errscope {
-
-void ShellSort(std::span<float> values) { ShellSort<float>(values, {}); }
 
 std::size_t ShellSortPasses(std::size_t n) {
   std::size_t passes = 0;
@@ -14,7 +11,7 @@ std::size_t ShellSortPasses(std::size_t n) {
 }
 
 template <typename T>
-void ShellSort(std::span<std::type_identity_t<T>> values, const std::function<void(std::size_t)>& afterPass) {
+void ShellSort(std::span<T> values, const std::function<void(std::size_t)>& afterPass) {
   std::size_t pass = 0;
   const std::size_t n = values.size();
   // x(k) is element k of the 1-based series.
@@ -35,9 +32,5 @@ void ShellSort(std::span<std::type_identity_t<T>> values, const std::function<vo
 
 template void ShellSort<float>(std::span<float>, const std::function<void(std::size_t)>&);
 template void ShellSort<double>(std::span<double>, const std::function<void(std::size_t)>&);
-
-void ShellSort(std::span<float> values, const std::function<void(std::size_t)>& afterPass) {
-  ShellSort<float>(values, afterPass);
-}
 
 }  // namespace errscope

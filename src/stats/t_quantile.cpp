@@ -1,6 +1,5 @@
 #include "stats/t_quantile.h"
 
-
 #include "core/contract.h"
 #include "core/arith.h"
 #include "stats/normal_quantile.h"
@@ -8,7 +7,7 @@
 namespace errscope {
 
 template <typename T>
-T StudentTQuantile(std::type_identity_t<T> p, std::type_identity_t<T> nu) {
+T StudentTQuantile(T p, T nu) {
   ERRSCOPE_EXPECTS(p > 0 && p < 1);
   ERRSCOPE_EXPECTS(nu >= 1);
 
@@ -35,7 +34,5 @@ T StudentTQuantile(std::type_identity_t<T> p, std::type_identity_t<T> nu) {
 
 template float StudentTQuantile<float>(float, float);
 template double StudentTQuantile<double>(double, double);
-
-float StudentTQuantile(float p, float nu) { return StudentTQuantile<float>(p, nu); }
 
 }  // namespace errscope

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "core/fatal_error.h"
 
 namespace errscope {

@@ -1,6 +1,6 @@
 // The normality stage: the correlation coefficient of each sorted series with
 // its progress line, the normality table and its level menu, and the flags.
-#include "dialogue/normality_test.h"
+#include "dialogue/normality_stage.h"
 
 #include <gtest/gtest.h>
 

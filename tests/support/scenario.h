@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 #include "support/in_directory.h"
 
 namespace errscope::testing {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/screen.h"
+#include "screen/screen.h"
 #include "console/stream_terminal.h"
 
 namespace errscope::testing {

@@ -1,8 +1,7 @@
 #pragma once
-// How the command line ends without results: an analysis that failed (exit
-// status 1, the dialogue's fatal message with what caused it) or a usage
-// error found once the file is read (exit status 2), such as a field name
-// the file does not have.
+// An analysis that failed: the fatal message of the arithmetic or the file
+// layer, with what caused it ("Division by zero: the standard is 0 on line 7,
+// so percent errors are undefined").
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,8 +15,8 @@ class AnalysisFailure : public std::runtime_error {
  public:
   AnalysisFailure(std::string_view message, std::string context)
       : std::runtime_error(std::string(message)), context_(std::move(context)) {}
-  // "Division by zero: the standard is 0 on line 7, so percent errors are undefined";
-  // a message that is a sentence takes its cause in parentheses.
+  // The message and its cause; a message that is a sentence takes its cause
+  // in parentheses.
   std::string text() const {
     const std::string message = what();
     if (context_.empty()) return message;
@@ -27,11 +26,6 @@ class AnalysisFailure : public std::runtime_error {
 
  private:
   std::string context_;
-};
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // Runs step(); its fatal error leaves as an AnalysisFailure with the text

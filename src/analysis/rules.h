@@ -1,0 +1,46 @@
+#pragma once
+// The rules around the kernels that both faces keep: how many rows and fields
+// an analysis needs, which two-sided levels it takes, and when the t value
+// loses accuracy.
+#include <cstddef>
+#include <string_view>
+
+namespace errscope {
+
+// Fewest observations an analysis can work with (a trimmed mean needs three).
+inline constexpr std::size_t MinimumRows = 3;
+inline constexpr std::string_view TooFewRowsMessage =
+    "An analysis needs at least 3 rows of data; this file has too few.";
+
+// Fewest fields a file can have: a standard and a tested field.
+inline constexpr int MinimumFields = 2;
+
+// The two-sided probability level of the intervals: .05 unless one is given.
+inline constexpr double DefaultTwoSidedLevel = 0.05;
+
+// What a given two-sided level means.  A level of 0 or less (also a negative
+// level beyond any number's range, and an answer without a number, which
+// reads as 0) keeps the default.  Any other level must leave a one-tail
+// probability strictly between 0 and .5 once it is stored in single
+// precision: a level of 1 or more leaves nothing for the interval, and a level
+// so small (1E-50) or so near 1 (.99999999) that its half rounds to 0 or to .5
+// would give a t value without meaning; such a level is refused.
+enum class LevelJudgement { Default, Accepted, Refused };
+LevelJudgement JudgeTwoSidedLevel(double level, bool negative, bool overflow);
+
+// The one-tail probability of an accepted level, stored in the value type T
+// (float or double): half the level, or .025 for the default.
+template <typename T>
+T TailProbabilityOf(double twoSidedLevel);
+
+// The t value's expansion loses accuracy below 6 degrees of freedom; the
+// result screen then warns in two rows, the other outputs in a sentence.
+bool LowDegreesOfFreedom(double degreesOfFreedom);
+inline constexpr std::string_view LowDegreesWarningRows[] = {
+    "WARNING!!  THE PROCEDURE TO CALCULATE THE T-TABLE VALUE LOOSES",
+    "           ACCURACY WHEN THE DEGREES OF FREEDOM FALL BELOW 6.",
+};
+inline constexpr std::string_view LowDegreesWarning =
+    "The procedure to calculate the t-table value loses accuracy when the degrees of freedom fall below 6.";
+
+}  // namespace errscope

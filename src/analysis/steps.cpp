@@ -1,0 +1,186 @@
+#include "analysis/steps.h"
+
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+#include "analysis/rules.h"
+#include "core/arith.h"
+#include "core/contract.h"
+#include "stats/accuracy_measures.h"
+#include "stats/distribution_free.h"
+#include "stats/error_series.h"
+#include "stats/normal_measures.h"
+#include "stats/normality_correlation.h"
+#include "stats/shell_sort.h"
+#include "stats/t_quantile.h"
+#include "tables/normality_table.h"
+#include "tables/tolerance_table.h"
+
+namespace errscope {
+
+namespace {
+
+// A table value in T: the single value itself, or in double the
+// three-decimal value the table prints, to the nearest double.
+template <typename T>
+T TableValue(float value) {
+  if constexpr (std::is_same_v<T, float>)
+    return value;
+  else
+    return std::round(double{value} * 1000) / 1000;
+}
+
+// The sample size the tables are searched for: the observations in single precision.
+float TableSampleSize(const AnalysisResult& result) { return store(static_cast<Ext>(result.observations)); }
+
+template <typename T>
+void StoreMeasures(SeriesResult& series, const AccuracyMeasures<T>& m) {
+  series.bias = m.bias;
+  series.stdDev = m.stdDev;
+  series.confidenceHalfWidth = m.confidenceHalfWidth;
+  series.predictionHalfWidth = m.predictionHalfWidth;
+}
+
+}  // namespace
+
+AnalysisResult BeginAnalysis(Precision precision, std::string file, FieldLabel standard, FieldLabel tested,
+                             std::size_t observations) {
+  AnalysisResult result;
+  result.precision = precision;
+  result.file = std::move(file);
+  result.standard = std::move(standard);
+  result.tested = std::move(tested);
+  result.observations = observations;
+  return result;
+}
+
+template <typename T>
+ObservationErrors<T> ComputeObservationErrors(T standard, T tested) {
+  ObservationErrors<T> errors;
+  errors.absolute = AbsoluteError<T>(standard, tested);
+  errors.percent = PercentError<T>(errors.absolute, standard);
+  return errors;
+}
+
+template <typename T>
+void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass) {
+  ShellSort<T>(series, afterPass);
+}
+
+std::size_t SortPasses(std::size_t n) { return ShellSortPasses(n); }
+
+template <typename T>
+void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
+                     const std::function<void(int i, T syy)>& progress) {
+  const NormalityCorrelation<T> correlation = CorrelateWithNormalScores<T>(sorted, scores, progress);
+  series.r = correlation.r;
+  series.noSpread = correlation.noSpread;
+}
+
+template <typename T>
+float SetCriticalValue(AnalysisResult& result, int normalityReference, SingleMatrix& table) {
+  const float n = TableSampleSize(result);
+  FillNormalityTable(table, n);
+  const float nearestRow = NearestNormalityRow(table);
+  result.normalityReference = normalityReference;
+  result.criticalR = TableValue<T>(CriticalValueFor(table, nearestRow, n, normalityReference));
+  return nearestRow;
+}
+
+void ClassifyErrors(AnalysisResult& result) {
+  for (SeriesResult* series : {&result.absolute, &result.percent}) {
+    series->normality = ClassifySeries(series->r, result.criticalR, series->noSpread);
+    series->method = MethodFor(series->normality);
+  }
+}
+
+template <typename T>
+void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel) {
+  const T rowCount = storeAs<T>(static_cast<Ext>(result.observations));
+  const T degreesOfFreedom = storeAs<T>(Ext{rowCount} - 1);
+  const T tail = TailProbabilityOf<T>(twoSidedLevel);
+  result.rowCount = rowCount;
+  result.degreesOfFreedom = degreesOfFreedom;
+  result.tailProbability = tail;
+  result.twoSidedLevel = storeAs<T>(2 * Ext{tail});
+  result.tValue = StudentTQuantile<T>(tail, degreesOfFreedom);
+  result.lowDegreesOfFreedom = LowDegreesOfFreedom(degreesOfFreedom);
+}
+
+template <typename T>
+void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result) {
+  StoreMeasures(series, NormalAccuracyMeasures<T>(sorted, ValueAs<T>(result.tValue)));
+}
+
+template <typename T>
+void MeasureDistributionFree(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
+                             const std::function<void(int pass)>& progress) {
+  StoreMeasures(series, DistributionFreeAccuracyMeasures<T>(sorted, ValueAs<T>(result.tValue), progress));
+}
+
+template <typename T>
+void MeasureErrors(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
+                   const std::function<void(int pass)>& progress) {
+  if (series.method == AccuracyMethod::DistributionFree)
+    MeasureDistributionFree<T>(series, sorted, result, progress);
+  else
+    MeasureByNormalTheory<T>(series, sorted, result);
+}
+
+void LoadToleranceTable(SingleMatrix& table, float n, const std::function<void(int row, int rows)>& onRowLoaded) {
+  FillToleranceTable(table, n, [&](int row) {
+    if (onRowLoaded) onRowLoaded(row, ToleranceRowCount);
+  });
+}
+
+template <typename T>
+float SetToleranceFactor(AnalysisResult& result, int confidenceReference, int proportionReference,
+                         const SingleMatrix& table) {
+  const float nearestRow = NearestToleranceRow(table);
+  const int column = ToleranceColumn(confidenceReference, proportionReference);
+  result.confidenceReference = confidenceReference;
+  result.proportionReference = proportionReference;
+  result.toleranceFactor = TableValue<T>(ToleranceFactorFor(table, nearestRow, TableSampleSize(result), column));
+  return nearestRow;
+}
+
+template <typename T>
+void FinishErrors(AnalysisResult& result) {
+  const T factor = ValueAs<T>(result.toleranceFactor);
+  for (SeriesResult* series : {&result.absolute, &result.percent}) {
+    const T bias = ValueAs<T>(series->bias), stdDev = ValueAs<T>(series->stdDev);
+    series->toleranceHalfWidth = ToleranceHalfWidth<T>(stdDev, factor);
+    series->meanSquareError = MeanSquareError<T>(bias, stdDev);
+    series->biasSignificant = BiasIsSignificant(series->bias, series->confidenceHalfWidth);
+  }
+}
+
+template ObservationErrors<float> ComputeObservationErrors<float>(float, float);
+template ObservationErrors<double> ComputeObservationErrors<double>(double, double);
+template void SortErrors<float>(std::span<float>, const std::function<void(std::size_t)>&);
+template void SortErrors<double>(std::span<double>, const std::function<void(std::size_t)>&);
+template void CorrelateErrors<float>(SeriesResult&, std::span<const float>, std::span<float>,
+                                     const std::function<void(int, float)>&);
+template void CorrelateErrors<double>(SeriesResult&, std::span<const double>, std::span<double>,
+                                      const std::function<void(int, double)>&);
+template float SetCriticalValue<float>(AnalysisResult&, int, SingleMatrix&);
+template float SetCriticalValue<double>(AnalysisResult&, int, SingleMatrix&);
+template void SetTwoSidedLevel<float>(AnalysisResult&, double);
+template void SetTwoSidedLevel<double>(AnalysisResult&, double);
+template void MeasureByNormalTheory<float>(SeriesResult&, std::span<const float>, const AnalysisResult&);
+template void MeasureByNormalTheory<double>(SeriesResult&, std::span<const double>, const AnalysisResult&);
+template void MeasureDistributionFree<float>(SeriesResult&, std::span<const float>, const AnalysisResult&,
+                                             const std::function<void(int)>&);
+template void MeasureDistributionFree<double>(SeriesResult&, std::span<const double>, const AnalysisResult&,
+                                              const std::function<void(int)>&);
+template void MeasureErrors<float>(SeriesResult&, std::span<const float>, const AnalysisResult&,
+                                   const std::function<void(int)>&);
+template void MeasureErrors<double>(SeriesResult&, std::span<const double>, const AnalysisResult&,
+                                    const std::function<void(int)>&);
+template float SetToleranceFactor<float>(AnalysisResult&, int, int, const SingleMatrix&);
+template float SetToleranceFactor<double>(AnalysisResult&, int, int, const SingleMatrix&);
+template void FinishErrors<float>(AnalysisResult&);
+template void FinishErrors<double>(AnalysisResult&);
+
+}  // namespace errscope

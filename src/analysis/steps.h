@@ -1,0 +1,92 @@
+#pragma once
+// The steps of one analysis, in the order both faces run them: the errors of
+// each observation, the sort of each error series, its normality coefficient,
+// the critical value and the verdicts, the two-sided level and the t value,
+// the accuracy measures of each series, the tolerance factor, and the
+// measures derived from them.  Each step works over the value type T (float,
+// the dialogue's arithmetic to the bit, or double) and records what it finds
+// in the AnalysisResult.  Progress is reported through callbacks, so the
+// dialogue draws its progress lines and the command line its bar.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "analysis/result.h"
+#include "core/arrays.h"
+
+namespace errscope {
+
+// A new result for an analysis of `observations` rows in that precision.
+AnalysisResult BeginAnalysis(Precision precision, std::string file, FieldLabel standard, FieldLabel tested,
+                             std::size_t observations);
+
+template <typename T>
+struct ObservationErrors {
+  T absolute = 0;  // standard − tested
+  T percent = 0;   // (absolute / standard) × 100
+};
+
+// The errors of one observation.  A standard of 0 is "Division by zero" (or
+// "Overflow" when the tested value is 0 too); an error beyond T's range is
+// "Overflow".
+template <typename T>
+ObservationErrors<T> ComputeObservationErrors(T standard, T tested);
+
+// Sorts an error series ascending in place; afterPass(k) after each of the
+// sort's passes, of which there are SortPasses(n).
+template <typename T>
+void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass = {});
+std::size_t SortPasses(std::size_t n);
+
+// The normality coefficient of a sorted series into `series` (r and
+// noSpread); `scores` (the same length) receives the normal scores.
+// progress(i, syy) after each element of the sums.
+template <typename T>
+void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
+                     const std::function<void(int i, T syy)>& progress = {});
+
+// The critical value of the normality table for the result's observations at
+// the level with that reference number (2..15), from the nearest tabled
+// sample size (beyond the last, the row for 100).  `table` receives the
+// working table, its distances computed for that sample size.  Returns the
+// number of the nearest row.
+template <typename T>
+float SetCriticalValue(AnalysisResult& result, int normalityReference, SingleMatrix& table);
+
+// The normality verdict and the method of each series.
+void ClassifyErrors(AnalysisResult& result);
+
+// The degrees of freedom (n − 1), the one-tail probability of an accepted
+// two-sided level (see rules.h), the t value and its low-accuracy warning.
+template <typename T>
+void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel);
+
+// The bias, standard deviation and half-widths of a sorted series with the
+// result's t value: by normal theory, by the trimmed mean and the jackknife
+// (progress(j) after each of its passes), or by the series' method.
+template <typename T>
+void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result);
+template <typename T>
+void MeasureDistributionFree(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
+                             const std::function<void(int pass)>& progress = {});
+template <typename T>
+void MeasureErrors(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
+                   const std::function<void(int pass)>& progress = {});
+
+// The tolerance table loaded for n observations into `table`, calling
+// onRowLoaded(i, rows) after each row i of its `rows`.
+void LoadToleranceTable(SingleMatrix& table, float n, const std::function<void(int row, int rows)>& onRowLoaded = {});
+
+// The tolerance factor for the chosen confidence (1..4) and proportion (1..5)
+// from a loaded table (the row nearest to n, or the limit row beyond 1000);
+// returns the number of the nearest row.
+template <typename T>
+float SetToleranceFactor(AnalysisResult& result, int confidenceReference, int proportionReference,
+                         const SingleMatrix& table);
+
+// Per series: the tolerance half-width, the mean square error and the bias verdict.
+template <typename T>
+void FinishErrors(AnalysisResult& result);
+
+}  // namespace errscope

@@ -1,0 +1,2 @@
+// A stage that runs a kernel itself instead of the analysis's step: refused.
+#include "stats/shell_sort.h"
