@@ -208,8 +208,8 @@ TEST(ValueTypeKernels, TheFloatInstantiationGivesTheFastJackknifesBits) {
     std::vector<float> values(n);
     for (float& v : values) v = skewed(random) * 10 - 3;
     std::sort(values.begin(), values.end());
-    const JackknifeResult fast = Jackknife(values);
-    const BasicJackknifeResult<float> plain = PlainJackknife<float>(values, {}, PlainPasses::Literal);
+    const JackknifeResult<float> fast = Jackknife<float>(values);
+    const JackknifeResult<float> plain = Jackknife<float>(values, {}, JackknifeMethod::Literal);
     EXPECT_EQ(plain.wholeStdDev, fast.wholeStdDev);
     EXPECT_EQ(plain.stdDev, fast.stdDev);
   }

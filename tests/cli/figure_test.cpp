@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/analysis.h"
+#include "analysis/run_analysis.h"
+#include "analysis/steps.h"
 #include "cli/data_input.h"
 #include "cli/figure_layout.h"
 #include "cli_run.h"
@@ -125,16 +126,26 @@ TEST(Figure, ThePointsAreTheProgramsErrorSeries) {
     ASSERT_EQ(runCli({"-s", "3", "-t", tested, "--plot", svgPath, trees()}).status, 0);
     const Svg svg = parseSvg(contents(svgPath));
 
-    // The same analysis, through the program's own reading and kernels.
+    // The same analysis, through the program's own reading and steps.
     DataTable table = OpenDataTable({trees(), std::nullopt, {}});
-    ReadDataValues(trees(), table, false);
-    AnalysisReport report;
-    report.file = trees();
-    report.standard = {3, "3"};
-    report.tested = {std::stoi(tested), tested};
-    report.normalityLevel = ".05";
-    report.analysis = Analyse(table.columns[2], table.columns[static_cast<std::size_t>(std::stoi(tested) - 1)], {});
-    const FigureLayout layout = LayOutFigure(report, {});
+    ReadDataValues(trees(), table, Precision::Single);
+    const std::vector<float> standard(table.columns[2].begin(), table.columns[2].end());
+    const std::vector<double>& testedColumn = table.columns[static_cast<std::size_t>(std::stoi(tested) - 1)];
+    const std::vector<float> testedValues(testedColumn.begin(), testedColumn.end());
+    AnalysisSeries<float> series;
+    const AnalysisResult result = RunAnalysis<float>({trees(), {3, "3"}, {std::stoi(tested), tested}, {}},
+                                                     standard, testedValues, series);
+    FigureData data;
+    data.standard.assign(standard.begin(), standard.end());
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+      const ObservationErrors<float> errors = ComputeObservationErrors<float>(standard[i], testedValues[i]);
+      data.absoluteErrors.push_back(errors.absolute);
+      data.percentErrors.push_back(errors.percent);
+    }
+    data.absoluteSorted.assign(series.absolute.begin(), series.absolute.end());
+    data.percentSorted.assign(series.percent.begin(), series.percent.end());
+    data.scores.assign(series.scores.begin(), series.scores.end());
+    const FigureLayout layout = LayOutFigure(result, data, {});
 
     std::vector<std::pair<double, double>> expected;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -143,10 +154,10 @@ TEST(Figure, ThePointsAreTheProgramsErrorSeries) {
       for (std::size_t i = 0; i < c.x->size(); ++i)
         expected.emplace_back(layout.frames[k].px((*c.x)[i]) * 0.75, layout.frames[k].py((*c.y)[i]) * 0.75);
     }
-    EXPECT_EQ(layout.content[0].y, &report.analysis.absolute.sorted);
-    EXPECT_EQ(layout.content[1].x, &report.analysis.percent.normalScores);
-    EXPECT_EQ(layout.content[2].x, &report.analysis.standard);
-    EXPECT_EQ(layout.content[3].y, &report.analysis.percent.errors);
+    EXPECT_EQ(layout.content[0].y, &data.absoluteSorted);
+    EXPECT_EQ(layout.content[1].x, &data.scores);
+    EXPECT_EQ(layout.content[2].x, &data.standard);
+    EXPECT_EQ(layout.content[3].y, &data.percentErrors);
 
     std::vector<std::pair<double, double>> drawn = svg.points;
     ASSERT_EQ(drawn.size(), expected.size());

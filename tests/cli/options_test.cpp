@@ -72,10 +72,10 @@ TEST(CommandLineOptions, LevelsAreMatchedByValueAndDefaultsAreTheDialoguesCommon
   };
   const ParsedCommandLine defaults = parse({"-s", "1", "-t", "2", "f.dat"});
   ASSERT_TRUE(defaults.options);
-  EXPECT_EQ(defaults.options->normalityColumn, 6);
-  EXPECT_EQ(defaults.options->twoSidedLevel, 0.05);
-  EXPECT_EQ(defaults.options->confidenceChoice, 3);
-  EXPECT_EQ(defaults.options->proportionChoice, 3);
+  EXPECT_EQ(defaults.options->choices.normalityReference, 6);
+  EXPECT_EQ(defaults.options->choices.twoSidedLevel, 0.05);
+  EXPECT_EQ(defaults.options->choices.confidenceReference, 3);
+  EXPECT_EQ(defaults.options->choices.proportionReference, 3);
   EXPECT_EQ(defaults.options->format, OutputFormat::Screen);
 
   struct Case {
@@ -86,15 +86,15 @@ TEST(CommandLineOptions, LevelsAreMatchedByValueAndDefaultsAreTheDialoguesCommon
     SCOPED_TRACE(c.level);
     const ParsedCommandLine parsed = parse({"-s", "1", "-t", "2", "--normality-level", c.level, "f.dat"});
     ASSERT_TRUE(parsed.options);
-    EXPECT_EQ(parsed.options->normalityColumn, c.column);
+    EXPECT_EQ(parsed.options->choices.normalityReference, c.column);
   }
   const ParsedCommandLine gnu = parse({"--standard=volume", "-t", "girth,height", "-t4", "--confidence=0.99",
                                        "--proportion", ".999", "--format=csv", "-q", "f.dat"});
   ASSERT_TRUE(gnu.options);
   EXPECT_EQ(gnu.options->standard, "volume");
   EXPECT_EQ(gnu.options->tested, (std::vector<std::string>{"girth", "height", "4"}));
-  EXPECT_EQ(gnu.options->confidenceChoice, 4);
-  EXPECT_EQ(gnu.options->proportionChoice, 5);
+  EXPECT_EQ(gnu.options->choices.confidenceReference, 4);
+  EXPECT_EQ(gnu.options->choices.proportionReference, 5);
   EXPECT_EQ(gnu.options->format, OutputFormat::Csv);
   EXPECT_TRUE(gnu.options->quiet);
 }

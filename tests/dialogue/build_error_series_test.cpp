@@ -67,7 +67,7 @@ TEST(SortErrorSeries, TimeAcrossMidnightUsesTheOverflowMark) {
   f.clock.readings = {86399.99f, 0.01f};
   f.state.RowCount = 2;
   f.state.AbsoluteErrors.create(2);
-  SortErrorSeries(f.state, f.console, "DA");
+  SortErrorSeries(f.state, f.console, ErrorSeries::Absolute);
   EXPECT_EQ(f.row(1), "The first sort took  %-86399.9800 seconds to run.");
 }
 

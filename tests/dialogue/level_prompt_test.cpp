@@ -1,5 +1,6 @@
-// The two-sided probability level, run in-process: the tail probability and
-// degrees of freedom it leaves for the accuracy stages.
+// The two-sided probability level, run in-process: the tail probability,
+// degrees of freedom and t value it leaves in the result for the accuracy
+// stages.
 #include "dialogue/level_prompt.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,10 @@ TEST(AskTwoSidedLevel, TailProbabilityIsHalfTheLevel) {
     SCOPED_TRACE(c.answer);
     StageFixture f(std::string(c.answer) + "\n");
     f.state.RowCount = 31;
+    testing::beginResult(f.state);
     AskTwoSidedLevel(f.state, f.console);
-    EXPECT_EQ(f.state.TailProbability, c.tail);
-    EXPECT_EQ(f.state.DegreesOfFreedom, 30);
+    EXPECT_EQ(f.state.Result.tailProbability, c.tail);
+    EXPECT_EQ(f.state.Result.degreesOfFreedom, 30);
     EXPECT_EQ(f.state.Answer, c.answer);
     EXPECT_EQ(f.terminal.waits.size(), 1u);
   }
@@ -55,14 +57,37 @@ TEST(AskTwoSidedLevel, LevelsWithoutATailBetweenZeroAndAHalfAreAskedAgain) {
     SCOPED_TRACE(c.answer);
     StageFixture f(std::string(c.answer) + "\n.1\n");
     f.state.RowCount = 6;
+    testing::beginResult(f.state);
     AskTwoSidedLevel(f.state, f.console);
-    EXPECT_EQ(f.state.TailProbability, c.refused ? 0.05f : c.tail);
-    EXPECT_EQ(f.state.DegreesOfFreedom, 5);
+    EXPECT_EQ(f.state.Result.tailProbability, c.refused ? 0.05f : c.tail);
+    EXPECT_EQ(f.state.Result.degreesOfFreedom, 5);
     EXPECT_EQ(f.row(2), "ENTER THE TWO-SIDED PROBABILITY LEVEL (DEFAULT=.05) --> ? " + std::string(c.answer));
     EXPECT_EQ(f.row(3), c.refused ? "The level must lie between 0 and 1." : "");
     if (c.refused) {
       EXPECT_EQ(f.row(4), "ENTER THE TWO-SIDED PROBABILITY LEVEL (DEFAULT=.05) --> ? .1");
     }
+  }
+}
+
+// The t value of the four-term Cornish–Fisher expansion (Abramowitz & Stegun
+// 26.7.5, to three decimals) for the typed level and RowCount − 1 degrees of
+// freedom; the rows differ in one of the two at a time.
+TEST(AskTwoSidedLevel, SetsTheTValueOfTheLevelAndTheDegreesOfFreedom) {
+  struct Case {
+    const char* answer;
+    float rows;
+    double t;
+  };
+  const std::vector<Case> cases = {{".1", 11, 1.813}, {"", 11, 2.229}, {".01", 11, 3.170},
+                                   {"", 31, 2.043},   {"", 3, 4.273}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.answer << ", rows " << c.rows);
+    StageFixture f(std::string(c.answer) + "\n");
+    f.state.RowCount = c.rows;
+    testing::beginResult(f.state);
+    AskTwoSidedLevel(f.state, f.console);
+    EXPECT_NEAR(f.state.Result.tValue, c.t, 0.0005);
+    EXPECT_EQ(f.state.Result.lowDegreesOfFreedom, c.rows <= 6);
   }
 }
 

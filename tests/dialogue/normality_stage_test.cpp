@@ -26,7 +26,8 @@ TEST(ComputeNormalityCorrelation, ProgressLineRewrittenInPlaceThenErased) {
   f.console.locate(7, 1);
   f.console.print(std::string(79, 'X'));  // the line is not cleared between elements
 
-  EXPECT_FALSE(ComputeNormalityCorrelation(f.state, f.console));
+  ComputeNormalityCorrelation(f.state, f.console, f.state.Result.absolute);
+  EXPECT_FALSE(f.state.Result.absolute.noSpread);
 
   const std::string first = "Calculating correlation coefficent ( 1 ):  1 ";
   EXPECT_EQ(f.terminal.progressRows,
@@ -36,7 +37,7 @@ TEST(ComputeNormalityCorrelation, ProgressLineRewrittenInPlaceThenErased) {
   EXPECT_EQ(f.row(7), "");
   EXPECT_EQ(f.console.row(), 8);
   EXPECT_EQ(f.console.screen().col(), 1);
-  EXPECT_NEAR(f.state.CorrelationR, 1, 1e-6);
+  EXPECT_NEAR(f.state.Result.absolute.r, 1, 1e-6);
   EXPECT_NEAR(f.state.NormalScores(1), -0.8191, 5e-5);
   EXPECT_EQ(f.state.NormalScores(2), 0);
   EXPECT_NEAR(f.state.NormalScores(3), 0.8191, 5e-5);
@@ -47,7 +48,7 @@ TEST(ComputeNormalityCorrelation, NumbersInTheProgressLine) {
   f.putWorkErrors({-0.5f, 0.25f, 0.25f, 10});
   f.state.ProgressRow = 3;
   f.terminal.progressRow = 3;
-  ComputeNormalityCorrelation(f.state, f.console);
+  ComputeNormalityCorrelation(f.state, f.console, f.state.Result.percent);
   // Mean 2.5: squared deviations 9, 5.0625, 5.0625, 56.25.
   ASSERT_EQ(f.terminal.progressRows.size(), 4u);
   EXPECT_EQ(f.terminal.progressRows[0], "Calculating correlation coefficent ( 1 ):  9");
@@ -57,13 +58,13 @@ TEST(ComputeNormalityCorrelation, NumbersInTheProgressLine) {
 
 // --- The table and its level menu -------------------------------------------------
 
-TEST(LoadNormalityTable, PrintsReadingAndFillsTheWorkingColumns) {
-  StageFixture f;
-  f.console.locate(9, 1);
-
-  LoadNormalityTable(f.state, f.console, 60);
-  EXPECT_EQ(f.row(9), "Reading...");
-  EXPECT_EQ(f.console.row(), 10);
+// The working table is filled afresh, from the first built-in row, for the
+// RowCount of each run.
+TEST(SelectCriticalR, FillsTheWorkingTableForTheRowCount) {
+  StageFixture f("6\n6\n");
+  f.state.RowCount = 60;
+  testing::beginResult(f.state);
+  SelectCriticalR(f.state, f.console);
   const SingleMatrix& t = f.state.NormalityTable;
   EXPECT_EQ(t.rowUpper(), 58);
   EXPECT_EQ(t.colUpper(), 17);
@@ -73,8 +74,9 @@ TEST(LoadNormalityTable, PrintsReadingAndFillsTheWorkingColumns) {
   EXPECT_EQ(t(1, 6), 0.879f);
   EXPECT_EQ(t(58, 6), 0.987f);
 
-  // A later load starts afresh from the first built-in row.
-  LoadNormalityTable(f.state, f.console, 3);
+  f.state.RowCount = 3;
+  testing::beginResult(f.state);
+  SelectCriticalR(f.state, f.console);
   EXPECT_EQ(t(1, NormalityDistanceColumn), 0);
   EXPECT_EQ(t(2, NormalityDistanceColumn), 1);
   for (int j = 1; j <= NormalityRowCount; ++j) {
@@ -87,15 +89,17 @@ TEST(LoadNormalityTable, PrintsReadingAndFillsTheWorkingColumns) {
 }
 
 // The level menu for n observations, over a screen still showing the sorts.
-void selectCriticalR(StageFixture& f, float n) {
+void SelectCriticalRFor(StageFixture& f, float n) {
+  f.state.RowCount = n;
+  testing::beginResult(f.state);
   f.console.locate(12, 1);
   f.console.print("left over from the sorts");
-  SelectCriticalR(f.state, f.console, n);
+  SelectCriticalR(f.state, f.console);
 }
 
 TEST(SelectCriticalR, MenuOnAClearedScreen) {
   StageFixture f("6\n");
-  selectCriticalR(f, 5);
+  SelectCriticalRFor(f, 5);
   ASSERT_FALSE(f.terminal.waits.empty());
   EXPECT_EQ(f.terminal.waits.front(),
             "Probability levels available for normality check (.05 often used):\n"
@@ -106,7 +110,7 @@ TEST(SelectCriticalR, MenuOnAClearedScreen) {
                 std::string(21, '\n'));
   EXPECT_EQ(f.state.NearestTableRow, 3);
   EXPECT_EQ(f.state.NormalityLevelChoice, 6);
-  EXPECT_EQ(f.state.CriticalR, 0.879f);  // n = 5 at the .05 level
+  EXPECT_EQ(f.state.Result.criticalR, 0.879f);  // n = 5 at the .05 level
 }
 
 TEST(SelectCriticalR, ReferenceNumberRoundsHalfToEven) {
@@ -118,16 +122,16 @@ TEST(SelectCriticalR, ReferenceNumberRoundsHalfToEven) {
                                    {"2", 0.866f}, {"15.4", 1.0f},  {"3", 0.867f}};
   for (const Case& c : cases) {
     StageFixture f(std::string(c.answer) + "\n");
-    selectCriticalR(f, 3);
-    EXPECT_EQ(f.state.CriticalR, c.criticalR) << c.answer;
+    SelectCriticalRFor(f, 3);
+    EXPECT_EQ(f.state.Result.criticalR, c.criticalR) << c.answer;
   }
 }
 
 TEST(SelectCriticalR, RefusesNumbersThatNameNoLevel) {
   StageFixture f("1\n16\n\n1E30\n-3\n15.5\n7\n");
-  selectCriticalR(f, 3);
+  SelectCriticalRFor(f, 3);
   EXPECT_EQ(f.state.NormalityLevelChoice, 7);
-  EXPECT_EQ(f.state.CriticalR, 0.891f);
+  EXPECT_EQ(f.state.Result.criticalR, 0.891f);
   const std::string screen = f.screenText();
   std::size_t refusals = 0;
   for (std::size_t at = 0; (at = screen.find("Please enter a reference no. from 2 to 15.", at)) != std::string::npos; ++at)
@@ -142,21 +146,23 @@ TEST(ClassifyNormality, EqualToTheCriticalValueIsNormal) {
     float r;
     bool noSpread;
     const char* flag;
+    Normality normality;
   };
   const float critical = 0.879f;
-  const std::vector<Case> cases = {{critical, false, "N"},
-                                   {std::nextafter(critical, 0.0f), false, "Y"},
-                                   {0.99f, false, "N"},
-                                   {0.5f, false, "Y"},
-                                   {0.0f, true, "N"}};
+  const std::vector<Case> cases = {{critical, false, "N", Normality::Normal},
+                                   {std::nextafter(critical, 0.0f), false, "Y", Normality::NonNormal},
+                                   {0.99f, false, "N", Normality::Normal},
+                                   {0.5f, false, "Y", Normality::NonNormal},
+                                   {0.0f, true, "N", Normality::NoSpread}};
   for (const Case& c : cases) {
     AnalysisState state;
-    state.CriticalR = critical;
-    state.AbsoluteR = c.r;
-    state.AbsoluteNoSpread = c.noSpread;
-    state.RelativeR = 1;
+    state.Result.criticalR = critical;
+    state.Result.absolute.r = c.r;
+    state.Result.absolute.noSpread = c.noSpread;
+    state.Result.percent.r = 1;
     ClassifyNormality(state);
     EXPECT_EQ(state.AbsoluteNonNormal, c.flag) << c.r;
+    EXPECT_EQ(state.Result.absolute.normality, c.normality) << c.r;
     EXPECT_EQ(state.RelativeNonNormal, "N");
   }
 }
@@ -173,11 +179,11 @@ TEST(RunNormalityTest, BothSeriesThenTheMenuThenTheFlags) {
   ASSERT_EQ(f.terminal.progressRows.size(), 10u);  // n redraws per series
   EXPECT_EQ(f.terminal.progressRows[4].substr(0, 40), "Calculating correlation coefficent ( 5 )");
   EXPECT_EQ(f.terminal.progressRows[9].substr(0, 40), "Calculating correlation coefficent ( 5 )");
-  EXPECT_NEAR(f.state.AbsoluteR, 0.9983, 5e-5);
-  EXPECT_NEAR(f.state.RelativeR, 0.7261, 5e-4);
-  EXPECT_FALSE(f.state.AbsoluteNoSpread);
-  EXPECT_FALSE(f.state.RelativeNoSpread);
-  EXPECT_EQ(f.state.CriticalR, 0.879f);
+  EXPECT_NEAR(f.state.Result.absolute.r, 0.9983, 5e-5);
+  EXPECT_NEAR(f.state.Result.percent.r, 0.7261, 5e-4);
+  EXPECT_FALSE(f.state.Result.absolute.noSpread);
+  EXPECT_FALSE(f.state.Result.percent.noSpread);
+  EXPECT_EQ(f.state.Result.criticalR, 0.879f);
   EXPECT_EQ(f.state.AbsoluteNonNormal, "N");
   EXPECT_EQ(f.state.RelativeNonNormal, "Y");
   // WorkErrors and NormalScores are left with the percent errors' run.
@@ -189,10 +195,10 @@ TEST(RunNormalityTest, SeriesWithoutSpreadIsNormal) {
   StageFixture f("15\n");
   f.putErrorSeries({2, 2, 2, 2}, {-1, 0, 0, 9});
   RunNormalityTest(f.state, f.console);
-  EXPECT_TRUE(f.state.AbsoluteNoSpread);
-  EXPECT_EQ(f.state.AbsoluteR, 1);
+  EXPECT_TRUE(f.state.Result.absolute.noSpread);
+  EXPECT_EQ(f.state.Result.absolute.r, 1);
   EXPECT_EQ(f.state.AbsoluteNonNormal, "N");
-  EXPECT_FALSE(f.state.RelativeNoSpread);
+  EXPECT_FALSE(f.state.Result.percent.noSpread);
   EXPECT_EQ(f.state.RelativeNonNormal, "Y");
 }
 

@@ -20,10 +20,19 @@ using testing::StageFixture;
 
 // The state the stage leaves for n observations with the two reference
 // numbers typed.
-AnalysisState selectFor(float n, int confidence, int proportion) {
+AnalysisState SelectFor(float n, int confidence, int proportion) {
   StageFixture f(std::to_string(confidence) + "\n" + std::to_string(proportion) + "\n");
-  SelectToleranceFactor(f.state, f.console, n);
+  f.state.RowCount = n;
+  testing::beginResult(f.state);
+  SelectToleranceFactor(f.state, f.console);
   return f.state;
+}
+
+// The stage run for n observations on a fixture.
+void SelectToleranceFactorFor(StageFixture& f, float n) {
+  f.state.RowCount = n;
+  testing::beginResult(f.state);
+  SelectToleranceFactor(f.state, f.console);
 }
 
 TEST(SelectToleranceFactor, FactorsForSampleSizes) {
@@ -44,8 +53,8 @@ TEST(SelectToleranceFactor, FactorsForSampleSizes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "n = " << c.n << ", choices " << c.confidence << "/" << c.proportion);
-    const AnalysisState state = selectFor(c.n, c.confidence, c.proportion);
-    EXPECT_EQ(state.ToleranceFactor, c.factor);
+    const AnalysisState state = SelectFor(c.n, c.confidence, c.proportion);
+    EXPECT_EQ(state.Result.toleranceFactor, c.factor);
     EXPECT_EQ(state.ToleranceConfidenceChoice, c.confidence);
     EXPECT_EQ(state.ToleranceProportionChoice, c.proportion);
   }
@@ -64,9 +73,9 @@ TEST(SelectToleranceFactor, NearestRowKeepsTheSmallerSampleOnATie) {
                                    {1000, 1000, 1.169f}, {1001, 1001, 1.150f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "n = " << c.n);
-    const AnalysisState state = selectFor(c.n, 1, 1);
+    const AnalysisState state = SelectFor(c.n, 1, 1);
     EXPECT_EQ(BuiltInToleranceRow(static_cast<int>(state.NearestTableRow))[0], c.tabledSize);
-    EXPECT_EQ(state.ToleranceFactor, c.factor);
+    EXPECT_EQ(state.Result.toleranceFactor, c.factor);
   }
   // Between tabled sizes: 103 lies halfway between 102 and 104, 975 halfway
   // between 950 and 1000.
@@ -74,10 +83,10 @@ TEST(SelectToleranceFactor, NearestRowKeepsTheSmallerSampleOnATie) {
                                                         {182, 180}, {183, 185}, {975, 950}};
   for (const auto& [n, tabledSize] : between) {
     SCOPED_TRACE(::testing::Message() << "n = " << n);
-    const AnalysisState state = selectFor(n, 1, 1);
+    const AnalysisState state = SelectFor(n, 1, 1);
     const int row = static_cast<int>(state.NearestTableRow);
     EXPECT_EQ(BuiltInToleranceRow(row)[0], tabledSize);
-    EXPECT_EQ(state.ToleranceFactor, BuiltInToleranceRow(row)[1]);
+    EXPECT_EQ(state.Result.toleranceFactor, BuiltInToleranceRow(row)[1]);
   }
 }
 
@@ -86,12 +95,12 @@ TEST(SelectToleranceFactor, NearestRowKeepsTheSmallerSampleOnATie) {
 TEST(SelectToleranceFactor, LargeSamplesTakeTheLimitRow) {
   for (const float n : {1001.0f, 1024.0f, 1500.0f, 5460.0f, 32767.0f})
     for (int confidence = 1; confidence <= ToleranceConfidenceLevels; ++confidence)
-      EXPECT_EQ(selectFor(n, confidence, 3).ToleranceFactor, 1.960f) << "n = " << n << ", confidence " << confidence;
+      EXPECT_EQ(SelectFor(n, confidence, 3).Result.toleranceFactor, 1.960f) << "n = " << n << ", confidence " << confidence;
 }
 
 TEST(SelectToleranceFactor, ProgressLineShowsThePercentageLoaded) {
   StageFixture f("3\n3\n");
-  SelectToleranceFactor(f.state, f.console, 30);
+  SelectToleranceFactorFor(f, 30);
   ASSERT_EQ(f.terminal.progressRows.size(), static_cast<std::size_t>(ToleranceRowCount));
   EXPECT_EQ(f.terminal.progressRows[0], "        Completed:   0.52%");
   EXPECT_EQ(f.terminal.progressRows[96], "        Completed:  50.00%");
@@ -101,11 +110,11 @@ TEST(SelectToleranceFactor, ProgressLineShowsThePercentageLoaded) {
 TEST(SelectToleranceFactor, SetsTheChoicesTheRowAndTheFactor) {
   StageFixture f("4\n5\n");
   f.state.NearestTableRow = 7;  // left over from the normality table
-  SelectToleranceFactor(f.state, f.console, 30);
+  SelectToleranceFactorFor(f, 30);
   EXPECT_EQ(f.state.ToleranceConfidenceChoice, 4);
   EXPECT_EQ(f.state.ToleranceProportionChoice, 5);
   EXPECT_EQ(f.state.NearestTableRow, 29.0f);
-  EXPECT_EQ(f.state.ToleranceFactor, 4.768f);
+  EXPECT_EQ(f.state.Result.toleranceFactor, 4.768f);
   EXPECT_EQ(f.row(1), "*** PLEASE WAIT ***");
   EXPECT_EQ(f.row(2), "");
   EXPECT_EQ(f.console.row(), 3);
@@ -113,28 +122,28 @@ TEST(SelectToleranceFactor, SetsTheChoicesTheRowAndTheFactor) {
 
 TEST(SelectToleranceFactor, LargeSampleUsesTheLimitRow) {
   StageFixture f("1\n3\n");
-  SelectToleranceFactor(f.state, f.console, 5460);
-  EXPECT_EQ(f.state.ToleranceFactor, 1.960f);
+  SelectToleranceFactorFor(f, 5460);
+  EXPECT_EQ(f.state.Result.toleranceFactor, 1.960f);
 }
 
 TEST(SelectToleranceFactor, MenusRefuseNumbersOutsideTheirRange) {
   // 7 is no confidence reference no., 2.5 reads as 2; 6 is no proportion number.
   StageFixture f("7\n2.5\n6\n3\n");
-  SelectToleranceFactor(f.state, f.console, 30);
+  SelectToleranceFactorFor(f, 30);
   EXPECT_EQ(f.state.ToleranceConfidenceChoice, 2);
   EXPECT_EQ(f.state.ToleranceProportionChoice, 3);
-  EXPECT_EQ(f.state.ToleranceFactor, 2.413f);
+  EXPECT_EQ(f.state.Result.toleranceFactor, 2.413f);
   ASSERT_EQ(f.terminal.waits.size(), 4u);
   testing::expectGoldenFile(f.terminal.waits.back(), "dialogue/golden/tolerance_menus.txt");
 }
 
 TEST(SelectToleranceFactor, AnswerThatIsNoNumberIsRedoneFromStart) {
   StageFixture f("x\n3\n3\n");
-  SelectToleranceFactor(f.state, f.console, 30);
+  SelectToleranceFactorFor(f, 30);
   ASSERT_EQ(f.terminal.waits.size(), 3u);
   EXPECT_NE(f.terminal.waits[1].find("\nRedo from start\nEnter the reference no. for the probability level"),
             std::string::npos);
-  EXPECT_EQ(f.state.ToleranceFactor, 2.549f);
+  EXPECT_EQ(f.state.Result.toleranceFactor, 2.549f);
 }
 
 }  // namespace

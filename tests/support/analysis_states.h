@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/steps.h"
 #include "core/arrays.h"
 #include "core/text_util.h"
 #include "dialogue/analysis_state.h"
@@ -40,11 +41,15 @@ inline void chooseFields(AnalysisState& state, float standard, float tested) {
   state.TestedField = tested;
 }
 
-// The two-sided level prompt answered with the default .05.
-inline void putDefaultLevel(AnalysisState& state) {
-  state.DegreesOfFreedom = state.RowCount - 1;
-  state.TailProbability = 0.025f;
+// The pass's result begun for RowCount observations (the fields chosen).
+inline void beginResult(AnalysisState& state) {
+  state.Result = BeginAnalysis(Precision::Single, state.DataFileTyped, {}, {},
+                               static_cast<std::size_t>(state.RowCount));
 }
+
+// The two-sided level prompt answered with the default .05: the degrees of
+// freedom, the one-tail probability .025 and the t value.
+inline void putDefaultLevel(AnalysisState& state) { SetTwoSidedLevel<float>(state.Result, 0); }
 
 // `array` re-created as 0..values.size() holding the values from element 1.
 inline void putSeries(SingleArray& array, const std::vector<float>& values) {

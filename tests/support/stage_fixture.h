@@ -5,7 +5,7 @@
 //
 //   StageFixture f("3\n3\n");                 // the typed answers
 //   f.putWorkErrors({1, 2, 10});              // a stage's input in the state
-//   SelectToleranceFactor(f.state, f.console, 30);
+//   SelectToleranceFactor(f.state, f.console);
 //   f.row(1), f.terminal.waits, f.terminal.progressRows, f.clock.readings ...
 #include <filesystem>
 #include <string>
@@ -33,6 +33,7 @@ class StageFixture : public ScriptedConsole {
     putDataFile(state, dir.write("data.dat", text), rows, fields);
     chooseFields(state, standard, tested);
     createSeriesArrays(state);
+    beginResult(state);
   }
 
   // The input of the stages that work on one series (its correlation, its
@@ -40,6 +41,7 @@ class StageFixture : public ScriptedConsole {
   // created, RowCount n and the default level.
   void putWorkErrors(const std::vector<float>& sorted) {
     state.RowCount = static_cast<float>(sorted.size());
+    beginResult(state);
     putDefaultLevel(state);
     putSeries(state.WorkErrors, sorted);
     state.NormalScores.create(state.RowCount);
@@ -49,6 +51,7 @@ class StageFixture : public ScriptedConsole {
   // and WorkErrors and NormalScores created.
   void putErrorSeries(const std::vector<float>& absolute, const std::vector<float>& relative) {
     state.RowCount = static_cast<float>(absolute.size());
+    beginResult(state);
     putSeries(state.AbsoluteErrors, absolute);
     putSeries(state.RelativeErrors, relative);
     state.WorkErrors.create(state.RowCount);

@@ -69,7 +69,7 @@ TEST(NormalityRows, LevelZeroIsTheCoefficientOfOneOutlier) {
     const auto n = static_cast<std::size_t>(r[0]);
     std::vector<float> values(n, 0.0f), scores(n);
     values.back() = 1;
-    EXPECT_NEAR(CorrelateWithNormalScores(values, scores).r, r[1], 0.001) << "n = " << n;
+    EXPECT_NEAR(CorrelateWithNormalScores<float>(values, scores).r, r[1], 0.001) << "n = " << n;
   }
 }
 
