@@ -1,6 +1,7 @@
 #include "curses/curses_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -188,6 +189,12 @@ bool inputGone() {
   return ::tcgetattr(STDIN_FILENO, &modes) != 0;
 }
 
+// Bytes received from the terminal and not read yet.
+int bytesWaiting() {
+  int count = 0;
+  return ::ioctl(STDIN_FILENO, FIONREAD, &count) == 0 ? std::max(count, 0) : 0;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
@@ -255,21 +262,25 @@ void CursesTerminal::draw(const Screen& screen) {
   getmaxyx(stdscr, rows, cols);
   if (rows < Screen::Rows || cols < Screen::Cols) {
     drawSizeMessage(rows, cols);
+    drawn_.invalidate();
     drawnRevision_ = 0;
     return;
   }
   if (sizeMessageShown_) {
     wclear(stdscr);
+    drawn_.invalidate();
     sizeMessageShown_ = false;
   }
-  std::array<cchar_t, Screen::Cols + 1> line{};
-  for (int r = 1; r <= Screen::Rows; ++r) {
-    for (int c = 1; c <= Screen::Cols; ++c) {
-      const Cell& cell = screen.cell(r, c);
+  // Only the cells that changed go to the window (and curses sends only
+  // those to the terminal): a typed character is one cell, not 2,000.
+  std::array<cchar_t, Screen::Cols> line{};
+  for (const CellSpan& span : drawn_.update(screen)) {
+    for (int c = span.first; c <= span.last; ++c) {
+      const Cell& cell = screen.cell(span.row, c);
       const wchar_t text[2] = {shown_[cell.ch], L'\0'};
-      setcchar(&line[c - 1], text, cell.colour >= 8 ? WA_BOLD : WA_NORMAL, 0, nullptr);
+      setcchar(&line[c - span.first], text, cell.colour >= 8 ? WA_BOLD : WA_NORMAL, 0, nullptr);
     }
-    mvwadd_wchnstr(stdscr, r - 1, 0, line.data(), Screen::Cols);
+    mvwadd_wchnstr(stdscr, span.row - 1, span.first - 1, line.data(), span.last - span.first + 1);
   }
   wmove(stdscr, screen.row() - 1, std::min(screen.col(), Screen::Cols) - 1);
   wrefresh(stdscr);
@@ -289,8 +300,33 @@ void CursesTerminal::present(const Screen& screen, bool force) {
 
 void CursesTerminal::redrawAfterResize(const Screen& screen) {
   wclear(stdscr);
+  drawn_.invalidate();
   prepareLeaveSequence();
   draw(screen);
+}
+
+int CursesTerminal::readCode(const Screen& screen, int waitMs) {
+  // While the size message stands, the screen is drawn only by a resize.
+  const bool screenShown = !sizeMessageShown_;
+  if (screenShown) present(screen, false);
+  // Bytes the terminal has sent already are read without asking whether one
+  // is there (a poll per byte would double the cost of a paste).  A read
+  // that returns a plain byte uses up one of them: when curses reads ahead
+  // for a key sequence that does not match, it keeps the bytes and returns
+  // them one by one.  A decoded key may have used several: count again.
+  if (typedAhead_ == 0) typedAhead_ = bytesWaiting();
+  if (typedAhead_ > 0) {
+    wtimeout(stdscr, -1);
+    const int code = wgetch(stdscr);
+    typedAhead_ = code == ERR || code >= KEY_MIN ? 0 : typedAhead_ - 1;
+    if (code != ERR) return code;
+  }
+  wtimeout(stdscr, 0);
+  const int code = wgetch(stdscr);
+  if (code != ERR) return code;
+  if (screenShown && screen.revision() != drawnRevision_) draw(screen);
+  wtimeout(stdscr, waitMs);
+  return wgetch(stdscr);
 }
 
 std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
@@ -300,14 +336,13 @@ std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
   // continues, but the read it was blocked in does not return for it.
   constexpr auto WakeUp = std::chrono::milliseconds(200);
   for (;;) {
-    if (const std::optional<Key> key = decoder_.take()) {
-      if (sizeMessageShown_) continue;  // the screen cannot be seen: keys would be typed blind
-      return key;
-    }
+    // While the window is too small the keys wait in the decoder, in the
+    // order typed, and take effect once the screen can be seen again.
+    if (!sizeMessageShown_)
+      if (const std::optional<Key> key = decoder_.take()) return key;
     const bool midKey = decoder_.midKey();
-    wtimeout(stdscr, midKey ? NextByteWaitMs : static_cast<int>(WakeUp.count()));
     const auto asked = steady_clock::now();
-    const int code = wgetch(stdscr);
+    const int code = readCode(screen, midKey ? NextByteWaitMs : static_cast<int>(WakeUp.count()));
     if (code == ERR) {
       if (midKey) {
         decoder_.timeOut();
@@ -337,7 +372,6 @@ std::optional<std::string> CursesTerminal::readLine(Screen& screen) {
   for (;;) {
     const std::optional<Key> key = nextKey(screen);
     if (!key) return std::nullopt;
-    const std::uint64_t before = screen.revision();
     switch (editor.apply(*key)) {
       case LineEditor::Step::Done:
         return editor.answer();
@@ -347,7 +381,6 @@ std::optional<std::string> CursesTerminal::readLine(Screen& screen) {
       case LineEditor::Step::Editing:
         break;
     }
-    if (screen.revision() != before) draw(screen);
   }
 }
 
@@ -359,6 +392,7 @@ bool CursesTerminal::waitKey(const Screen& screen) {
 void CursesTerminal::discardPendingInput() {
   if (!active_) return;
   flushinp();
+  typedAhead_ = 0;
   decoder_.reset();
 }
 
