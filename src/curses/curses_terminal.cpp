@@ -53,7 +53,7 @@ volatile std::sig_atomic_t handlerArmed = 0;
 SCREEN* session = nullptr;
 
 // Async-signal-safe: write(), tcsetattr() and raise() only.
-extern "C" void restoreTerminalAndReraise(int number) {
+extern "C" void RestoreTerminalAndReraise(int number) {
   if (handlerArmed) {
     const char* bytes = saved.leaveSequence.data();
     std::size_t left = saved.leaveLength;
@@ -72,7 +72,7 @@ extern "C" void restoreTerminalAndReraise(int number) {
   ::_exit(128 + number);
 }
 
-sigset_t endingSignalSet() {
+sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int s : EndingSignals) sigaddset(&set, s);
@@ -81,9 +81,9 @@ sigset_t endingSignalSet() {
 
 // Installed before curses starts, so curses keeps its own hands off them.
 // A signal the program was started with ignored stays ignored.
-void installSignalHandlers() {
+void InstallSignalHandlers() {
   struct sigaction action {};
-  action.sa_handler = restoreTerminalAndReraise;
+  action.sa_handler = RestoreTerminalAndReraise;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
@@ -93,12 +93,12 @@ void installSignalHandlers() {
   }
 }
 
-void removeSignalHandlers() {
+void RemoveSignalHandlers() {
   for (std::size_t i = 0; i < EndingSignals.size(); ++i)
     if (saved.replaced[i]) sigaction(EndingSignals[i], &saved.previous[i], nullptr);
 }
 
-void appendCapability(std::string& out, const char* name) {
+void AppendCapability(std::string& out, const char* name) {
   const char* cap = tigetstr(name);
   if (cap != nullptr && cap != reinterpret_cast<const char*>(-1)) out += cap;
 }
@@ -106,16 +106,16 @@ void appendCapability(std::string& out, const char* name) {
 // The bytes endwin() would send: cursor to the bottom-left corner, normal
 // attributes, visible cursor, keypad off, leave the alternate screen.  CAN
 // first abandons an escape sequence the signal may have cut in two.
-void prepareLeaveSequence() {
+void PrepareLeaveSequence() {
   std::string bytes = "\x18";
   const char* cup = tigetstr("cup");
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1)) {
     const char* move = tiparm(cup, LINES - 1, 0);
     if (move != nullptr) bytes += move;
   }
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(bytes, name);
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(bytes, name);
 
-  const sigset_t block = endingSignalSet();
+  const sigset_t block = EndingSignalSet();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &block, &before);
   saved.leaveLength = std::min(bytes.size(), saved.leaveSequence.size());
@@ -125,8 +125,8 @@ void prepareLeaveSequence() {
 
 // The glyph of a byte when the terminal's character set can show it in one
 // column, else '?'.
-wchar_t shownGlyph(unsigned char b) {
-  const auto glyph = static_cast<wchar_t>(cp437::glyph(b));
+wchar_t ShownGlyph(unsigned char b) {
+  const auto glyph = static_cast<wchar_t>(cp437::Glyph(b));
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   if (std::wcrtomb(bytes, glyph, &state) == static_cast<std::size_t>(-1)) return L'?';
@@ -134,7 +134,7 @@ wchar_t shownGlyph(unsigned char b) {
   return glyph;
 }
 
-std::vector<std::string> wrapWords(const std::string& text, int width) {
+std::vector<std::string> WrapWords(const std::string& text, int width) {
   std::vector<std::string> lines(1);
   std::size_t start = 0;
   while (start < text.size()) {
@@ -152,13 +152,13 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
 }
 
 // A terminal curses can drive moves the cursor to any cell.
-bool canAddressCursor() {
+bool CanAddressCursor() {
   const char* cup = tigetstr("cup");
   return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 // The keys curses decodes itself (keypad mode) that mean something in a line.
-Key cursesKey(int code) {
+Key CursesKey(int code) {
   switch (code) {
     case KEY_ENTER:
       return {KeyKind::Enter};
@@ -181,7 +181,7 @@ Key cursesKey(int code) {
 
 // True when the terminal is gone (hung up, closed) rather than a read having
 // been interrupted: curses reports both as ERR.
-bool inputGone() {
+bool InputGone() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) < 0) return errno != EINTR && errno != EAGAIN;
   if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
@@ -190,7 +190,7 @@ bool inputGone() {
 }
 
 // Bytes received from the terminal and not read yet.
-int bytesWaiting() {
+int BytesWaiting() {
   int count = 0;
   return ::ioctl(STDIN_FILENO, FIONREAD, &count) == 0 ? std::max(count, 0) : 0;
 }
@@ -202,20 +202,20 @@ CursesTerminal::CursesTerminal() {
   // Character classes only: number conversion must keep the "C" rules.
   std::setlocale(LC_CTYPE, "");
   for (int fd = 0; fd < 2; ++fd) saved.haveModes[fd] = ::tcgetattr(fd, &saved.modes[fd]) == 0;
-  installSignalHandlers();
+  InstallSignalHandlers();
 
   session = newterm(nullptr, stdout, stdin);
   if (session == nullptr) {
-    removeSignalHandlers();
+    RemoveSignalHandlers();
     throw std::runtime_error("cannot drive this terminal (check TERM)");
   }
   set_term(session);
-  if (!canAddressCursor()) {
+  if (!CanAddressCursor()) {
     // A dumb or hard-copy terminal: nothing has been drawn yet.
     endwin();
     delscreen(session);
     session = nullptr;
-    removeSignalHandlers();
+    RemoveSignalHandlers();
     throw std::runtime_error("cannot drive this terminal (check TERM)");
   }
   handlerArmed = 1;
@@ -226,8 +226,8 @@ CursesTerminal::CursesTerminal() {
   keypad(stdscr, TRUE);
   set_escdelay(100);
   curs_set(1);
-  prepareLeaveSequence();
-  for (int b = 0; b < 256; ++b) shown_[b] = shownGlyph(static_cast<unsigned char>(b));
+  PrepareLeaveSequence();
+  for (int b = 0; b < 256; ++b) shown_[b] = ShownGlyph(static_cast<unsigned char>(b));
   active_ = true;
 }
 
@@ -240,7 +240,7 @@ void CursesTerminal::restore() {
   active_ = false;
   endwin();
   handlerArmed = 0;
-  removeSignalHandlers();
+  RemoveSignalHandlers();
   delscreen(session);
   session = nullptr;
 }
@@ -250,7 +250,7 @@ void CursesTerminal::drawSizeMessage(int rows, int cols) {
   const std::string text = "ERRSCOPE needs a terminal of at least 80 columns by 25 rows; this one has " +
                            std::to_string(cols) + " columns by " + std::to_string(rows) +
                            " rows. Please enlarge the window.";
-  const auto lines = wrapWords(text, std::max(cols, 1));
+  const auto lines = WrapWords(text, std::max(cols, 1));
   for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i)
     mvwaddnstr(stdscr, i, 0, lines[i].c_str(), cols);
   wrefresh(stdscr);
@@ -301,7 +301,7 @@ void CursesTerminal::present(const Screen& screen, bool force) {
 void CursesTerminal::redrawAfterResize(const Screen& screen) {
   wclear(stdscr);
   drawn_.invalidate();
-  prepareLeaveSequence();
+  PrepareLeaveSequence();
   draw(screen);
 }
 
@@ -314,7 +314,7 @@ int CursesTerminal::readCode(const Screen& screen, int waitMs) {
   // that returns a plain byte uses up one of them: when curses reads ahead
   // for a key sequence that does not match, it keeps the bytes and returns
   // them one by one.  A decoded key may have used several: count again.
-  if (typedAhead_ == 0) typedAhead_ = bytesWaiting();
+  if (typedAhead_ == 0) typedAhead_ = BytesWaiting();
   if (typedAhead_ > 0) {
     wtimeout(stdscr, -1);
     const int code = wgetch(stdscr);
@@ -348,7 +348,7 @@ std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
         decoder_.timeOut();
         continue;
       }
-      if (inputGone()) return std::nullopt;
+      if (InputGone()) return std::nullopt;
       // A failed read (interrupted, or from a background process) is
       // retried after a pause, so that it cannot spin.
       if (steady_clock::now() - asked < WakeUp / 2) {
@@ -360,7 +360,7 @@ std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
     if (code == KEY_RESIZE)
       redrawAfterResize(screen);
     else if (code >= KEY_MIN)
-      decoder_.feedKey(cursesKey(code));
+      decoder_.feedKey(CursesKey(code));
     else
       decoder_.feed(static_cast<unsigned char>(code));
   }

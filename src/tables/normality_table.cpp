@@ -97,7 +97,7 @@ float NearestNormalityRow(const SingleMatrix& table) { return NearestTableRowOf(
 
 float CriticalValueFor(const SingleMatrix& table, float nearestRow, float n, int column) {
   ERRSCOPE_EXPECTS(column >= FirstLevelColumn && column <= LastLevelColumn);
-  const int row = n > LargestTabledSize ? NormalityRowCount : toWhole16(nearestRow);
+  const int row = n > LargestTabledSize ? NormalityRowCount : ToWhole16(nearestRow);
   return table(row, column);
 }
 

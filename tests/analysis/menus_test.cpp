@@ -40,10 +40,10 @@ TEST(Menus, EntriesAreTheLevelsTheLinesShow) {
       const MenuEntry& e = m.menu.entries[k];
       EXPECT_EQ(references[k], std::to_string(e.reference));
       EXPECT_EQ(levels[k], e.text);
-      EXPECT_EQ(convertNumber(e.text, Precision::Double).value, e.value) << e.text;
+      EXPECT_EQ(ConvertNumber(e.text, Precision::Double).value, e.value) << e.text;
       // The sentence of the result screen shows a proportion in percent.
       if (&m.menu == &ToleranceProportionMenu)
-        EXPECT_DOUBLE_EQ(convertNumber(e.shown, Precision::Double).value, 100 * e.value) << e.shown;
+        EXPECT_DOUBLE_EQ(ConvertNumber(e.shown, Precision::Double).value, 100 * e.value) << e.shown;
       else
         EXPECT_EQ(e.shown, e.text);
     }
