@@ -12,7 +12,10 @@
 #      (300 KB);
 #   4. the peak resident memory of a pass (16 MB);
 #   5. the command line on 100,000 observations, both series non-normal (in
-#      double precision, the default beyond the dialogue's limits; 1 s).
+#      double precision, the default beyond the dialogue's limits; 1 s);
+#   6. the kernels of double precision on 10^6 and 10^7 observations with
+#      t₂ errors, both series jackknifed, one thread (0.15 s and 2.5 s), and
+#      the radix sort against std::sort.
 # Each figure is printed next to its budget.  A figure over its budget is
 # reported; one over twice its budget fails the check (exit status 1), so the
 # check stays quiet on a slow or busy machine but catches a real regression.
@@ -60,6 +63,14 @@ while IFS=$'\t' read -r name precise message; do
   fi
   budget=100
   [[ $name == WholePass* ]] && budget=15
+  # The double path at size, one thread: 10^6 observations in 0.15 s, 10^7
+  # in 2.5 s, a stage within the whole (std::sort is the radix sort's
+  # reference, judged by the ratio below).
+  case $name in
+    BM_DoublePipeline/1000000 | BM_DoubleStage/*/1000000) budget=150 ;;
+    BM_DoublePipeline/10000000 | BM_DoubleStage/*/10000000) budget=2500 ;;
+  esac
+  [[ $name == BM_DoubleStage/StandardSort/* ]] && budget=$((budget * 4))
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')
@@ -80,6 +91,7 @@ ratio "jackknife: shared prefix / literal" BM_Jackknife/SharedPrefix BM_Jackknif
 ratio "number format / printf" BM_FormatNumber BM_FormatNumberPrintf 0.1
 ratio "\"###.##\" / printf" BM_TemplateProgress BM_TemplateProgressPrintf 0.1
 ratio "\"#####.####\" / printf" BM_TemplateTiming BM_TemplateTimingPrintf 0.1
+ratio "double sort, 10^7: radix / std::sort" BM_DoubleStage/RadixSort/10000000 BM_DoubleStage/StandardSort/10000000 0.5
 
 echo
 echo "== Whole pass of $build/errscope on the largest file"
