@@ -40,4 +40,4 @@ deps-test:
 	@bash scripts/install-deps.sh test
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-release
+	rm -rf build build-clang build-asan build-bench build-fuzz build-release

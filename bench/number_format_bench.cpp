@@ -22,7 +22,7 @@ constexpr int LargestSeries = 5460;
 // The percentages of the progress line, as the jackknife stores them.
 std::vector<float> progressValues() {
   std::vector<float> values;
-  for (int j = 0; j <= LargestSeries; ++j) values.push_back(store(divide(Ext{100} * j, LargestSeries)));
+  for (int j = 0; j <= LargestSeries; ++j) values.push_back(Store(Divide(Ext{100} * j, LargestSeries)));
   return values;
 }
 
@@ -32,9 +32,9 @@ std::vector<float> timingValues() {
   std::uint32_t state = 7u;
   for (int i = 0; i < 4096; ++i) {
     state = state * 1664525u + 1013904223u;  // linear congruential generator
-    const float t0 = store(Ext(state % 8640000u) / 100);
-    const float t1 = store(Ext{t0} + Ext(state >> 24) / 100);
-    values.push_back(store(Ext{t1} - t0));
+    const float t0 = Store(Ext(state % 8640000u) / 100);
+    const float t1 = Store(Ext{t0} + Ext(state >> 24) / 100);
+    values.push_back(Store(Ext{t1} - t0));
   }
   return values;
 }
@@ -68,21 +68,21 @@ void formatEach(benchmark::State& bench, const std::vector<float>& values, Forma
   bench.SetItemsProcessed(bench.iterations());
 }
 
-void BM_FormatNumber(benchmark::State& bench) { formatEach(bench, numberValues(), formatNumber); }
+void BM_FormatNumber(benchmark::State& bench) { formatEach(bench, numberValues(), FormatNumber); }
 void BM_FormatNumberPrintf(benchmark::State& bench) {
-  formatEach(bench, numberValues(), printf_reference::formatNumber);
+  formatEach(bench, numberValues(), printf_reference::FormatNumber);
 }
 void BM_TemplateProgress(benchmark::State& bench) {
-  formatEach(bench, progressValues(), [](float v) { return formatTemplate("###.##", v); });
+  formatEach(bench, progressValues(), [](float v) { return FormatTemplate("###.##", v); });
 }
 void BM_TemplateProgressPrintf(benchmark::State& bench) {
-  formatEach(bench, progressValues(), [](float v) { return printf_reference::formatTemplate("###.##", v); });
+  formatEach(bench, progressValues(), [](float v) { return printf_reference::FormatTemplate("###.##", v); });
 }
 void BM_TemplateTiming(benchmark::State& bench) {
-  formatEach(bench, timingValues(), [](float v) { return formatTemplate("#####.####", v); });
+  formatEach(bench, timingValues(), [](float v) { return FormatTemplate("#####.####", v); });
 }
 void BM_TemplateTimingPrintf(benchmark::State& bench) {
-  formatEach(bench, timingValues(), [](float v) { return printf_reference::formatTemplate("#####.####", v); });
+  formatEach(bench, timingValues(), [](float v) { return printf_reference::FormatTemplate("#####.####", v); });
 }
 BENCHMARK(BM_FormatNumber);
 BENCHMARK(BM_FormatNumberPrintf);

@@ -47,29 +47,22 @@ problem() {
 declare -A time_of
 echo "== Google Benchmarks ($build/bench/errscope_bench)"
 "$build/bench/errscope_bench" --benchmark_min_time=0.2 \
-  --benchmark_out="$work/bench.csv" --benchmark_out_format=csv >"$work/bench.txt" 2>&1 ||
+  --benchmark_out="$work/bench.json" --benchmark_out_format=json >"$work/bench.txt" 2>&1 ||
   problem "the benchmark program failed"
 grep -v '^\*\*\*WARNING' "$work/bench.txt" | sed -n '/^-----/,$p'
 echo
 echo "Budgets (real time per iteration):"
-# CSV: name,iterations,real_time,cpu_time,time_unit,...,error_occurred,error_message,...
-# read as: name, milliseconds to show, milliseconds in full (for the ratios), error
-while IFS=, read -r name ms precise error message; do
-  name=${name//\"/}
-  if [[ $error == true ]]; then
-    problem "$name: ${message//\"/}"
+# bench_results: name, milliseconds per iteration, error message (empty when it ran)
+while IFS=$'\t' read -r name precise message; do
+  if [[ -n $message ]]; then
+    problem "$name: $message"
     continue
   fi
   budget=100
   [[ $name == WholePass* ]] && budget=15
-  verdict "$name" "$ms" "$budget" ms
+  verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
-done < <(awk -F, '
-  /^name,/ { for (i = 1; i <= NF; ++i) col[$i] = i; header = 1; next }
-  header {
-    scale = ($col["time_unit"] == "ns") ? 1e-6 : ($col["time_unit"] == "us") ? 1e-3 : ($col["time_unit"] == "s") ? 1e3 : 1
-    printf "%s,%.3f,%.9g,%s,%s\n", $col["name"], $col["real_time"] * scale, $col["real_time"] * scale, $col["error_occurred"], $col["error_message"]
-  }' "$work/bench.csv")
+done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')
 
 # ratio LABEL FAST SLOW BUDGET: FAST's time over SLOW's, measured in this run.
 ratio() {

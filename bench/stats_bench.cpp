@@ -5,14 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "dialogue/analysis_state.h"
 #include "console/console.h"
+#include "dialogue/analysis_state.h"
 #include "dialogue/series_accuracy.h"
 #include "stats/distribution_free.h"
 #include "stats/jackknife.h"
 #include "stats/normal_measures.h"
 #include "stats/t_quantile.h"
 #include "support/null_terminal.h"
+#include "tests/support/analysis_states.h"
 
 namespace errscope {
 namespace {
@@ -46,7 +47,7 @@ void BM_Jackknife(benchmark::State& bench, JackknifeMethod method) {
   const std::vector<float> errors = exponentialSeries(LargestSeries);
   int passes = 0;
   for (auto _ : bench) {
-    benchmark::DoNotOptimize(Jackknife(errors, [&](int j) { passes = j; }, method));
+    benchmark::DoNotOptimize(Jackknife<float>(errors, [&](int j) { passes = j; }, method));
     benchmark::DoNotOptimize(passes);
   }
 }
@@ -57,8 +58,8 @@ BENCHMARK_CAPTURE(BM_Jackknife, Vector, JackknifeMethod::Vector)->Unit(benchmark
 void BM_DistributionFreeKernel(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);
   for (auto _ : bench) {
-    const AccuracyMeasures m =
-        DistributionFreeAccuracyMeasures(errors, StudentTQuantile(0.025f, LargestSeries - 1), [](int) {});
+    const AccuracyMeasures<float> m =
+        DistributionFreeAccuracyMeasures<float>(errors, StudentTQuantile<float>(0.025f, LargestSeries - 1), [](int) {});
     benchmark::DoNotOptimize(m);
   }
 }
@@ -68,23 +69,24 @@ void BM_DistributionFreeWithConsole(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);
   AnalysisState state;
   state.RowCount = LargestSeries;
-  state.DegreesOfFreedom = LargestSeries - 1;
-  state.TailProbability = 0.025f;
+  testing::beginResult(state);
+  testing::putDefaultLevel(state);
   state.WorkErrors.create(LargestSeries);
   for (int i = 1; i <= LargestSeries; ++i) state.WorkErrors(i) = errors[static_cast<std::size_t>(i - 1)];
   bench::NullTerminal terminal;
   Console console(terminal);
   for (auto _ : bench) {
     console.locate(4, 1);
-    ComputeDistributionFreeMeasures(state, console);
-    benchmark::DoNotOptimize(state.SeriesResults.stdDev);
+    ComputeDistributionFreeMeasures(state, console, state.Result.absolute);
+    benchmark::DoNotOptimize(state.Result.absolute.stdDev);
   }
 }
 BENCHMARK(BM_DistributionFreeWithConsole)->Unit(benchmark::kMillisecond);
 
 void BM_NormalMeasures(benchmark::State& bench) {
   const std::vector<float> errors = skewedSeries(LargestSeries);
-  for (auto _ : bench) benchmark::DoNotOptimize(NormalAccuracyMeasures(errors, StudentTQuantile(0.025f, LargestSeries - 1)));
+  for (auto _ : bench)
+    benchmark::DoNotOptimize(NormalAccuracyMeasures<float>(errors, StudentTQuantile<float>(0.025f, LargestSeries - 1)));
 }
 BENCHMARK(BM_NormalMeasures)->Unit(benchmark::kMicrosecond);
 

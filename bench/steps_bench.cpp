@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/steps.h"
 #include "console/console.h"
 #include "console/stream_terminal.h"
 #include "dialogue/analysis_state.h"
@@ -17,13 +18,8 @@
 #include "dialogue/normality_stage.h"
 #include "dialogue/series_accuracy.h"
 #include "dialogue/tolerance_menus.h"
-#include "driver/program_flow.h"
-#include "stats/error_series.h"
-#include "stats/shell_sort.h"
 #include "support/largest_file.h"
 #include "support/null_terminal.h"
-#include "tables/normality_table.h"
-#include "tables/tolerance_table.h"
 #include "tests/support/analysis_states.h"
 
 namespace errscope::bench {
@@ -31,174 +27,165 @@ namespace {
 
 constexpr float N = LargestObservations;
 
-// The state of a reuse pass right after the file dialogue: name, layout and
-// field names known, the series arrays created, fields 1 and 2 chosen.
-AnalysisState dialogueDoneState() {
+// The state of a reuse pass on the largest file right after the field
+// selection (name, layout and field names known, the series arrays created,
+// fields 1 and 2 chosen, the result begun and the default level put), over a
+// console that draws nothing.  Later stages start from SortedSeries().
+class Pass : public benchmark::Fixture {
+ public:
+  void SetUp(const benchmark::State&) override {
+    state = AnalysisState{};
+    testing::putDataFile(state, (LargestFilesDirectory() / LargestFileName).string(), N, LargestFieldCount);
+    testing::putFieldNames(state, {"standard", "tested"});
+    testing::createSeriesArrays(state);
+    testing::chooseFields(state, 1, 2);
+    testing::beginResult(state);
+    testing::putDefaultLevel(state);
+  }
+
+  // The error series built and sorted, and both judged non-normal.
+  void SortedSeries() {
+    BuildErrorSeries(state, console);
+    state.Result.absolute.method = state.Result.percent.method = AccuracyMethod::DistributionFree;
+  }
+
+  // The errors of each observation in file order, as BuildErrorSeries computes them.
+  std::vector<ObservationErrors<float>> ErrorsInFileOrder() {
+    BuildErrorSeries(state, console);
+    std::vector<ObservationErrors<float>> errors;
+    for (int i = 1; i <= LargestObservations; ++i)
+      errors.push_back(ComputeObservationErrors<float>(state.StandardValues(i), state.TestedValues(i)));
+    return errors;
+  }
+
+  // Times a stage that asks questions, over a fresh stream terminal answered
+  // from `answers` on every iteration.
+  template <typename Stage>
+  void TimeAnswered(benchmark::State& bench, const std::string& answers, Stage stage) {
+    for (auto _ : bench) {
+      std::istringstream in(answers);
+      std::ostringstream out;
+      StreamTerminal answered(in, out);
+      Console asking(answered);
+      stage(asking);
+    }
+  }
+
   AnalysisState state;
-  testing::putDataFile(state, (LargestFilesDirectory() / LargestFileName).string(), N, LargestFieldCount);
-  testing::putFieldNames(state, {"standard", "tested"});
-  testing::createSeriesArrays(state);
-  testing::chooseFields(state, 1, 2);
-  testing::putDefaultLevel(state);
-  return state;
-}
-
-// The state after the error series are built and sorted.
-AnalysisState sortedSeriesState() {
-  AnalysisState state = dialogueDoneState();
   NullTerminal terminal;
-  Console console(terminal);
-  BuildErrorSeries(state, console);
-  return state;
-}
-
-// The standard and tested values in file order, as BuildErrorSeries read them.
-struct UnsortedSeries {
-  std::vector<float> standard, tested;
+  Console console{terminal};
 };
-UnsortedSeries unsortedSeries() {
-  const AnalysisState state = sortedSeriesState();
-  const auto standard = state.StandardValues.oneTo(N), tested = state.TestedValues.oneTo(N);
-  return {{standard.begin(), standard.end()}, {tested.begin(), tested.end()}};
-}
 
-void StepCountRows(benchmark::State& bench) {
-  AnalysisState state = dialogueDoneState();
-  NullTerminal terminal;
-  Console console(terminal);
+BENCHMARK_DEFINE_F(Pass, CountRows)(benchmark::State& bench) {
   for (auto _ : bench) {
     console.clear();
     CountDataRows(state, console);
   }
   if (state.RowCount != N) bench.SkipWithError("row count differs from the file's");
 }
-BENCHMARK(StepCountRows)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(Pass, CountRows)->Unit(benchmark::kMillisecond);
 
 // LoadDataFile on a reuse pass: the field table and the fill of DataMatrix.
-void StepLoadDataMatrix(benchmark::State& bench) {
-  AnalysisState state = dialogueDoneState();
-  NullTerminal terminal;
-  Console console(terminal);
+BENCHMARK_DEFINE_F(Pass, LoadDataMatrix)(benchmark::State& bench) {
   for (auto _ : bench) {
     (void)LoadDataFile(state, console);
     benchmark::DoNotOptimize(state.DataMatrix(LargestObservations, LargestFieldCount));
   }
 }
-BENCHMARK(StepLoadDataMatrix)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(Pass, LoadDataMatrix)->Unit(benchmark::kMillisecond);
 
 // The file read, both error series and both Shell sorts, as the user waits on them.
-void StepBuildErrorSeries(benchmark::State& bench) {
-  AnalysisState state = dialogueDoneState();
-  NullTerminal terminal;
-  Console console(terminal);
+BENCHMARK_DEFINE_F(Pass, BuildErrorSeries)(benchmark::State& bench) {
   for (auto _ : bench) {
     console.clear();
     BuildErrorSeries(state, console);
     benchmark::DoNotOptimize(state.RelativeErrors(LargestObservations));
   }
 }
-BENCHMARK(StepBuildErrorSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(Pass, BuildErrorSeries)->Unit(benchmark::kMillisecond);
 
-// The kernels of that step on data in memory: both error series, then a
-// Shell sort of each from file order.
-void KernelErrorSeries(benchmark::State& bench) {
-  const UnsortedSeries input = unsortedSeries();
-  std::vector<float> absolute(input.standard.size()), percent(input.standard.size());
+// The steps of that stage on data in memory: both errors of every
+// observation, then a sort of each series from file order.
+BENCHMARK_DEFINE_F(Pass, KernelErrorSeries)(benchmark::State& bench) {
+  SortedSeries();
+  std::vector<ObservationErrors<float>> errors(LargestObservations);
   for (auto _ : bench) {
-    for (std::size_t i = 0; i < absolute.size(); ++i) {
-      absolute[i] = AbsoluteError(input.standard[i], input.tested[i]);
-      percent[i] = PercentError(absolute[i], input.standard[i]);
+    for (int i = 1; i <= LargestObservations; ++i)
+      errors[static_cast<std::size_t>(i - 1)] =
+          ComputeObservationErrors<float>(state.StandardValues(i), state.TestedValues(i));
+    benchmark::DoNotOptimize(errors.data());
+  }
+}
+BENCHMARK_REGISTER_F(Pass, KernelErrorSeries)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_DEFINE_F(Pass, KernelSortBoth)(benchmark::State& bench) {
+  const std::vector<ObservationErrors<float>> errors = ErrorsInFileOrder();
+  std::vector<float> absolute, percent;
+  for (auto _ : bench) {
+    absolute.clear();
+    percent.clear();
+    for (const ObservationErrors<float>& e : errors) {
+      absolute.push_back(e.absolute);
+      percent.push_back(e.percent);
     }
+    SortErrors<float>(absolute);
+    SortErrors<float>(percent);
+    benchmark::DoNotOptimize(absolute.data());
     benchmark::DoNotOptimize(percent.data());
   }
 }
-BENCHMARK(KernelErrorSeries)->Unit(benchmark::kMicrosecond);
-
-void KernelShellSortBoth(benchmark::State& bench) {
-  const UnsortedSeries input = unsortedSeries();
-  std::vector<float> absoluteInFileOrder(input.standard.size()), percentInFileOrder(input.standard.size());
-  for (std::size_t i = 0; i < input.standard.size(); ++i) {
-    absoluteInFileOrder[i] = AbsoluteError(input.standard[i], input.tested[i]);
-    percentInFileOrder[i] = PercentError(absoluteInFileOrder[i], input.standard[i]);
-  }
-  std::vector<float> work;
-  for (auto _ : bench) {
-    work = absoluteInFileOrder;
-    ShellSort(work);
-    benchmark::DoNotOptimize(work.data());
-    work = percentInFileOrder;
-    ShellSort(work);
-    benchmark::DoNotOptimize(work.data());
-  }
-}
-BENCHMARK(KernelShellSortBoth)->Unit(benchmark::kMicrosecond);
+BENCHMARK_REGISTER_F(Pass, KernelSortBoth)->Unit(benchmark::kMicrosecond);
 
 // Both probability-plot correlations, each with its progress line redrawn
 // per element, as RunNormalityTest computes them.
-void StepBothCorrelations(benchmark::State& bench) {
-  AnalysisState state = sortedSeriesState();
+BENCHMARK_DEFINE_F(Pass, BothCorrelations)(benchmark::State& bench) {
+  SortedSeries();
   state.ProgressRow = 8;
-  NullTerminal terminal;
-  Console console(terminal);
   for (auto _ : bench) {
-    for (const SingleArray* series : {&state.AbsoluteErrors, &state.RelativeErrors}) {
-      for (int i = 1; i <= LargestObservations; ++i) state.WorkErrors(i) = (*series)(i);
-      ComputeNormalityCorrelation(state, console);
-      benchmark::DoNotOptimize(state.CorrelationR);
+    for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
+      const SingleArray& series = which == ErrorSeries::Absolute ? state.AbsoluteErrors : state.RelativeErrors;
+      for (int i = 1; i <= LargestObservations; ++i) state.WorkErrors(i) = series(i);
+      ComputeNormalityCorrelation(state, console, state.Result.series(which));
+      benchmark::DoNotOptimize(state.Result.series(which).r);
     }
   }
 }
-BENCHMARK(StepBothCorrelations)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(Pass, BothCorrelations)->Unit(benchmark::kMillisecond);
 
-// Times a stage that asks questions, over a fresh stream terminal answered
-// from `answers` on every iteration.
-template <typename Stage>
-void timeAnsweredStage(benchmark::State& bench, const std::string& answers, Stage stage) {
-  for (auto _ : bench) {
-    std::istringstream in(answers);
-    std::ostringstream out;
-    StreamTerminal terminal(in, out);
-    Console console(terminal);
-    stage(console);
-  }
-}
-
-// The normality table load and the level menu, answered with .05.
-void StepNormalityTable(benchmark::State& bench) {
-  AnalysisState state = dialogueDoneState();
-  timeAnsweredStage(bench, "6\n", [&](Console& console) {
-    SelectCriticalR(state, console, N);
-    benchmark::DoNotOptimize(state.CriticalR);
+// The normality table and the level menu, answered with .05.
+BENCHMARK_DEFINE_F(Pass, NormalityTable)(benchmark::State& bench) {
+  TimeAnswered(bench, "6\n", [&](Console& asking) {
+    SelectCriticalR(state, asking);
+    benchmark::DoNotOptimize(state.Result.criticalR);
   });
 }
-BENCHMARK(StepNormalityTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(Pass, NormalityTable)->Unit(benchmark::kMillisecond);
 
 // The distribution-free measures of one series (a jackknife) with its heading
 // and progress line, as the program runs them for non-normal errors; the
 // program runs the two back to back.
-void StepAccuracy(benchmark::State& bench, SingleArray AnalysisState::*series, const char* label) {
-  AnalysisState state = sortedSeriesState();
-  NullTerminal terminal;
-  Console console(terminal);
+void Accuracy(Pass& pass, benchmark::State& bench, ErrorSeries which) {
+  pass.SortedSeries();
   for (auto _ : bench) {
-    console.clear();
-    const AccuracyMeasures results = ComputeSeriesAccuracy(state, console, state.*series, "Y", label);
-    benchmark::DoNotOptimize(results);
+    pass.console.clear();
+    ComputeSeriesAccuracy(pass.state, pass.console, which);
+    benchmark::DoNotOptimize(pass.state.Result.series(which).stdDev);
   }
 }
-BENCHMARK_CAPTURE(StepAccuracy, absolute, &AnalysisState::AbsoluteErrors, "ABSOLUTE")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StepAccuracy, percent, &AnalysisState::RelativeErrors, "RELATIVE")->Unit(benchmark::kMillisecond);
+BENCHMARK_DEFINE_F(Pass, AccuracyAbsolute)(benchmark::State& bench) { Accuracy(*this, bench, ErrorSeries::Absolute); }
+BENCHMARK_REGISTER_F(Pass, AccuracyAbsolute)->Unit(benchmark::kMillisecond);
+BENCHMARK_DEFINE_F(Pass, AccuracyPercent)(benchmark::State& bench) { Accuracy(*this, bench, ErrorSeries::Percent); }
+BENCHMARK_REGISTER_F(Pass, AccuracyPercent)->Unit(benchmark::kMillisecond);
 
 // The tolerance table load with its progress line and the two questions,
 // answered .95 and 95 %.
-void StepToleranceTable(benchmark::State& bench) {
-  AnalysisState state = dialogueDoneState();
-  timeAnsweredStage(bench, "3\n3\n", [&](Console& console) {
-    SelectToleranceFactor(state, console, N);
-    benchmark::DoNotOptimize(state.ToleranceFactor);
+BENCHMARK_DEFINE_F(Pass, ToleranceTable)(benchmark::State& bench) {
+  TimeAnswered(bench, "3\n3\n", [&](Console& asking) {
+    SelectToleranceFactor(state, asking);
+    benchmark::DoNotOptimize(state.Result.toleranceFactor);
   });
 }
-BENCHMARK(StepToleranceTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(Pass, ToleranceTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace errscope::bench

@@ -34,7 +34,7 @@ std::string refusalName(Refusal refusal) {
 }
 
 void checkText(std::string_view line) {
-  const errscope::TextAnswer answer = errscope::parseTextAnswer(line);
+  const errscope::TextAnswer answer = errscope::ParseTextAnswer(line);
   const auto detail = [&] { return "line " + quoted(line) + ": " + refusalName(answer.refusal) + " " + quoted(answer.text); };
   FUZZ_CHECK(answer.refusal != Refusal::Overflow, detail());
 
@@ -64,8 +64,8 @@ void checkText(std::string_view line) {
 }
 
 errscope::NumberAnswer checkNumeric(std::string_view line) {
-  const errscope::NumberAnswer answer = errscope::parseNumericAnswer(line);
-  const errscope::Conversion number = errscope::convertNumber(line, errscope::Precision::Single);
+  const errscope::NumberAnswer answer = errscope::ParseNumericAnswer(line);
+  const errscope::Conversion number = errscope::ConvertNumber(line, errscope::Precision::Single);
   const auto detail = [&] { return "line " + quoted(line) + ": " + refusalName(answer.refusal) + " " + exact(answer.value); };
 
   // An Overflow wins over text left over; otherwise only blanks and tabs may
@@ -83,7 +83,7 @@ errscope::NumberAnswer checkNumeric(std::string_view line) {
 }
 
 // Round half to even, from floor and the remainder (both exact for a float).
-double roundHalfEven(double value) {
+double RoundHalfEven(double value) {
   const double below = std::floor(value);
   const double remainder = value - below;
   if (remainder > 0.5) return below + 1;
@@ -92,7 +92,7 @@ double roundHalfEven(double value) {
 }
 
 void checkWhole(std::string_view line, const errscope::NumberAnswer& numeric) {
-  const errscope::WholeAnswer answer = errscope::parseWholeAnswer(line);
+  const errscope::WholeAnswer answer = errscope::ParseWholeAnswer(line);
   const auto detail = [&] {
     return "line " + quoted(line) + ": " + refusalName(answer.refusal) + " " + std::to_string(answer.value) +
            ", numeric answer " + refusalName(numeric.refusal) + " " + exact(numeric.value);
@@ -101,7 +101,7 @@ void checkWhole(std::string_view line, const errscope::NumberAnswer& numeric) {
     FUZZ_CHECK(answer.refusal == numeric.refusal, detail());
     return;
   }
-  const double whole = roundHalfEven(static_cast<double>(numeric.value));
+  const double whole = RoundHalfEven(static_cast<double>(numeric.value));
   const bool fits = whole >= -32768 && whole <= 32767;
   FUZZ_CHECK(answer.refusal == (fits ? Refusal::None : Refusal::Overflow), detail());
   if (fits) FUZZ_CHECK(static_cast<double>(answer.value) == whole, detail());

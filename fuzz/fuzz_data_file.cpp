@@ -123,7 +123,7 @@ std::vector<std::string> modelValueTexts(const std::string& line) {
   return texts;
 }
 
-bool hasNumber(const std::string& text) { return errscope::convertNumber(text, errscope::Precision::Single).hasDigits; }
+bool hasNumber(const std::string& text) { return errscope::ConvertNumber(text, errscope::Precision::Single).hasDigits; }
 
 // The rows the loads see: lines with values, less a first one in which no
 // value begins with a number (the heading line); each with its line number.
@@ -178,7 +178,7 @@ void checkCount(const std::string& path, std::string_view bytes, const std::vect
 // What reading row `row` must end with, or an empty text when it reads.
 std::string expectedFailure(const Row& row, std::size_t fields) {
   for (std::size_t f = 0; f < std::min(fields, row.texts.size()); ++f) {
-    const auto number = errscope::convertNumber(row.texts[f], errscope::Precision::Single);
+    const auto number = errscope::ConvertNumber(row.texts[f], errscope::Precision::Single);
     if (number.hasDigits && number.overflow) return std::string(errscope::msg::Overflow);
   }
   if (row.texts.size() != fields) return "Data file line " + std::to_string(row.line) + " holds ";
@@ -202,7 +202,7 @@ void checkRows(const std::string& path, std::string_view bytes, std::size_t coun
       FUZZ_CHECK(failure.empty(), where(r) + ": read, expected " + quoted(failure));
       FUZZ_CHECK(line == rows[r].line, where(r) + ": line " + std::to_string(line));
       for (std::size_t f = 0; f < fields; ++f) {
-        const auto expected = static_cast<float>(errscope::convertNumber(rows[r].texts[f], errscope::Precision::Single).value);
+        const auto expected = static_cast<float>(errscope::ConvertNumber(rows[r].texts[f], errscope::Precision::Single).value);
         FUZZ_CHECK(std::bit_cast<std::uint32_t>(values[f]) == std::bit_cast<std::uint32_t>(expected),
                    where(r) + ": read " + exact(values[f]) + ", expected " + exact(expected) + " from " +
                        quoted(rows[r].texts[f]));

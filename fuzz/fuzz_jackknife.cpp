@@ -28,8 +28,8 @@ namespace {
 using errscope::FatalError;
 using errscope::Jackknife;
 using errscope::JackknifeMethod;
-using errscope::JackknifeResult;
-using errscope::SeriesSums;
+using JackknifeResult = errscope::JackknifeResult<float>;
+using SeriesSums = errscope::SeriesSums<float>;
 using errscope::fuzz::exact;
 
 constexpr std::size_t MaxValues = 256;
@@ -90,7 +90,7 @@ Outcome run(const std::vector<float>& values, JackknifeMethod method) {
   Outcome outcome;
   outcome.passSums.resize(values.size());
   try {
-    outcome.result = Jackknife(values, [&](int j) { outcome.progress.push_back(j); }, method, outcome.passSums);
+    outcome.result = Jackknife<float>(values, [&](int j) { outcome.progress.push_back(j); }, method, outcome.passSums);
   } catch (const FatalError& error) {
     outcome.failure = std::string(error.message()) + error.locationText();
   }
@@ -122,8 +122,8 @@ void checkJackknife(const std::vector<float>& values) {
 void checkPassRoutines(const std::vector<float>& values) {
   namespace jk = errscope::jackknife;
   std::vector<SeriesSums> literal(values.size()), prefix(values.size()), vector(values.size());
-  const bool literalOk = jk::LiteralPassSums(values, literal);
-  const bool prefixOk = jk::SharedPrefixPassSums(values, prefix);
+  const bool literalOk = jk::LiteralPassSums<float>(values, literal);
+  const bool prefixOk = jk::SharedPrefixPassSums<float>(values, prefix);
   const bool vectorOk = jk::VectorPassSums(values, vector);
   FUZZ_CHECK(prefixOk == literalOk, describe(values) + ": prefix overflow " + std::to_string(!prefixOk));
   FUZZ_CHECK(literalOk || !vectorOk, describe(values) + ": vector passes missed an overflow");

@@ -48,7 +48,7 @@ bool isSevenDigitTie(float value) {
 }
 
 void checkDecimal(float value, const errscope::Decimal7& d) {
-  const auto detail = [&] { return describe(value) + ": toDecimal7 " + literalOf(d); };
+  const auto detail = [&] { return describe(value) + ": ToDecimal7 " + literalOf(d); };
   const std::string& digits = d.digits;
   FUZZ_CHECK(!digits.empty() && digits.size() <= 7, detail());
   FUZZ_CHECK(digits.find_first_not_of("0123456789") == std::string::npos, detail());
@@ -70,14 +70,14 @@ void checkDecimal(float value, const errscope::Decimal7& d) {
 }
 
 void checkNumberText(float value, const errscope::Decimal7& d) {
-  const std::string text = errscope::formatNumber(value);
-  const auto detail = [&] { return describe(value) + ": formatNumber " + quoted(text); };
+  const std::string text = errscope::FormatNumber(value);
+  const auto detail = [&] { return describe(value) + ": FormatNumber " + quoted(text); };
   FUZZ_CHECK(text.size() >= 3, detail());
   FUZZ_CHECK(text.front() == (value < 0 ? '-' : ' '), detail());
   FUZZ_CHECK(text.back() == ' ' && text[text.size() - 2] != ' ', detail());
   FUZZ_CHECK(text.find_first_not_of("0123456789.E+-", 1) == text.size() - 1, detail());
 
-  const errscope::Conversion back = errscope::convertNumber(text, errscope::Precision::Single);
+  const errscope::Conversion back = errscope::ConvertNumber(text, errscope::Precision::Single);
   const float nearest = std::strtof(literalOf(d).c_str(), nullptr);
   FUZZ_CHECK(back.hasDigits && !back.overflow && back.end == text.size(), detail());
   FUZZ_CHECK(back.value == static_cast<double>(nearest),
@@ -111,7 +111,7 @@ Ext readBack(const std::string& text) {
 }
 
 void checkTemplate(const std::string& layout, float value, const errscope::Decimal7& d) {
-  const std::string text = errscope::formatTemplate(layout, value);
+  const std::string text = errscope::FormatTemplate(layout, value);
   const auto detail = [&] { return describe(value) + ": template " + layout + " gives " + quoted(text); };
   const std::size_t point = layout.find('.');
   const bool hasPoint = point != std::string::npos;
@@ -158,16 +158,16 @@ void checkTemplate(const std::string& layout, float value, const errscope::Decim
 // The same texts, and the same 7-digit form, as the printf reference.
 void checkAgainstReference(const std::string& layout, float value, const errscope::Decimal7& d) {
   namespace reference = errscope::printf_reference;
-  const reference::Decimal7 r = reference::toDecimal7(value);
+  const reference::Decimal7 r = reference::ToDecimal7(value);
   FUZZ_CHECK(d.negative == r.negative && d.digits == r.digits && d.exponent == r.exponent,
-             describe(value) + ": toDecimal7 " + literalOf(d) + ", reference " + (r.negative ? "-" : "") + r.digits +
+             describe(value) + ": ToDecimal7 " + literalOf(d) + ", reference " + (r.negative ? "-" : "") + r.digits +
                  "E" + std::to_string(r.exponent));
-  const std::string number = errscope::formatNumber(value);
-  const std::string referenceNumber = reference::formatNumber(value);
+  const std::string number = errscope::FormatNumber(value);
+  const std::string referenceNumber = reference::FormatNumber(value);
   FUZZ_CHECK(number == referenceNumber,
-             describe(value) + ": formatNumber " + quoted(number) + ", reference " + quoted(referenceNumber));
-  const std::string shown = errscope::formatTemplate(layout, value);
-  const std::string referenceShown = reference::formatTemplate(layout, value);
+             describe(value) + ": FormatNumber " + quoted(number) + ", reference " + quoted(referenceNumber));
+  const std::string shown = errscope::FormatTemplate(layout, value);
+  const std::string referenceShown = reference::FormatTemplate(layout, value);
   FUZZ_CHECK(shown == referenceShown, describe(value) + ": template " + layout + " gives " + quoted(shown) +
                                           ", reference " + quoted(referenceShown));
 }
@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float value = std::bit_cast<float>(bits);
   if (!std::isfinite(value)) return 0;  // stored values are always finite
 
-  const errscope::Decimal7 d = errscope::toDecimal7(value);
+  const errscope::Decimal7 d = errscope::ToDecimal7(value);
   checkDecimal(value, d);
   checkNumberText(value, d);
   const std::string layout = templateFrom(data + (size < 4 ? size : 4), size < 4 ? 0 : size - 4);

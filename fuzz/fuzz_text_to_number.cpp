@@ -85,7 +85,7 @@ std::string describe(std::string_view text, Precision precision, const Conversio
 }
 
 void check(std::string_view text, Precision precision, const Expected& expected) {
-  const Conversion got = errscope::convertNumber(text, precision);
+  const Conversion got = errscope::ConvertNumber(text, precision);
   const auto detail = [&] { return describe(text, precision, got); };
   FUZZ_CHECK(got.end <= text.size(), detail());
   FUZZ_CHECK(got.hasDigits == expected.hasDigits, detail());

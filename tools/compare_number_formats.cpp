@@ -38,11 +38,11 @@ struct Format {
 };
 
 const std::array<Format, 3> Formats{{
-    {"number format", errscope::formatNumber, errscope::printf_reference::formatNumber},
-    {"template ###.##", [](float v) { return errscope::formatTemplate("###.##", v); },
-     [](float v) { return errscope::printf_reference::formatTemplate("###.##", v); }},
-    {"template #####.####", [](float v) { return errscope::formatTemplate("#####.####", v); },
-     [](float v) { return errscope::printf_reference::formatTemplate("#####.####", v); }},
+    {"number format", errscope::FormatNumber, errscope::printf_reference::FormatNumber},
+    {"template ###.##", [](float v) { return errscope::FormatTemplate("###.##", v); },
+     [](float v) { return errscope::printf_reference::FormatTemplate("###.##", v); }},
+    {"template #####.####", [](float v) { return errscope::FormatTemplate("#####.####", v); },
+     [](float v) { return errscope::printf_reference::FormatTemplate("#####.####", v); }},
 }};
 
 struct Mismatch {

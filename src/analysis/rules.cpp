@@ -7,14 +7,14 @@ namespace errscope {
 LevelJudgement JudgeTwoSidedLevel(double level, bool negative, bool overflow) {
   if (negative || (!overflow && level == 0)) return LevelJudgement::Default;
   if (overflow || !(level < 1)) return LevelJudgement::Refused;
-  const float tail = store(Ext{level} / 2);
+  const float tail = Store(Ext{level} / 2);
   return tail > 0 && tail < 0.5f ? LevelJudgement::Accepted : LevelJudgement::Refused;
 }
 
 template <typename T>
 T TailProbabilityOf(double twoSidedLevel) {
   if (twoSidedLevel <= 0) return T(0.025);
-  return storeAs<T>(Ext{twoSidedLevel} / 2);
+  return StoreAs<T>(Ext{twoSidedLevel} / 2);
 }
 
 template float TailProbabilityOf<float>(double);

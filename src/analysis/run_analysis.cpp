@@ -117,7 +117,7 @@ AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> st
   ClassifyErrors(result);
   SetTwoSidedLevel<T>(result, choices.twoSidedLevel);
   MeasureBoth(result, series, hooks);
-  LoadToleranceTable(table, store(static_cast<Ext>(result.observations)));
+  LoadToleranceTable(table, Store(static_cast<Ext>(result.observations)));
   SetToleranceFactor<T>(result, choices.confidenceReference, choices.proportionReference, table);
   FinishErrors<T>(result);
   return result;

@@ -32,7 +32,7 @@ T TableValue(float value) {
 }
 
 // The sample size the tables are searched for: the observations in single precision.
-float TableSampleSize(const AnalysisResult& result) { return store(static_cast<Ext>(result.observations)); }
+float TableSampleSize(const AnalysisResult& result) { return Store(static_cast<Ext>(result.observations)); }
 
 template <typename T>
 void StoreMeasures(SeriesResult& series, const AccuracyMeasures<T>& m) {
@@ -97,13 +97,13 @@ void ClassifyErrors(AnalysisResult& result) {
 
 template <typename T>
 void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel) {
-  const T rowCount = storeAs<T>(static_cast<Ext>(result.observations));
-  const T degreesOfFreedom = storeAs<T>(Ext{rowCount} - 1);
+  const T rowCount = StoreAs<T>(static_cast<Ext>(result.observations));
+  const T degreesOfFreedom = StoreAs<T>(Ext{rowCount} - 1);
   const T tail = TailProbabilityOf<T>(twoSidedLevel);
   result.rowCount = rowCount;
   result.degreesOfFreedom = degreesOfFreedom;
   result.tailProbability = tail;
-  result.twoSidedLevel = storeAs<T>(2 * Ext{tail});
+  result.twoSidedLevel = StoreAs<T>(2 * Ext{tail});
   result.tValue = StudentTQuantile<T>(tail, degreesOfFreedom);
   result.lowDegreesOfFreedom = LowDegreesOfFreedom(degreesOfFreedom);
 }

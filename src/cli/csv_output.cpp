@@ -5,14 +5,11 @@
 #include "analysis/menus.h"
 #include "analysis/rules.h"
 #include "cli/outputs.h"
+#include "cli/series_fields.h"
 
 namespace errscope {
 
 namespace {
-
-const std::vector<std::string> SeriesColumns = {
-    "correlation", "verdict", "method", "bias", "bias_confidence_half_width", "prediction_half_width",
-    "tolerance_half_width", "standard_deviation", "mean_square_error", "bias_significant"};
 
 // A field quoted when it holds a comma, a quote or a line end (RFC 4180).
 std::string Quoted(std::string_view text) {
@@ -22,18 +19,16 @@ std::string Quoted(std::string_view text) {
   return q + "\"";
 }
 
-void SeriesCells(std::vector<std::string>& row, const SeriesResult& s, Precision p) {
-  const auto decimal = [p](double v) { return ShortestDecimal(v, p); };
-  row.push_back(s.noSpread ? "" : decimal(s.r));
-  row.emplace_back(NormalityName(s.normality));
-  row.emplace_back(MethodName(s.method));
-  row.push_back(decimal(-s.bias));
-  row.push_back(decimal(s.confidenceHalfWidth));
-  row.push_back(decimal(s.predictionHalfWidth));
-  row.push_back(decimal(s.toleranceHalfWidth));
-  row.push_back(decimal(s.stdDev));
-  row.push_back(decimal(s.meanSquareError));
-  row.emplace_back(s.biasSignificant ? "true" : "false");
+std::string Cell(const FieldValue& value, Precision p) {
+  if (const double* number = std::get_if<double>(&value)) return ShortestDecimal(*number, p);
+  if (const std::string_view* text = std::get_if<std::string_view>(&value)) return std::string(*text);
+  if (const bool* truth = std::get_if<bool>(&value)) return *truth ? "true" : "false";
+  return "";
+}
+
+void SeriesCells(std::vector<std::string>& row, const AnalysisResult& a, const SeriesResult& s) {
+  for (const SeriesField& field : SeriesFields())
+    if (field.inCsv) row.push_back(Cell(field.value(a, s), a.precision));
 }
 
 std::vector<std::string> Cells(const AnalysisResult& r) {
@@ -53,8 +48,8 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
                                   decimal(r.tValue),
                                   decimal(r.toleranceFactor),
                                   decimal(r.criticalR)};
-  SeriesCells(row, r.absolute, p);
-  SeriesCells(row, r.percent, p);
+  SeriesCells(row, r, r.absolute);
+  SeriesCells(row, r, r.percent);
   row.push_back(r.lowDegreesOfFreedom ? std::string(LowDegreesWarning) : "");
   return row;
 }
@@ -65,7 +60,8 @@ std::vector<std::string> Heading() {
                                 "two_sided_level", "confidence",     "proportion",     "t_value",
                                 "tolerance_factor", "critical_value"};
   for (const char* series : {"absolute_", "percent_"})
-    for (const std::string& column : SeriesColumns) h.push_back(series + column);
+    for (const SeriesField& field : SeriesFields())
+      if (field.inCsv) h.push_back(series + std::string(field.name));
   h.emplace_back("warning");
   return h;
 }

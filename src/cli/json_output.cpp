@@ -3,6 +3,7 @@
 #include "analysis/menus.h"
 #include "analysis/rules.h"
 #include "cli/outputs.h"
+#include "cli/series_fields.h"
 
 namespace errscope {
 
@@ -25,19 +26,17 @@ Json Field(const FieldLabel& f) {
 }
 
 template <typename Json>
-Json Series(const SeriesResult& s, double criticalR) {
-  Json j;
-  j["correlation"] = s.noSpread ? Json(nullptr) : Number<Json>(s.r);
-  j["critical_value"] = Number<Json>(criticalR);
-  j["verdict"] = NormalityName(s.normality);
-  j["method"] = MethodName(s.method);
-  j["bias"] = Number<Json>(-s.bias);  // tested − standard, as the result screen shows it
-  j["bias_confidence_half_width"] = Number<Json>(s.confidenceHalfWidth);
-  j["prediction_half_width"] = Number<Json>(s.predictionHalfWidth);
-  j["tolerance_half_width"] = Number<Json>(s.toleranceHalfWidth);
-  j["standard_deviation"] = Number<Json>(s.stdDev);
-  j["mean_square_error"] = Number<Json>(s.meanSquareError);
-  j["bias_significant"] = s.biasSignificant;
+Json Value(const FieldValue& value) {
+  if (const double* number = std::get_if<double>(&value)) return Number<Json>(*number);
+  if (const std::string_view* text = std::get_if<std::string_view>(&value)) return Json(*text);
+  if (const bool* truth = std::get_if<bool>(&value)) return Json(*truth);
+  return Json(nullptr);
+}
+
+template <typename Json>
+Json Series(const AnalysisResult& a, const SeriesResult& s) {
+  Json j = Json::object();
+  for (const SeriesField& field : SeriesFields()) j[std::string(field.name)] = Value<Json>(field.value(a, s));
   return j;
 }
 
@@ -56,8 +55,8 @@ Json Analysis(const AnalysisResult& r) {
   j["degrees_of_freedom"] = static_cast<std::int64_t>(r.degreesOfFreedom);
   j["t_value"] = Number<Json>(r.tValue);
   j["tolerance_factor"] = Number<Json>(r.toleranceFactor);
-  j["absolute"] = Series<Json>(r.absolute, r.criticalR);
-  j["percent"] = Series<Json>(r.percent, r.criticalR);
+  j["absolute"] = Series<Json>(r, r.absolute);
+  j["percent"] = Series<Json>(r, r.percent);
   j["warnings"] = Json::array();
   if (r.lowDegreesOfFreedom) j["warnings"].push_back(LowDegreesWarning);
   return j;

@@ -170,7 +170,7 @@ void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
 
 std::optional<double> StrictNumber(std::string_view text) {
   if (text.empty() || text.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
-  const Conversion number = convertNumber(text, Precision::Double);
+  const Conversion number = ConvertNumber(text, Precision::Double);
   if (!number.hasDigits || number.overflow || number.end != text.size()) return std::nullopt;
   return number.value;
 }

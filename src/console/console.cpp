@@ -10,7 +10,7 @@
 
 namespace errscope {
 
-float systemClock() {
+float SystemClock() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
@@ -26,7 +26,7 @@ std::string Console::readAnswer(std::string_view prompt, bool marker) {
   if (marker) screen_.printRaw("? ");
   terminal_.present(screen_, true);
   auto line = terminal_.readLine(screen_);
-  if (!line) fail(msg::InputPastEnd);
+  if (!line) Fail(msg::InputPastEnd);
   screen_.endLine();
   return *line;
 }
@@ -39,7 +39,7 @@ void Console::refuse(bool overflow) {
 
 std::string Console::inputText(std::string_view prompt, bool marker) {
   for (;;) {
-    const TextAnswer answer = parseTextAnswer(readAnswer(prompt, marker));
+    const TextAnswer answer = ParseTextAnswer(readAnswer(prompt, marker));
     if (answer.refusal == Refusal::None) return answer.text;
     refuse(answer.refusal == Refusal::Overflow);
   }
@@ -47,7 +47,7 @@ std::string Console::inputText(std::string_view prompt, bool marker) {
 
 float Console::inputNumber(std::string_view prompt, bool marker) {
   for (;;) {
-    const NumberAnswer answer = parseNumericAnswer(readAnswer(prompt, marker));
+    const NumberAnswer answer = ParseNumericAnswer(readAnswer(prompt, marker));
     if (answer.refusal == Refusal::None) return answer.value;
     refuse(answer.refusal == Refusal::Overflow);
   }
@@ -55,7 +55,7 @@ float Console::inputNumber(std::string_view prompt, bool marker) {
 
 std::int16_t Console::inputWhole(std::string_view prompt, bool marker) {
   for (;;) {
-    const WholeAnswer answer = parseWholeAnswer(readAnswer(prompt, marker));
+    const WholeAnswer answer = ParseWholeAnswer(readAnswer(prompt, marker));
     if (answer.refusal == Refusal::None) return answer.value;
     refuse(answer.refusal == Refusal::Overflow);
   }
@@ -94,7 +94,7 @@ void Console::showFatalError(std::string_view message, std::string_view location
 
 void Console::keyWait() {
   terminal_.present(screen_, true);
-  if (!terminal_.waitKey(screen_)) fail(msg::InputPastEnd);
+  if (!terminal_.waitKey(screen_)) Fail(msg::InputPastEnd);
 }
 
 }  // namespace errscope

@@ -12,11 +12,11 @@
 namespace errscope {
 
 // Seconds since local midnight, to hundredths, as a single value.
-float systemClock();
+float SystemClock();
 
 class Console {
  public:
-  explicit Console(Terminal& terminal, std::function<float()> clock = systemClock)
+  explicit Console(Terminal& terminal, std::function<float()> clock = SystemClock)
       : terminal_(terminal), clock_(std::move(clock)) {}
 
   Screen& screen() { return screen_; }

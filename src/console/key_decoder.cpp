@@ -7,9 +7,9 @@ constexpr unsigned char Esc = 0x1B;
 constexpr std::size_t MoreBytesNeeded = static_cast<std::size_t>(-2);
 constexpr std::size_t NotACharacter = static_cast<std::size_t>(-1);
 
-bool isContinuationByte(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+bool IsContinuationByte(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 
-KeyKind controlKey(unsigned char b) {
+KeyKind ControlKey(unsigned char b) {
   switch (b) {
     case '\r':
     case '\n':
@@ -38,7 +38,7 @@ void KeyDecoder::feedIdle(unsigned char byte) {
     return;
   }
   if (byte < 0x20 || byte == 0x7F) {
-    emit(controlKey(byte));
+    emit(ControlKey(byte));
     return;
   }
   decode(byte);
@@ -74,7 +74,7 @@ void KeyDecoder::feed(unsigned char byte) {
       decode(byte);
       return;
     case State::Invalid:
-      if (isContinuationByte(byte)) return;
+      if (IsContinuationByte(byte)) return;
       state_ = State::Idle;
       emit(KeyKind::Undecodable);
       feedIdle(byte);

@@ -33,7 +33,7 @@ LineEditor::Step LineEditor::apply(const Key& key) {
   const std::size_t length = text_.size();
   switch (key.kind) {
     case KeyKind::Character: {
-      const int byte = cp437::byteFor(key.ch);
+      const int byte = cp437::ByteFor(key.ch);
       if (byte < 0) return Step::Bell;
       insert(static_cast<char>(byte));
       break;

@@ -6,7 +6,7 @@
 
 namespace errscope {
 
-std::string renderFrame(const Screen& screen) {
+std::string RenderFrame(const Screen& screen) {
   std::string frame, pendingRows;
   for (int r = 1; r <= Screen::Rows; ++r) {
     int last = Screen::Cols;
@@ -17,7 +17,7 @@ std::string renderFrame(const Screen& screen) {
     }
     frame += pendingRows;
     pendingRows.clear();
-    for (int c = 1; c <= last; ++c) cp437::appendUtf8(frame, cp437::glyph(screen.cell(r, c).ch));
+    for (int c = 1; c <= last; ++c) cp437::AppendUtf8(frame, cp437::Glyph(screen.cell(r, c).ch));
     frame.push_back('\n');
   }
   frame += "\f\n";
@@ -61,7 +61,7 @@ void StreamTerminal::finish(const Screen& screen) { writeFrame(screen); }
 
 void StreamTerminal::writeFrame(const Screen& screen) {
   errno = 0;
-  out_ << renderFrame(screen);
+  out_ << RenderFrame(screen);
   out_.flush();
   if (!out_ && outputError_ == 0) outputError_ = errno != 0 ? errno : EIO;
   out_.clear();

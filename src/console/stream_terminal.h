@@ -16,7 +16,7 @@ namespace errscope {
 // The 25 rows of the screen as UTF-8 text: every byte shown as its code page
 // 437 glyph (byte 0 as a blank), trailing blanks trimmed on each row, trailing
 // empty rows dropped, then a line holding a single form feed.
-std::string renderFrame(const Screen& screen);
+std::string RenderFrame(const Screen& screen);
 
 class StreamTerminal : public Terminal {
  public:

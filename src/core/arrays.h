@@ -21,9 +21,9 @@ template <typename T>
 class Array {
  public:
   void create(Ext upperBound, SourceLocation where = SourceLocation::current()) {
-    const int upper = toWhole16(upperBound, where);
+    const int upper = ToWhole16(upperBound, where);
     if (upper < 0 || (static_cast<std::size_t>(upper) + 1) * ElementBytes > MaxArrayBytes)
-      fail(msg::SubscriptOutOfRange, where);
+      Fail(msg::SubscriptOutOfRange, where);
     cells_.assign(static_cast<std::size_t>(upper) + 1, T{});
   }
   bool exists() const { return !cells_.empty(); }
@@ -39,10 +39,10 @@ class Array {
   }
   // Index given as a program number: rounded half to even first.
   T& at(Ext index, SourceLocation where = SourceLocation::current()) {
-    return (*this)(toWhole16(index, where), where);
+    return (*this)(ToWhole16(index, where), where);
   }
   const T& at(Ext index, SourceLocation where = SourceLocation::current()) const {
-    return (*this)(toWhole16(index, where), where);
+    return (*this)(ToWhole16(index, where), where);
   }
 
   T* data() { return cells_.data(); }
@@ -51,7 +51,7 @@ class Array {
   // Elements 1..count as a span (element 0 is not used by the series);
   // "Subscript out of range" when the array does not hold them.
   std::span<T> oneTo(Ext count, SourceLocation where = SourceLocation::current()) {
-    const int n = toWhole16(count, where);
+    const int n = ToWhole16(count, where);
     if (n < 1) return {};
     check(n, where);
     return {cells_.data() + 1, static_cast<std::size_t>(n)};
@@ -62,7 +62,7 @@ class Array {
 
  private:
   void check(int index, const SourceLocation& where) const {
-    if (index < 0 || index > upper()) fail(msg::SubscriptOutOfRange, where);
+    if (index < 0 || index > upper()) Fail(msg::SubscriptOutOfRange, where);
   }
   std::vector<T> cells_;
 };
@@ -74,11 +74,11 @@ using TextArray = Array<std::string>;
 class SingleMatrix {
  public:
   void create(Ext rowBound, Ext colBound, SourceLocation where = SourceLocation::current()) {
-    const int rows = toWhole16(rowBound, where);
-    const int cols = toWhole16(colBound, where);
-    if (rows < 0 || cols < 0) fail(msg::SubscriptOutOfRange, where);
+    const int rows = ToWhole16(rowBound, where);
+    const int cols = ToWhole16(colBound, where);
+    if (rows < 0 || cols < 0) Fail(msg::SubscriptOutOfRange, where);
     const std::size_t count = (static_cast<std::size_t>(rows) + 1) * (static_cast<std::size_t>(cols) + 1);
-    if (count * ElementBytes > MaxArrayBytes) fail(msg::SubscriptOutOfRange, where);
+    if (count * ElementBytes > MaxArrayBytes) Fail(msg::SubscriptOutOfRange, where);
     rows_ = rows;
     cols_ = cols;
     cells_.assign(count, 0.0f);
@@ -106,7 +106,7 @@ class SingleMatrix {
     return static_cast<std::size_t>(row) * (static_cast<std::size_t>(cols_) + 1) + static_cast<std::size_t>(col);
   }
   void check(int row, int col, const SourceLocation& where) const {
-    if (row < 0 || row > rows_ || col < 0 || col > cols_) fail(msg::SubscriptOutOfRange, where);
+    if (row < 0 || row > rows_ || col < 0 || col > cols_) Fail(msg::SubscriptOutOfRange, where);
   }
   int rows_ = -1, cols_ = -1;
   std::vector<float> cells_;

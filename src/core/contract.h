@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 namespace errscope::detail {
-[[noreturn]] inline void contractBroken(const char* condition, const char* file, int line) {
+[[noreturn]] inline void ContractBroken(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "errscope: internal error: %s:%d: expected %s\n", file, line, condition);
   std::abort();
 }
 }  // namespace errscope::detail
 
 #define ERRSCOPE_EXPECTS(condition) \
-  ((condition) ? static_cast<void>(0) : ::errscope::detail::contractBroken(#condition, __FILE__, __LINE__))
+  ((condition) ? static_cast<void>(0) : ::errscope::detail::ContractBroken(#condition, __FILE__, __LINE__))

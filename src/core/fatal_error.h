@@ -62,7 +62,7 @@ class FatalError : public std::runtime_error {
   SourceLocation where_;
 };
 
-[[noreturn]] void fail(std::string_view message,
+[[noreturn]] void Fail(std::string_view message,
                        SourceLocation where = SourceLocation::current());
 
 }  // namespace errscope

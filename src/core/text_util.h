@@ -6,10 +6,10 @@
 
 namespace errscope {
 
-inline std::string blanks(std::size_t count) { return std::string(count, ' '); }
+inline std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
 // a to z replaced by A to Z; every other byte unchanged.
-inline std::string upperCase(std::string_view text) {
+inline std::string UpperCase(std::string_view text) {
   std::string upper(text);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -20,10 +20,10 @@ inline std::string upperCase(std::string_view text) {
 // row, more than a screenful of blanks leaves every text row blank and the
 // cursor in the same column as a shorter run with the same count modulo 80,
 // so very long runs are shortened to keep the count streaming.
-inline std::string blanksShowingAs(std::size_t count) {
+inline std::string BlanksShowingAs(std::size_t count) {
   constexpr std::size_t Screenful = 25 * 80;
   if (count > 2 * Screenful) count = Screenful + count % 80;
-  return blanks(count);
+  return Blanks(count);
 }
 
 }  // namespace errscope

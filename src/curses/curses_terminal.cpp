@@ -1,6 +1,7 @@
 #include "curses/curses_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ volatile std::sig_atomic_t handlerArmed = 0;
 SCREEN* session = nullptr;
 
 // Async-signal-safe: write(), tcsetattr() and raise() only.
-extern "C" void restoreTerminalAndReraise(int number) {
+extern "C" void RestoreTerminalAndReraise(int number) {
   if (handlerArmed) {
     const char* bytes = saved.leaveSequence.data();
     std::size_t left = saved.leaveLength;
@@ -71,7 +72,7 @@ extern "C" void restoreTerminalAndReraise(int number) {
   ::_exit(128 + number);
 }
 
-sigset_t endingSignalSet() {
+sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int s : EndingSignals) sigaddset(&set, s);
@@ -80,9 +81,9 @@ sigset_t endingSignalSet() {
 
 // Installed before curses starts, so curses keeps its own hands off them.
 // A signal the program was started with ignored stays ignored.
-void installSignalHandlers() {
+void InstallSignalHandlers() {
   struct sigaction action {};
-  action.sa_handler = restoreTerminalAndReraise;
+  action.sa_handler = RestoreTerminalAndReraise;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
@@ -92,12 +93,12 @@ void installSignalHandlers() {
   }
 }
 
-void removeSignalHandlers() {
+void RemoveSignalHandlers() {
   for (std::size_t i = 0; i < EndingSignals.size(); ++i)
     if (saved.replaced[i]) sigaction(EndingSignals[i], &saved.previous[i], nullptr);
 }
 
-void appendCapability(std::string& out, const char* name) {
+void AppendCapability(std::string& out, const char* name) {
   const char* cap = tigetstr(name);
   if (cap != nullptr && cap != reinterpret_cast<const char*>(-1)) out += cap;
 }
@@ -105,16 +106,16 @@ void appendCapability(std::string& out, const char* name) {
 // The bytes endwin() would send: cursor to the bottom-left corner, normal
 // attributes, visible cursor, keypad off, leave the alternate screen.  CAN
 // first abandons an escape sequence the signal may have cut in two.
-void prepareLeaveSequence() {
+void PrepareLeaveSequence() {
   std::string bytes = "\x18";
   const char* cup = tigetstr("cup");
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1)) {
     const char* move = tiparm(cup, LINES - 1, 0);
     if (move != nullptr) bytes += move;
   }
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(bytes, name);
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(bytes, name);
 
-  const sigset_t block = endingSignalSet();
+  const sigset_t block = EndingSignalSet();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &block, &before);
   saved.leaveLength = std::min(bytes.size(), saved.leaveSequence.size());
@@ -124,8 +125,8 @@ void prepareLeaveSequence() {
 
 // The glyph of a byte when the terminal's character set can show it in one
 // column, else '?'.
-wchar_t shownGlyph(unsigned char b) {
-  const auto glyph = static_cast<wchar_t>(cp437::glyph(b));
+wchar_t ShownGlyph(unsigned char b) {
+  const auto glyph = static_cast<wchar_t>(cp437::Glyph(b));
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   if (std::wcrtomb(bytes, glyph, &state) == static_cast<std::size_t>(-1)) return L'?';
@@ -133,7 +134,7 @@ wchar_t shownGlyph(unsigned char b) {
   return glyph;
 }
 
-std::vector<std::string> wrapWords(const std::string& text, int width) {
+std::vector<std::string> WrapWords(const std::string& text, int width) {
   std::vector<std::string> lines(1);
   std::size_t start = 0;
   while (start < text.size()) {
@@ -151,13 +152,13 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
 }
 
 // A terminal curses can drive moves the cursor to any cell.
-bool canAddressCursor() {
+bool CanAddressCursor() {
   const char* cup = tigetstr("cup");
   return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 // The keys curses decodes itself (keypad mode) that mean something in a line.
-Key cursesKey(int code) {
+Key CursesKey(int code) {
   switch (code) {
     case KEY_ENTER:
       return {KeyKind::Enter};
@@ -180,12 +181,18 @@ Key cursesKey(int code) {
 
 // True when the terminal is gone (hung up, closed) rather than a read having
 // been interrupted: curses reports both as ERR.
-bool inputGone() {
+bool InputGone() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, 0) < 0) return errno != EINTR && errno != EAGAIN;
   if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
   termios modes{};
   return ::tcgetattr(STDIN_FILENO, &modes) != 0;
+}
+
+// Bytes received from the terminal and not read yet.
+int BytesWaiting() {
+  int count = 0;
+  return ::ioctl(STDIN_FILENO, FIONREAD, &count) == 0 ? std::max(count, 0) : 0;
 }
 
 }  // namespace
@@ -195,20 +202,20 @@ CursesTerminal::CursesTerminal() {
   // Character classes only: number conversion must keep the "C" rules.
   std::setlocale(LC_CTYPE, "");
   for (int fd = 0; fd < 2; ++fd) saved.haveModes[fd] = ::tcgetattr(fd, &saved.modes[fd]) == 0;
-  installSignalHandlers();
+  InstallSignalHandlers();
 
   session = newterm(nullptr, stdout, stdin);
   if (session == nullptr) {
-    removeSignalHandlers();
+    RemoveSignalHandlers();
     throw std::runtime_error("cannot drive this terminal (check TERM)");
   }
   set_term(session);
-  if (!canAddressCursor()) {
+  if (!CanAddressCursor()) {
     // A dumb or hard-copy terminal: nothing has been drawn yet.
     endwin();
     delscreen(session);
     session = nullptr;
-    removeSignalHandlers();
+    RemoveSignalHandlers();
     throw std::runtime_error("cannot drive this terminal (check TERM)");
   }
   handlerArmed = 1;
@@ -219,8 +226,8 @@ CursesTerminal::CursesTerminal() {
   keypad(stdscr, TRUE);
   set_escdelay(100);
   curs_set(1);
-  prepareLeaveSequence();
-  for (int b = 0; b < 256; ++b) shown_[b] = shownGlyph(static_cast<unsigned char>(b));
+  PrepareLeaveSequence();
+  for (int b = 0; b < 256; ++b) shown_[b] = ShownGlyph(static_cast<unsigned char>(b));
   active_ = true;
 }
 
@@ -233,7 +240,7 @@ void CursesTerminal::restore() {
   active_ = false;
   endwin();
   handlerArmed = 0;
-  removeSignalHandlers();
+  RemoveSignalHandlers();
   delscreen(session);
   session = nullptr;
 }
@@ -243,7 +250,7 @@ void CursesTerminal::drawSizeMessage(int rows, int cols) {
   const std::string text = "ERRSCOPE needs a terminal of at least 80 columns by 25 rows; this one has " +
                            std::to_string(cols) + " columns by " + std::to_string(rows) +
                            " rows. Please enlarge the window.";
-  const auto lines = wrapWords(text, std::max(cols, 1));
+  const auto lines = WrapWords(text, std::max(cols, 1));
   for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i)
     mvwaddnstr(stdscr, i, 0, lines[i].c_str(), cols);
   wrefresh(stdscr);
@@ -255,21 +262,25 @@ void CursesTerminal::draw(const Screen& screen) {
   getmaxyx(stdscr, rows, cols);
   if (rows < Screen::Rows || cols < Screen::Cols) {
     drawSizeMessage(rows, cols);
+    drawn_.invalidate();
     drawnRevision_ = 0;
     return;
   }
   if (sizeMessageShown_) {
     wclear(stdscr);
+    drawn_.invalidate();
     sizeMessageShown_ = false;
   }
-  std::array<cchar_t, Screen::Cols + 1> line{};
-  for (int r = 1; r <= Screen::Rows; ++r) {
-    for (int c = 1; c <= Screen::Cols; ++c) {
-      const Cell& cell = screen.cell(r, c);
+  // Only the cells that changed go to the window (and curses sends only
+  // those to the terminal): a typed character is one cell, not 2,000.
+  std::array<cchar_t, Screen::Cols> line{};
+  for (const CellSpan& span : drawn_.update(screen)) {
+    for (int c = span.first; c <= span.last; ++c) {
+      const Cell& cell = screen.cell(span.row, c);
       const wchar_t text[2] = {shown_[cell.ch], L'\0'};
-      setcchar(&line[c - 1], text, cell.colour >= 8 ? WA_BOLD : WA_NORMAL, 0, nullptr);
+      setcchar(&line[c - span.first], text, cell.colour >= 8 ? WA_BOLD : WA_NORMAL, 0, nullptr);
     }
-    mvwadd_wchnstr(stdscr, r - 1, 0, line.data(), Screen::Cols);
+    mvwadd_wchnstr(stdscr, span.row - 1, span.first - 1, line.data(), span.last - span.first + 1);
   }
   wmove(stdscr, screen.row() - 1, std::min(screen.col(), Screen::Cols) - 1);
   wrefresh(stdscr);
@@ -289,8 +300,33 @@ void CursesTerminal::present(const Screen& screen, bool force) {
 
 void CursesTerminal::redrawAfterResize(const Screen& screen) {
   wclear(stdscr);
-  prepareLeaveSequence();
+  drawn_.invalidate();
+  PrepareLeaveSequence();
   draw(screen);
+}
+
+int CursesTerminal::readCode(const Screen& screen, int waitMs) {
+  // While the size message stands, the screen is drawn only by a resize.
+  const bool screenShown = !sizeMessageShown_;
+  if (screenShown) present(screen, false);
+  // Bytes the terminal has sent already are read without asking whether one
+  // is there (a poll per byte would double the cost of a paste).  A read
+  // that returns a plain byte uses up one of them: when curses reads ahead
+  // for a key sequence that does not match, it keeps the bytes and returns
+  // them one by one.  A decoded key may have used several: count again.
+  if (typedAhead_ == 0) typedAhead_ = BytesWaiting();
+  if (typedAhead_ > 0) {
+    wtimeout(stdscr, -1);
+    const int code = wgetch(stdscr);
+    typedAhead_ = code == ERR || code >= KEY_MIN ? 0 : typedAhead_ - 1;
+    if (code != ERR) return code;
+  }
+  wtimeout(stdscr, 0);
+  const int code = wgetch(stdscr);
+  if (code != ERR) return code;
+  if (screenShown && screen.revision() != drawnRevision_) draw(screen);
+  wtimeout(stdscr, waitMs);
+  return wgetch(stdscr);
 }
 
 std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
@@ -300,20 +336,19 @@ std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
   // continues, but the read it was blocked in does not return for it.
   constexpr auto WakeUp = std::chrono::milliseconds(200);
   for (;;) {
-    if (const std::optional<Key> key = decoder_.take()) {
-      if (sizeMessageShown_) continue;  // the screen cannot be seen: keys would be typed blind
-      return key;
-    }
+    // While the window is too small the keys wait in the decoder, in the
+    // order typed, and take effect once the screen can be seen again.
+    if (!sizeMessageShown_)
+      if (const std::optional<Key> key = decoder_.take()) return key;
     const bool midKey = decoder_.midKey();
-    wtimeout(stdscr, midKey ? NextByteWaitMs : static_cast<int>(WakeUp.count()));
     const auto asked = steady_clock::now();
-    const int code = wgetch(stdscr);
+    const int code = readCode(screen, midKey ? NextByteWaitMs : static_cast<int>(WakeUp.count()));
     if (code == ERR) {
       if (midKey) {
         decoder_.timeOut();
         continue;
       }
-      if (inputGone()) return std::nullopt;
+      if (InputGone()) return std::nullopt;
       // A failed read (interrupted, or from a background process) is
       // retried after a pause, so that it cannot spin.
       if (steady_clock::now() - asked < WakeUp / 2) {
@@ -325,7 +360,7 @@ std::optional<Key> CursesTerminal::nextKey(const Screen& screen) {
     if (code == KEY_RESIZE)
       redrawAfterResize(screen);
     else if (code >= KEY_MIN)
-      decoder_.feedKey(cursesKey(code));
+      decoder_.feedKey(CursesKey(code));
     else
       decoder_.feed(static_cast<unsigned char>(code));
   }
@@ -337,7 +372,6 @@ std::optional<std::string> CursesTerminal::readLine(Screen& screen) {
   for (;;) {
     const std::optional<Key> key = nextKey(screen);
     if (!key) return std::nullopt;
-    const std::uint64_t before = screen.revision();
     switch (editor.apply(*key)) {
       case LineEditor::Step::Done:
         return editor.answer();
@@ -347,7 +381,6 @@ std::optional<std::string> CursesTerminal::readLine(Screen& screen) {
       case LineEditor::Step::Editing:
         break;
     }
-    if (screen.revision() != before) draw(screen);
   }
 }
 
@@ -359,6 +392,7 @@ bool CursesTerminal::waitKey(const Screen& screen) {
 void CursesTerminal::discardPendingInput() {
   if (!active_) return;
   flushinp();
+  typedAhead_ = 0;
   decoder_.reset();
 }
 

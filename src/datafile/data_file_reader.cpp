@@ -18,15 +18,15 @@ constexpr int End = -1;
 constexpr std::size_t PreviewLength = 16;  // characters of a value shown in a message
 constexpr std::size_t NameLength = 64;     // characters of a heading value kept as a field name
 
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-bool endsValue(int c) { return c == End || c == ' ' || c == ',' || isLineEnd(c); }
+bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
+bool EndsValue(int c) { return c == End || c == ' ' || c == ',' || IsLineEnd(c); }
 // A byte of a value that needs no rule of its own (no separator, line end,
 // NUL or Ctrl-Z).
-bool isOrdinaryValueByte(unsigned char c) { return !endsValue(c) && c != 0 && c != CtrlZ; }
+bool IsOrdinaryValueByte(unsigned char c) { return !EndsValue(c) && c != 0 && c != CtrlZ; }
 
 // An optional minus, then digits with at most one point among them: the
 // common form of a value, which the standard conversion reads directly.
-bool isPlainDecimal(std::string_view text) {
+bool IsPlainDecimal(std::string_view text) {
   constexpr std::size_t Longest = 40;
   if (text.size() > Longest) return false;
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
@@ -43,24 +43,24 @@ bool isPlainDecimal(std::string_view text) {
   return digit;
 }
 
-std::string valuesText(std::size_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+std::string ValuesText(std::size_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
 
-[[noreturn]] void failCount(std::size_t line, std::size_t count, std::size_t expected) {
-  fail("Data file line " + std::to_string(line) + " holds " + valuesText(count) + ", not " +
+[[noreturn]] void FailCount(std::size_t line, std::size_t count, std::size_t expected) {
+  Fail("Data file line " + std::to_string(line) + " holds " + ValuesText(count) + ", not " +
        std::to_string(expected));
 }
 
 // A value correctly rounded to T: float, or double for the command line's
 // double precision.
 template <typename T>
-T valueOf(const NumberScanner& number) {
+T ValueOf(const NumberScanner& number) {
   const Conversion value = number.result(std::is_same_v<T, float> ? Precision::Single : Precision::Double);
-  if (value.overflow) fail(msg::Overflow);
+  if (value.overflow) Fail(msg::Overflow);
   return static_cast<T>(value.value);
 }
 
-[[noreturn]] void failMissing(std::size_t line, std::size_t field, const std::string& text) {
-  fail("Missing value " + (text.empty() ? std::string() : "\"" + text + "\" ") + "in data file line " +
+[[noreturn]] void FailMissing(std::size_t line, std::size_t field, const std::string& text) {
+  Fail("Missing value " + (text.empty() ? std::string() : "\"" + text + "\" ") + "in data file line " +
        std::to_string(line) + ", field " + std::to_string(field));
 }
 
@@ -82,13 +82,13 @@ class DataFileReader::Value {
 
   template <typename T>
   T as() const {
-    if (plain_.empty()) return valueOf<T>(*scanned_);
+    if (plain_.empty()) return ValueOf<T>(*scanned_);
     T value = 0;
     const auto [end, error] = std::from_chars(plain_.data(), plain_.data() + plain_.size(), value);
     if (error == std::errc{} && end == plain_.data() + plain_.size() && value != 0) return value;
     NumberScanner number;
     for (const char c : plain_) number.take(c);
-    return valueOf<T>(number);
+    return ValueOf<T>(number);
   }
 
  private:
@@ -108,7 +108,7 @@ struct DataFileReader::LineScan {
 };
 
 DataFileReader::DataFileReader(std::string_view typedName) {
-  fd_ = openDataFile(typedName);
+  fd_ = OpenDataFile(typedName);
   eof_ = false;
   skipByteOrderMark();
 }
@@ -127,7 +127,7 @@ void DataFileReader::skipByteOrderMark() {
   if (!fill()) return;
   const auto at = [this](std::size_t i, unsigned char b) { return i < len_ && buffer_[i] == b; };
   if (at(0, 0xEF) && at(1, 0xBB) && at(2, 0xBF)) pos_ = 3;
-  if ((at(0, 0xFF) && at(1, 0xFE)) || (at(0, 0xFE) && at(1, 0xFF))) fail(msg::Utf16File);
+  if ((at(0, 0xFF) && at(1, 0xFE)) || (at(0, 0xFE) && at(1, 0xFF))) Fail(msg::Utf16File);
 }
 
 bool DataFileReader::fill() {
@@ -144,7 +144,7 @@ bool DataFileReader::fill() {
       return false;
     }
     if (errno == EINTR) continue;
-    fail(errno == EISDIR ? msg::PathFileAccess : msg::DeviceIO);
+    Fail(errno == EISDIR ? msg::PathFileAccess : msg::DeviceIO);
   }
 }
 
@@ -171,7 +171,7 @@ void DataFileReader::consumeLineEnd() {
 }
 
 DataFileReader::LineShape DataFileReader::skipLine() {
-  if (atEnd()) fail(msg::InputPastEnd);
+  if (atEnd()) Fail(msg::InputPastEnd);
   LineShape shape;
   for (;;) {
     // The bytes up to the next one that needs a closer look, straight from
@@ -184,7 +184,7 @@ DataFileReader::LineShape DataFileReader::skipLine() {
       ++pos_;
     }
     const int c = peek();
-    if (c == End || isLineEnd(c)) break;
+    if (c == End || IsLineEnd(c)) break;
     if (get() != ' ') shape.blank = false;
     ++shape.length;
   }
@@ -216,7 +216,7 @@ DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
   bool afterComma = false;
   for (;;) {
     skipBlanks();
-    if (peek() == End || isLineEnd(peek())) {
+    if (peek() == End || IsLineEnd(peek())) {
       const NumberScanner empty;
       if (afterComma) addValue(Value({}, {}, &empty));  // "1,2," ends with an empty value
       break;
@@ -225,12 +225,12 @@ DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
     // The common case: the whole value stands in the buffer, up to the
     // separator or line end that ends it.
     std::size_t end = pos_;
-    while (end < len_ && isOrdinaryValueByte(buffer_[end])) ++end;
-    if (end < len_ && endsValue(buffer_[end])) {
+    while (end < len_ && IsOrdinaryValueByte(buffer_[end])) ++end;
+    if (end < len_ && EndsValue(buffer_[end])) {
       const std::string_view text(reinterpret_cast<const char*>(buffer_) + pos_, end - pos_);
       pos_ = end;
       scan.length += text.size();
-      if (isPlainDecimal(text)) {
+      if (IsPlainDecimal(text)) {
         addValue(Value(text, text, nullptr));
       } else {
         for (const char c : text) number.take(c);
@@ -239,7 +239,7 @@ DataFileReader::LineScan DataFileReader::scanLine(Sink&& sink) {
     } else {
       // A value cut by the end of the buffer, a NUL or a Ctrl-Z: by the rules.
       std::string text;
-      for (int c = peek(); !endsValue(c); c = peek()) {
+      for (int c = peek(); !EndsValue(c); c = peek()) {
         get();
         ++scan.length;
         number.take(static_cast<char>(c));
@@ -263,7 +263,7 @@ DataFileReader::CountedLine DataFileReader::countLine() {
     const LineShape shape = skipLine();
     return {shape.blank ? LineKind::Blank : LineKind::Row, shape.length};
   }
-  if (atEnd()) fail(msg::InputPastEnd);
+  if (atEnd()) Fail(msg::InputPastEnd);
   const LineScan scan = scanLine([](std::size_t, const Value&) {});
   if (scan.count == 0) return {LineKind::Blank, scan.length};
   seenFirstRow_ = true;
@@ -274,7 +274,7 @@ DataFileReader::CountedLine DataFileReader::countLine() {
 template <typename Sink>
 DataFileReader::LineScan DataFileReader::nextRow(Sink&& sink) {
   for (;;) {
-    if (atEnd()) fail(msg::InputPastEnd);
+    if (atEnd()) Fail(msg::InputPastEnd);
     LineScan scan = scanLine(sink);
     if (scan.count == 0) continue;
     const bool first = !seenFirstRow_;
@@ -289,8 +289,8 @@ std::size_t DataFileReader::readRowOf(std::span<T> values) {
   const LineScan scan = nextRow([&](std::size_t index, const Value& value) {
     if (index < values.size() && value.hasNumber()) values[index] = value.template as<T>();
   });
-  if (scan.count != values.size()) failCount(scan.line, scan.count, values.size());
-  if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
+  if (scan.count != values.size()) FailCount(scan.line, scan.count, values.size());
+  if (scan.firstMissing != 0) FailMissing(scan.line, scan.firstMissing, scan.missingText);
   return scan.line;
 }
 
@@ -302,7 +302,7 @@ std::size_t DataFileReader::readRowOfAnyLength(std::vector<float>& values) {
     if (index == 0) values.clear();
     values.push_back(value.hasNumber() ? value.as<float>() : 0.0f);
   });
-  if (scan.firstMissing != 0) failMissing(scan.line, scan.firstMissing, scan.missingText);
+  if (scan.firstMissing != 0) FailMissing(scan.line, scan.firstMissing, scan.missingText);
   return scan.line;
 }
 

@@ -22,7 +22,7 @@ namespace errscope {
 
 class DataFileReader {
  public:
-  // Opens the file for reading (see openDataFile for the name rules).  A file
+  // Opens the file for reading (see OpenDataFile for the name rules).  A file
   // that starts with a UTF-16 byte-order mark is refused.
   explicit DataFileReader(std::string_view typedName);
   ~DataFileReader();

@@ -16,7 +16,7 @@ namespace errscope {
 
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; };
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -25,7 +25,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // One table from errno to the file layer's messages.
-std::string_view messageFor(int error) {
+std::string_view MessageFor(int error) {
   switch (error) {
     case ENOTDIR: return msg::PathNotFound;
     case EACCES: case EPERM: case EISDIR: return msg::PathFileAccess;
@@ -44,15 +44,15 @@ std::string_view messageFor(int error) {
 // waiting on a FIFO would be let go, and die when it is closed again).  The
 // open itself never blocks, and the opened file is checked once more in case
 // the name was replaced in between.
-int openRegularFile(const std::string& name) {
+int OpenRegularFile(const std::string& name) {
   struct stat info {};
   if (::stat(name.c_str(), &info) != 0) return -1;
-  if (!S_ISREG(info.st_mode)) fail(msg::PathFileAccess);
+  if (!S_ISREG(info.st_mode)) Fail(msg::PathFileAccess);
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    fail(msg::PathFileAccess);
+    Fail(msg::PathFileAccess);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -60,19 +60,19 @@ int openRegularFile(const std::string& name) {
 
 // The one entry of `directory` whose name matches `part` ignoring case, or
 // an empty text when none or several do.
-std::string uniqueEntryIgnoringCase(const std::string& directory, std::string_view part, bool isLastPart) {
+std::string UniqueEntryIgnoringCase(const std::string& directory, std::string_view part, bool isLastPart) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (!listing) fail(errno == ENOENT || errno == ENOTDIR ? msg::PathNotFound : messageFor(errno));
+  if (!listing) Fail(errno == ENOENT || errno == ENOTDIR ? msg::PathNotFound : MessageFor(errno));
   std::string match;
   int matches = 0;
   while (const dirent* entry = ::readdir(listing)) {
-    if (sameIgnoringCase(entry->d_name, part)) {
+    if (SameIgnoringCase(entry->d_name, part)) {
       match = entry->d_name;
       ++matches;
     }
   }
   ::closedir(listing);
-  if (matches != 1) fail(isLastPart ? msg::FileNotFound : msg::PathNotFound);
+  if (matches != 1) Fail(isLastPart ? msg::FileNotFound : msg::PathNotFound);
   return match;
 }
 
@@ -80,7 +80,7 @@ std::string uniqueEntryIgnoringCase(const std::string& directory, std::string_vi
 // is replaced by the one entry of its directory that matches it ignoring
 // case.  A directory part without such an entry is "Path not found", the
 // file's own part "File not found".
-int openIgnoringCase(const std::string& name) {
+int OpenIgnoringCase(const std::string& name) {
   std::string path = name.starts_with('/') ? "/" : "";
   std::size_t start = path.size();
   while (start <= name.size()) {
@@ -91,25 +91,25 @@ int openIgnoringCase(const std::string& name) {
     if (special || ::access((path + part).c_str(), F_OK) == 0)
       path += part;
     else
-      path += uniqueEntryIgnoringCase(path, part, isLastPart);
+      path += UniqueEntryIgnoringCase(path, part, isLastPart);
     if (!isLastPart) path += '/';
     start = slash + 1;
   }
-  const int fd = openRegularFile(path);
-  if (fd < 0) fail(messageFor(errno));
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) Fail(MessageFor(errno));
   return fd;
 }
 
 }  // namespace
 
-int openDataFile(std::string_view typedName) {
-  if (typedName.empty()) fail(msg::BadFileNameOrNumber);
-  if (typedName.find('\0') != std::string_view::npos || typedName.size() >= PATH_MAX) fail(msg::BadFileName);
+int OpenDataFile(std::string_view typedName) {
+  if (typedName.empty()) Fail(msg::BadFileNameOrNumber);
+  if (typedName.find('\0') != std::string_view::npos || typedName.size() >= PATH_MAX) Fail(msg::BadFileName);
   const std::string name(typedName);
-  const int fd = openRegularFile(name);
+  const int fd = OpenRegularFile(name);
   if (fd >= 0) return fd;
-  if (errno != ENOENT) fail(messageFor(errno));
-  return openIgnoringCase(name);
+  if (errno != ENOENT) Fail(MessageFor(errno));
+  return OpenIgnoringCase(name);
 }
 
 }  // namespace errscope

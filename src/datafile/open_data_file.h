@@ -8,6 +8,6 @@ namespace errscope {
 // Returns a descriptor open for reading.  The name is opened as typed; when no
 // such file exists, the one entry of its directory whose name matches it
 // ignoring letter case is used.  Only regular files are accepted.
-int openDataFile(std::string_view typedName);
+int OpenDataFile(std::string_view typedName);
 
 }  // namespace errscope

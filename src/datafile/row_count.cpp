@@ -18,7 +18,7 @@ float CountRows(std::string_view typedName, const RowCountWatch& watch) {
         if (watch.headingLine) watch.headingLine();
         break;
       case DataFileReader::LineKind::Row:
-        rows = store(Ext{rows} + 1);
+        rows = Store(Ext{rows} + 1);
         break;
     }
   }

@@ -27,11 +27,11 @@ constexpr std::string_view SampleLayout[] = {
     "",
 };
 
-constexpr bool framed(std::string_view line) {
+constexpr bool Framed(std::string_view line) {
   return line.size() == 63 && line.starts_with("**") && line.ends_with("**");
 }
-static_assert(framed(BannerLines[1]) && framed(BannerLines[2]) && framed(BannerLines[3]) &&
-              framed(BannerLines[4]) && framed(BannerLines[5]) && framed(BannerLines[6]));
+static_assert(Framed(BannerLines[1]) && Framed(BannerLines[2]) && Framed(BannerLines[3]) &&
+              Framed(BannerLines[4]) && Framed(BannerLines[5]) && Framed(BannerLines[6]));
 }  // namespace
 
 // The banner and the sample of the expected file layout; the cursor ends at

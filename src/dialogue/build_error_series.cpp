@@ -52,7 +52,7 @@ void SortErrorSeries(AnalysisState& state, Console& console, ErrorSeries which) 
   console.print(absolute ? "first" : "second");
   console.print(" sort took");
   console.locateCol(TimingColumn);
-  console.printTemplate("#####.####", store(Ext{t1} - t0));
+  console.printTemplate("#####.####", Store(Ext{t1} - t0));
   console.print(" seconds to run.", End::Line);
 }
 

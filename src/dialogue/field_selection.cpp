@@ -24,11 +24,11 @@ void RefuseSelection(Console& console, std::string_view reason, int rowsToBlank)
 
 // Reads one field number; false when no field has that number.
 bool AskField(AnalysisState& state, Console& console, std::string_view prompt, float& field) {
-  field = store(roundHalfEven(console.inputNumber(prompt, false)));
+  field = Store(RoundHalfEven(console.inputNumber(prompt, false)));
   if (field < 1 || field > state.FieldCount) return false;
   console.locate(console.row() - 1, 29);
   console.colour(15);
-  console.print(upperCase(state.FieldNames.at(field)), End::Line);
+  console.print(UpperCase(state.FieldNames.at(field)), End::Line);
   console.colour(7);
   return true;
 }

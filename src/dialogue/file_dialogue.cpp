@@ -70,7 +70,7 @@ void FillDataMatrix(AnalysisState& state, Console& console) {
     for (int f = 1; f <= static_cast<int>(row.size()); ++f) {
       console.locate(progressRow, 1);
       console.print("Left to read:");
-      console.printNumber(store(Ext{state.RowCount} - r));
+      console.printNumber(Store(Ext{state.RowCount} - r));
       console.endLineInPlace();
       console.progress();
       // A row is read whole, so that a line of the wrong length or with a
@@ -81,8 +81,8 @@ void FillDataMatrix(AnalysisState& state, Console& console) {
   }
   reader.close();
   console.locate(progressRow - 1, 1);
-  console.printLine(blanks(79));
-  console.printLine(blanks(79));
+  console.printLine(Blanks(79));
+  console.printLine(Blanks(79));
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ bool LoadDataFile(AnalysisState& state, Console& console) {
   if (state.DataFileName.empty()) {
     state.DataFileTyped = console.inputText(FileNamePrompt, false);
     state.FieldCount = AskFieldCount(console);
-    state.DataFileName = upperCase(state.DataFileTyped);
+    state.DataFileName = UpperCase(state.DataFileTyped);
     state.FieldNames.create(state.FieldCount);
     console.clear();
     CountDataRows(state, console);
@@ -124,7 +124,7 @@ void CountDataRows(AnalysisState& state, Console& console) {
   watch.beforeLine = [&console] { console.progress(); };
   watch.blankLine = [&console](std::size_t length, float rowsBefore) {
     console.print("Blank Line:'");
-    console.print(blanksShowingAs(length));
+    console.print(BlanksShowingAs(length));
     console.print("'  Row #:");
     console.printNumber(rowsBefore, End::Line);
   };

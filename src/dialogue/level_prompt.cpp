@@ -19,7 +19,7 @@ void AskTwoSidedLevel(AnalysisState& state, Console& console) {
   console.printLine();
   for (;;) {
     state.Answer = console.inputText(LevelPrompt, true);
-    const Conversion level = convertNumber(state.Answer, Precision::Double);
+    const Conversion level = ConvertNumber(state.Answer, Precision::Double);
     switch (JudgeTwoSidedLevel(level.value, level.negative, level.overflow)) {
       case LevelJudgement::Default: SetTwoSidedLevel<float>(state.Result, 0); return;
       case LevelJudgement::Accepted: SetTwoSidedLevel<float>(state.Result, level.value); return;

@@ -37,7 +37,7 @@ int AskLevelReference(AnalysisState& state, Console& console) {
   for (;;) {
     state.NormalityLevelChoice =
         console.inputNumber("Enter the reference no. for the probability level you select: ", false);
-    const Ext reference = roundHalfEven(state.NormalityLevelChoice);
+    const Ext reference = RoundHalfEven(state.NormalityLevelChoice);
     if (reference >= first && reference <= last) return static_cast<int>(reference);
     console.endLine();
     console.printLine("Please enter a reference no. from " + std::to_string(first) + " to " + std::to_string(last) +
@@ -48,8 +48,8 @@ int AskLevelReference(AnalysisState& state, Console& console) {
 }  // namespace
 
 void ComputeNormalityCorrelation(AnalysisState& state, Console& console, SeriesResult& series) {
-  const int n = toWhole16(state.RowCount);
-  const int row = toWhole16(state.ProgressRow);
+  const int n = ToWhole16(state.RowCount);
+  const int row = ToWhole16(state.ProgressRow);
   CorrelateErrors<float>(series, state.WorkErrors.oneTo(n), state.NormalScores.oneTo(n),
                          [&](int i, float syy) { DrawProgress(console, row, i, syy); });
   console.locate(row, 1);
@@ -75,7 +75,7 @@ void ClassifyNormality(AnalysisState& state) {
 void RunNormalityTest(AnalysisState& state, Console& console) {
   // One empty row below the sort messages; never below the last text row.
   state.ProgressRow = static_cast<float>(std::min(console.row() + 1, Screen::TextRows));
-  const int n = toWhole16(state.RowCount);
+  const int n = ToWhole16(state.RowCount);
 
   CopySeries(state.AbsoluteErrors, state.WorkErrors, n);
   ComputeNormalityCorrelation(state, console, state.Result.absolute);

@@ -15,7 +15,7 @@ void ComputeNormalMeasures(AnalysisState& state, SeriesResult& series) {
 void ComputeDistributionFreeMeasures(AnalysisState& state, Console& console, SeriesResult& series) {
   console.printLine("Routine to compute accuracy when error not normal.");
   const float n = state.RowCount;
-  const auto showPass = [&](int j) { ShowCompleted(console, store(divide(Ext{100} * j, n))); };
+  const auto showPass = [&](int j) { ShowCompleted(console, Store(Divide(Ext{100} * j, n))); };
   MeasureDistributionFree<float>(series, state.WorkErrors.oneTo(n), state.Result, showPass);
 }
 

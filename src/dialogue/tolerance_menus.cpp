@@ -33,7 +33,7 @@ void SelectToleranceFactor(AnalysisState& state, Console& console) {
   console.locate(4, 1);
   console.printLine("Reading array values, Please wait... ");
   LoadToleranceTable(toleranceTable, state.RowCount,
-                     [&](int row, int rows) { ShowCompleted(console, store(divide(Ext{100} * row, rows))); });
+                     [&](int row, int rows) { ShowCompleted(console, Store(Divide(Ext{100} * row, rows))); });
   console.printLine();
 
   state.ToleranceConfidenceChoice = AskFromMenu(console, ToleranceConfidenceMenu,

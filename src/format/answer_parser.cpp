@@ -7,29 +7,29 @@
 namespace errscope {
 namespace {
 
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-bool onlyBlanksOrTabs(std::string_view text) {
+bool OnlyBlanksOrTabs(std::string_view text) {
   for (const char c : text)
-    if (!isBlankOrTab(c)) return false;
+    if (!IsBlankOrTab(c)) return false;
   return true;
 }
 
-std::string_view skipLeadingBlanks(std::string_view line) {
+std::string_view SkipLeadingBlanks(std::string_view line) {
   std::size_t start = 0;
-  while (start < line.size() && isBlankOrTab(line[start])) ++start;
+  while (start < line.size() && IsBlankOrTab(line[start])) ++start;
   return line.substr(start);
 }
 
 }  // namespace
 
-TextAnswer parseTextAnswer(std::string_view line) {
-  const std::string_view answer = skipLeadingBlanks(line);
+TextAnswer ParseTextAnswer(std::string_view line) {
+  const std::string_view answer = SkipLeadingBlanks(line);
   if (!answer.empty() && answer.front() == '"') {
     const std::string_view quoted = answer.substr(1);
     const std::size_t close = quoted.find('"');
     if (close == std::string_view::npos) return {Refusal::None, std::string(quoted)};
-    if (!onlyBlanksOrTabs(quoted.substr(close + 1))) return {Refusal::Redo, {}};
+    if (!OnlyBlanksOrTabs(quoted.substr(close + 1))) return {Refusal::Redo, {}};
     return {Refusal::None, std::string(quoted.substr(0, close))};
   }
   if (answer.find(',') != std::string_view::npos) return {Refusal::Redo, {}};
@@ -38,15 +38,15 @@ TextAnswer parseTextAnswer(std::string_view line) {
   return {Refusal::None, std::string(answer.substr(0, last == std::string_view::npos ? 0 : last + 1))};
 }
 
-NumberAnswer parseNumericAnswer(std::string_view line) {
-  const Conversion number = convertNumber(line, Precision::Single);
+NumberAnswer ParseNumericAnswer(std::string_view line) {
+  const Conversion number = ConvertNumber(line, Precision::Single);
   if (number.overflow) return {Refusal::Overflow, 0};
-  if (!onlyBlanksOrTabs(line.substr(number.end))) return {Refusal::Redo, 0};
+  if (!OnlyBlanksOrTabs(line.substr(number.end))) return {Refusal::Redo, 0};
   return {Refusal::None, static_cast<float>(number.value)};
 }
 
-WholeAnswer parseWholeAnswer(std::string_view line) {
-  const NumberAnswer number = parseNumericAnswer(line);
+WholeAnswer ParseWholeAnswer(std::string_view line) {
+  const NumberAnswer number = ParseNumericAnswer(line);
   if (number.refusal != Refusal::None) return {number.refusal, 0};
   // nearbyint rounds halves to the even neighbour in the default rounding mode.
   const float whole = std::nearbyint(number.value);

@@ -23,8 +23,8 @@ struct WholeAnswer {
   std::int16_t value = 0;
 };
 
-TextAnswer parseTextAnswer(std::string_view line);
-NumberAnswer parseNumericAnswer(std::string_view line);
-WholeAnswer parseWholeAnswer(std::string_view line);
+TextAnswer ParseTextAnswer(std::string_view line);
+NumberAnswer ParseNumericAnswer(std::string_view line);
+WholeAnswer ParseWholeAnswer(std::string_view line);
 
 }  // namespace errscope

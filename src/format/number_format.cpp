@@ -11,7 +11,7 @@ namespace {
 
 // Writes the last `count` decimal digits of n (with leading zeros) and
 // returns the position after them.
-char* putDigits(char* out, std::uint64_t n, int count) {
+char* PutDigits(char* out, std::uint64_t n, int count) {
   for (int i = count - 1; i >= 0; --i) {
     out[i] = static_cast<char>('0' + n % 10);
     n /= 10;
@@ -19,19 +19,19 @@ char* putDigits(char* out, std::uint64_t n, int count) {
   return out + count;
 }
 
-char* putZeros(char* out, int count) {
+char* PutZeros(char* out, int count) {
   std::memset(out, '0', static_cast<std::size_t>(count));
   return out + count;
 }
 
-std::uint64_t magnitude(int n) { return static_cast<std::uint64_t>(n < 0 ? -static_cast<long long>(n) : n); }
+std::uint64_t Magnitude(int n) { return static_cast<std::uint64_t>(n < 0 ? -static_cast<long long>(n) : n); }
 
 // The sign and at least two digits of an exponent: +07, -45, +123.
-int exponentLength(int exponent) { return 1 + std::max(2, decimalLength(magnitude(exponent))); }
+int exponentLength(int exponent) { return 1 + std::max(2, DecimalLength(Magnitude(exponent))); }
 
-char* putExponent(char* out, int exponent) {
+char* PutExponent(char* out, int exponent) {
   *out++ = exponent < 0 ? '-' : '+';
-  return putDigits(out, magnitude(exponent), exponentLength(exponent) - 1);
+  return PutDigits(out, Magnitude(exponent), exponentLength(exponent) - 1);
 }
 
 // The 7-digit form without trailing zeros: digits × 10^exponent, `count`
@@ -42,7 +42,7 @@ struct Trimmed {
   int exponent = 0;
 };
 
-Trimmed trim(const SevenDigits& d) {
+Trimmed Trim(const SevenDigits& d) {
   if (d.significand == 0) return {};
   Trimmed t{d.significand, 7, 0};
   while (t.digits % 10 == 0) {
@@ -56,19 +56,19 @@ Trimmed trim(const SevenDigits& d) {
 // n / 10^dropped rounded to a whole number, halves up (away from zero), for
 // n < 10^7 and dropped <= 7; constant divisors compile to multiplications.
 template <std::uint32_t Unit>
-std::uint32_t roundedQuotient(std::uint32_t n) {
+std::uint32_t RoundedQuotient(std::uint32_t n) {
   return (n + Unit / 2) / Unit;
 }
 
-std::uint32_t roundOffDigits(std::uint32_t n, int dropped) {
+std::uint32_t RoundOffDigits(std::uint32_t n, int dropped) {
   switch (dropped) {
-    case 1: return roundedQuotient<10>(n);
-    case 2: return roundedQuotient<100>(n);
-    case 3: return roundedQuotient<1'000>(n);
-    case 4: return roundedQuotient<10'000>(n);
-    case 5: return roundedQuotient<100'000>(n);
-    case 6: return roundedQuotient<1'000'000>(n);
-    case 7: return roundedQuotient<10'000'000>(n);
+    case 1: return RoundedQuotient<10>(n);
+    case 2: return RoundedQuotient<100>(n);
+    case 3: return RoundedQuotient<1'000>(n);
+    case 4: return RoundedQuotient<10'000>(n);
+    case 5: return RoundedQuotient<100'000>(n);
+    case 6: return RoundedQuotient<1'000'000>(n);
+    case 7: return RoundedQuotient<10'000'000>(n);
     default: return n;
   }
 }
@@ -80,7 +80,7 @@ struct TemplateLayout {
   int width() const { return integerPositions + (hasPoint ? 1 : 0) + decimals; }
 };
 
-TemplateLayout readLayout(std::string_view pattern) {
+TemplateLayout ReadLayout(std::string_view pattern) {
   TemplateLayout layout;
   for (const char c : pattern) {
     if (c == '.' && !layout.hasPoint) {
@@ -99,17 +99,17 @@ struct ScaledWhole {
   int zeros = 0;
 };
 
-ScaledWhole scaledWhole(const SevenDigits& d, int decimals) {
+ScaledWhole ScaledWholeOf(const SevenDigits& d, int decimals) {
   const int shift = d.power - 6 + decimals;
   if (d.significand == 0 || shift < -7) return {};  // -7: below half of the last decimal
   if (shift >= 0) return {d.significand, shift};
-  return {roundOffDigits(d.significand, -shift), 0};
+  return {RoundOffDigits(d.significand, -shift), 0};
 }
 
 // "%", the sign position, the leading digits in the template's other integer
 // positions, its decimals, and E±XX: the 7 digits rounded to as many
 // significant digits as the field shows.
-std::string exponentOverflow(const SevenDigits& d, const TemplateLayout& layout) {
+std::string ExponentOverflow(const SevenDigits& d, const TemplateLayout& layout) {
   int leading = std::max(layout.integerPositions - 1, 0);
   if (leading + layout.decimals == 0) leading = 1;
   const int significant = leading + layout.decimals;
@@ -118,16 +118,16 @@ std::string exponentOverflow(const SevenDigits& d, const TemplateLayout& layout)
   std::uint32_t mantissa = d.significand;
   int shown = 7;
   if (significant < 7) {
-    mantissa = roundOffDigits(d.significand, 7 - significant);
+    mantissa = RoundOffDigits(d.significand, 7 - significant);
     shown = significant;
-    if (mantissa == powerOfTen(significant)) {  // 99..9|5 carries: 10..0, one power up
+    if (mantissa == PowerOfTen(significant)) {  // 99..9|5 carries: 10..0, one power up
       mantissa /= 10;
       ++power;
     }
   }
   const int exponent = power - leading + 1;
   char digits[7];
-  putDigits(digits, mantissa, shown);
+  PutDigits(digits, mantissa, shown);
   const auto digitAt = [&](int i) { return i < shown ? digits[i] : '0'; };
 
   const int length = 2 + significant + (layout.hasPoint ? 1 : 0) + 1 + exponentLength(exponent);
@@ -141,7 +141,7 @@ std::string exponentOverflow(const SevenDigits& d, const TemplateLayout& layout)
     for (int i = leading; i < significant; ++i) *out++ = digitAt(i);
   }
   *out++ = 'E';
-  putExponent(out, exponent);
+  PutExponent(out, exponent);
   return text;
 }
 
@@ -154,11 +154,11 @@ struct FieldDigits {
   int integerDigits = 0;
 };
 
-std::string fixedField(const SevenDigits& d, const TemplateLayout& layout, const FieldDigits& f, int excess) {
+std::string FixedField(const SevenDigits& d, const TemplateLayout& layout, const FieldDigits& f, int excess) {
   const int decimals = layout.decimals;
   char lead[10];
-  const int leadLength = decimalLength(f.scaled.lead);
-  putDigits(lead, f.scaled.lead, leadLength);
+  const int leadLength = DecimalLength(f.scaled.lead);
+  PutDigits(lead, f.scaled.lead, leadLength);
   const int leadStart = f.padded - leadLength - (f.scaled.lead == 0 ? 0 : f.scaled.zeros);
   const auto digitAt = [&](int i) {
     const int j = i - leadStart;
@@ -181,18 +181,18 @@ std::string fixedField(const SevenDigits& d, const TemplateLayout& layout, const
 
 }  // namespace
 
-Decimal7 toDecimal7(float value) {
-  const SevenDigits d = sevenDigits(value);
-  const Trimmed t = trim(d);
+Decimal7 ToDecimal7(float value) {
+  const SevenDigits d = SevenDigitsOf(value);
+  const Trimmed t = Trim(d);
   Decimal7 out{d.negative, std::string(static_cast<std::size_t>(t.count), '0'), t.exponent};
-  putDigits(out.digits.data(), t.digits, t.count);
+  PutDigits(out.digits.data(), t.digits, t.count);
   return out;
 }
 
-std::string formatNumber(float value) {
-  const SevenDigits d = sevenDigits(value);
+std::string FormatNumber(float value) {
+  const SevenDigits d = SevenDigitsOf(value);
   if (d.significand == 0) return " 0 ";
-  const Trimmed t = trim(d);
+  const Trimmed t = Trim(d);
   // At most a sign, 1.234567, E-45 and the blank.
   char text[16];
   char* out = text;
@@ -201,35 +201,35 @@ std::string formatNumber(float value) {
   const int e = t.exponent;
   if (e >= -7 && e <= 7 && e + n <= 7) {
     if (e >= 0) {
-      out = putZeros(putDigits(out, t.digits, n), e);
+      out = PutZeros(PutDigits(out, t.digits, n), e);
     } else if (n + e > 0) {
-      const std::uint64_t scale = powerOfTen(-e);
-      out = putDigits(out, t.digits / scale, n + e);
+      const std::uint64_t scale = PowerOfTen(-e);
+      out = PutDigits(out, t.digits / scale, n + e);
       *out++ = '.';
-      out = putDigits(out, t.digits % scale, -e);
+      out = PutDigits(out, t.digits % scale, -e);
     } else {
       *out++ = '.';
-      out = putDigits(putZeros(out, -(n + e)), t.digits, n);
+      out = PutDigits(PutZeros(out, -(n + e)), t.digits, n);
     }
   } else {
-    const std::uint64_t scale = powerOfTen(n - 1);
+    const std::uint64_t scale = PowerOfTen(n - 1);
     *out++ = static_cast<char>('0' + t.digits / scale);
     if (n > 1) {
       *out++ = '.';
-      out = putDigits(out, t.digits % scale, n - 1);
+      out = PutDigits(out, t.digits % scale, n - 1);
     }
     *out++ = 'E';
-    out = putExponent(out, d.power);
+    out = PutExponent(out, d.power);
   }
   *out++ = ' ';
   return std::string(text, out);
 }
 
-std::string formatTemplate(std::string_view pattern, float value) {
-  const TemplateLayout layout = readLayout(pattern);
-  const SevenDigits d = sevenDigits(value);
-  FieldDigits f{scaledWhole(d, layout.decimals)};
-  const int length = f.scaled.lead == 0 ? 1 : decimalLength(f.scaled.lead) + f.scaled.zeros;
+std::string FormatTemplate(std::string_view pattern, float value) {
+  const TemplateLayout layout = ReadLayout(pattern);
+  const SevenDigits d = SevenDigitsOf(value);
+  FieldDigits f{ScaledWholeOf(d, layout.decimals)};
+  const int length = f.scaled.lead == 0 ? 1 : DecimalLength(f.scaled.lead) + f.scaled.zeros;
   f.padded = std::max(length, layout.decimals + 1);
   f.integerDigits = f.padded - layout.decimals;
   // An integer part of 0 is left out when the sign leaves it no position.
@@ -238,7 +238,7 @@ std::string formatTemplate(std::string_view pattern, float value) {
   if (integerIsZero && sign + 1 > layout.integerPositions) f.integerDigits = 0;
 
   const int excess = sign + f.integerDigits - layout.integerPositions;
-  return excess > 4 ? exponentOverflow(d, layout) : fixedField(d, layout, f, excess);
+  return excess > 4 ? ExponentOverflow(d, layout) : FixedField(d, layout, f, excess);
 }
 
 }  // namespace errscope

@@ -13,14 +13,14 @@ struct Decimal7 {
   std::string digits;
   int exponent = 0;
 };
-Decimal7 toDecimal7(float value);
+Decimal7 ToDecimal7(float value);
 
 // Sign position (blank or minus), the number in fixed or exponent notation,
 // then one blank: 5 → " 5 ", -0.05 → "-.05 ", 1E7 → " 1E+07 ".
-std::string formatNumber(float value);
+std::string FormatNumber(float value);
 
 // A number through a template of '#' positions and an optional '.', for
 // example "###.##" or "#####.####", with the '%' overflow forms.  No trailing blank.
-std::string formatTemplate(std::string_view pattern, float value);
+std::string FormatTemplate(std::string_view pattern, float value);
 
 }  // namespace errscope

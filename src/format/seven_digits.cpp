@@ -23,7 +23,7 @@ constexpr std::array<u128, MaxPowerOfFive + 1> PowersOfFive = [] {
 
 // floor(m × 5^u / 2^r) for a result below 2^32; m × 5^u needs up to 143
 // bits, held as high × 2^64 + low.
-std::uint32_t fiveMultipleShiftedDown(std::uint32_t m, int u, int r) {
+std::uint32_t FiveMultipleShiftedDown(std::uint32_t m, int u, int r) {
   const u128 p = PowersOfFive[static_cast<std::size_t>(u)];
   const u128 lowProduct = u128{m} * static_cast<std::uint64_t>(p);
   const u128 high = u128{m} * static_cast<std::uint64_t>(p >> 64) + (lowProduct >> 64);
@@ -35,7 +35,7 @@ std::uint32_t fiveMultipleShiftedDown(std::uint32_t m, int u, int r) {
 // floor(n / 5^s) for n < 2^97 and a quotient below 2^32.  The quotient is
 // estimated in double precision (relative error a few units of 2^-53, so off
 // by at most one) and then corrected with one exact multiplication.
-std::uint32_t dividedByFivePower(u128 n, int s) {
+std::uint32_t DividedByFivePower(u128 n, int s) {
   const u128 divisor = PowersOfFive[static_cast<std::size_t>(s)];
   auto q = static_cast<std::uint32_t>(static_cast<double>(n) / static_cast<double>(divisor));
   const u128 product = u128{q} * divisor;
@@ -48,29 +48,29 @@ std::uint32_t dividedByFivePower(u128 n, int s) {
 }
 
 // floor(2 × m × 2^k / 10^s), known to lie in [2·10^6, 2·10^8).
-std::uint32_t twiceScaled(std::uint32_t m, int k, int s) {
+std::uint32_t TwiceScaled(std::uint32_t m, int k, int s) {
   if (s <= 0) {
     // × 10^u = × 5^u × 2^u
     const int u = -s;
     const int shift = k + 1 + u;
-    if (shift >= 0) return static_cast<std::uint32_t>(fiveMultipleShiftedDown(m, u, 0) << shift);
-    return fiveMultipleShiftedDown(m, u, -shift);
+    if (shift >= 0) return static_cast<std::uint32_t>(FiveMultipleShiftedDown(m, u, 0) << shift);
+    return FiveMultipleShiftedDown(m, u, -shift);
   }
   // / 10^s = / 5^s / 2^s; here the value is at least 10^7, so k + 1 - s >= 1.
-  return dividedByFivePower(u128{m} << (k + 1 - s), s);
+  return DividedByFivePower(u128{m} << (k + 1 - s), s);
 }
 
-// decimalLength at every change of length.
+// DecimalLength at every change of length.
 static_assert([] {
   for (int n = 1; n < 20; ++n) {
-    if (decimalLength(powerOfTen(n) - 1) != n || decimalLength(powerOfTen(n)) != n + 1) return false;
+    if (DecimalLength(PowerOfTen(n) - 1) != n || DecimalLength(PowerOfTen(n)) != n + 1) return false;
   }
-  return decimalLength(0) == 1 && decimalLength(~std::uint64_t{0}) == 20;
+  return DecimalLength(0) == 1 && DecimalLength(~std::uint64_t{0}) == 20;
 }());
 
 }  // namespace
 
-SevenDigits sevenDigits(float value) {
+SevenDigits SevenDigitsOf(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const auto biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t m = bits & 0x7FFFFF;
@@ -87,7 +87,7 @@ SevenDigits sevenDigits(float value) {
   int p = (b * 78913) >> 18;
   // Round at the 7th digit: with t = floor(2 |value| / 10^(p-6)),
   // floor(|value| / 10^(p-6) + 1/2) = floor((t + 1) / 2).
-  std::uint32_t twice = twiceScaled(m, k, p - 6);
+  std::uint32_t twice = TwiceScaled(m, k, p - 6);
   if (twice >= 20'000'000) {  // |value| >= 10^(p+1)
     twice /= 10;
     ++p;

@@ -15,7 +15,7 @@ struct SevenDigits {
   std::uint32_t significand = 0;
   int power = 0;
 };
-SevenDigits sevenDigits(float value);
+SevenDigits SevenDigitsOf(float value);
 
 inline constexpr std::array<std::uint64_t, 20> PowersOfTen = [] {
   std::array<std::uint64_t, 20> p{};
@@ -25,14 +25,14 @@ inline constexpr std::array<std::uint64_t, 20> PowersOfTen = [] {
 }();
 
 // 10^n for n = 0 to 19.
-constexpr std::uint64_t powerOfTen(int n) { return PowersOfTen[static_cast<std::size_t>(n)]; }
+constexpr std::uint64_t PowerOfTen(int n) { return PowersOfTen[static_cast<std::size_t>(n)]; }
 
 // The number of decimal digits of n (1 for 0): 1233 / 2^12 is just above
 // log10 2, so t + 1 is the length or one more than it.
-constexpr int decimalLength(std::uint64_t n) {
+constexpr int DecimalLength(std::uint64_t n) {
   const std::uint64_t odd = n | 1;  // as many digits as n, and never 0
   const int t = (std::bit_width(odd) * 1233) >> 12;
-  return t + 1 - (odd < powerOfTen(t) ? 1 : 0);
+  return t + 1 - (odd < PowerOfTen(t) ? 1 : 0);
 }
 
 }  // namespace errscope

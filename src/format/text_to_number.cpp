@@ -7,21 +7,21 @@
 namespace errscope {
 namespace {
 
-bool isIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsIgnored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Far beyond any power of ten a float or double can reach, and far from the
 // limits of long long, so sums of two clamped values cannot overflow.
 constexpr long long PowerLimit = 1'000'000'000'000LL;
-long long clampPower(long long p) { return std::clamp(p, -PowerLimit, PowerLimit); }
+long long ClampPower(long long p) { return std::clamp(p, -PowerLimit, PowerLimit); }
 
 // A double is correctly rounded from its first 768 significant digits and
 // whether any later digit is not zero; 800 leave room to spare.
 constexpr std::size_t KeptDigits = 800;
 
 template <typename T>
-Conversion roundToTarget(std::string digits, long long power, bool droppedNonZero) {
+Conversion RoundToTarget(std::string digits, long long power, bool droppedNonZero) {
   Conversion result;
   result.hasDigits = true;
   if (droppedNonZero) {
@@ -77,8 +77,8 @@ void NumberScanner::takeDigit(char c) {
 
 bool NumberScanner::take(char c) {
   if (state_ == State::Done) return false;
-  if (isIgnored(c)) return true;
-  const char u = upper(c);
+  if (IsIgnored(c)) return true;
+  const char u = Upper(c);
   switch (state_) {
     case State::Start:
       state_ = State::Mantissa;
@@ -88,7 +88,7 @@ bool NumberScanner::take(char c) {
       }
       return take(c);
     case State::Mantissa:
-      if (isDigit(u)) {
+      if (IsDigit(u)) {
         takeDigit(u);
         return true;
       }
@@ -110,7 +110,7 @@ bool NumberScanner::take(char c) {
       [[fallthrough]];
     case State::ExponentSign:
     case State::ExponentDigits:
-      if (isDigit(u)) {
+      if (IsDigit(u)) {
         exponent_ = std::min(exponent_ * 10 + (u - '0'), PowerLimit);
         state_ = State::ExponentDigits;
         return true;
@@ -127,15 +127,15 @@ Conversion NumberScanner::result(Precision precision) const {
   Conversion result;
   result.negative = negative_;
   if (!hasDigits_) return result;
-  const long long power = clampPower(power_ + (exponentNegative_ ? -exponent_ : exponent_));
-  result = precision == Precision::Single ? roundToTarget<float>(digits_, power, droppedNonZero_)
-                                          : roundToTarget<double>(digits_, power, droppedNonZero_);
+  const long long power = ClampPower(power_ + (exponentNegative_ ? -exponent_ : exponent_));
+  result = precision == Precision::Single ? RoundToTarget<float>(digits_, power, droppedNonZero_)
+                                          : RoundToTarget<double>(digits_, power, droppedNonZero_);
   if (negative_ && result.value != 0) result.value = -result.value;  // "-0" reads as +0
   result.negative = negative_;
   return result;
 }
 
-Conversion convertNumber(std::string_view text, Precision precision) {
+Conversion ConvertNumber(std::string_view text, Precision precision) {
   NumberScanner scanner;
   std::size_t end = 0;
   while (end < text.size() && scanner.take(text[end])) ++end;

@@ -49,11 +49,11 @@ class NumberScanner {
   bool seenPoint_ = false;
   bool droppedNonZero_ = false;  // a significant digit beyond the kept ones was not 0
   std::string digits_;           // significant digits, without leading zeros
-  long long power_ = 0;          // value = digits × 10^power (before the exponent)
+  long long power_ = 0;          // value = digits × 10^Power (before the exponent)
   bool exponentNegative_ = false;
   long long exponent_ = 0;
 };
 
-Conversion convertNumber(std::string_view text, Precision precision);
+Conversion ConvertNumber(std::string_view text, Precision precision);
 
 }  // namespace errscope

@@ -34,7 +34,7 @@ void PrintHeader(Screen& screen, const AnalysisResult& result) {
   screen.print("ERRSCOPE", End::Line);
   screen.print({}, End::Line);
   screen.print("File = ");
-  screen.print(upperCase(result.file));  // the typed name, shown in upper case
+  screen.print(UpperCase(result.file));  // the typed name, shown in upper case
   PrintHeaderRow(screen, "Stand. = ", result.standard.name, "Raw r   = ", result.absolute);
   screen.print("No. obs = ");
   screen.printNumber(Shown(result.rowCount));
@@ -84,7 +84,7 @@ void PrintSignificance(Screen& screen, const AnalysisResult& result) {
 
 void PrintStatements(Screen& screen, const AnalysisResult& result) {
   screen.print("Prob. that future errors fall within bias +/- pred. interval is ");
-  screen.printNumber(store(1 - 2 * Ext{Shown(result.tailProbability)}), End::Line);
+  screen.printNumber(Store(1 - 2 * Ext{Shown(result.tailProbability)}), End::Line);
   screen.print("Prob. is ");
   screen.print(ChosenEntry(ToleranceConfidenceMenu, result.confidenceReference).shown);
   screen.print(" that ");

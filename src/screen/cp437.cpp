@@ -23,14 +23,14 @@ constexpr std::array<char32_t, 128> High = {
 
 }  // namespace
 
-char32_t glyph(unsigned char b) {
+char32_t Glyph(unsigned char b) {
   if (b < 32) return Low[b];
   if (b == 127) return U'⌂';
   if (b < 128) return b;
   return High[b - 128];
 }
 
-int byteFor(char32_t cp) {
+int ByteFor(char32_t cp) {
   if (cp >= 32 && cp < 127) return static_cast<int>(cp);
   if (cp == U'⌂') return 127;
   for (int b = 128; b < 256; ++b)
@@ -38,7 +38,7 @@ int byteFor(char32_t cp) {
   return -1;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp) {
   const auto byte = [&out](char32_t v) { out.push_back(static_cast<char>(v)); };
   if (cp < 0x80) {
     byte(cp);

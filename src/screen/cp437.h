@@ -7,13 +7,13 @@
 namespace errscope::cp437 {
 
 // The code point of the glyph of byte b; byte 0 shows as a blank.
-char32_t glyph(unsigned char b);
+char32_t Glyph(unsigned char b);
 
 // The byte whose glyph is code point cp, or -1 when no byte 32–255 shows it
 // (used to turn a typed character back into a screen byte).
-int byteFor(char32_t cp);
+int ByteFor(char32_t cp);
 
 // Appends the UTF-8 encoding of code point cp (at most U+10FFFF) to out.
-void appendUtf8(std::string& out, char32_t cp);
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace errscope::cp437

@@ -14,7 +14,7 @@ void Screen::clear() {
 }
 
 void Screen::locate(int row, int col) {
-  if (row < 1 || row > Rows || col < 1 || col > Cols) fail(msg::IllegalFunctionCall);
+  if (row < 1 || row > Rows || col < 1 || col > Cols) Fail(msg::IllegalFunctionCall);
   row_ = row;
   col_ = col;
   ++revision_;
@@ -74,10 +74,10 @@ void Screen::print(std::string_view text, End ending) {
   if (ending == End::Zone) zone();
 }
 
-void Screen::printNumber(float value, End ending) { print(formatNumber(value), ending); }
+void Screen::printNumber(float value, End ending) { print(FormatNumber(value), ending); }
 
 void Screen::printTemplate(std::string_view pattern, float value, End ending) {
-  printRaw(formatTemplate(pattern, value));
+  printRaw(FormatTemplate(pattern, value));
   if (ending == End::Line) endLine();
   if (ending == End::Zone) zone();
 }

@@ -7,19 +7,19 @@ AccuracyMeasures<T> WithHalfWidths(T bias, T stdDev, T t, Ext n) {
   AccuracyMeasures<T> m;
   m.bias = bias;
   m.stdDev = stdDev;
-  m.confidenceHalfWidth = storeAs<T>(divide(Ext{stdDev} * t, squareRoot(n)));
-  m.predictionHalfWidth = storeAs<T>(Ext{stdDev} * t * squareRoot(divide(1, n) + 1));
+  m.confidenceHalfWidth = StoreAs<T>(Divide(Ext{stdDev} * t, SquareRoot(n)));
+  m.predictionHalfWidth = StoreAs<T>(Ext{stdDev} * t * SquareRoot(Divide(1, n) + 1));
   return m;
 }
 
 template <typename T>
 T MeanSquareError(T bias, T stdDev) {
-  return storeAs<T>(Ext{bias} * bias + Ext{stdDev} * stdDev);
+  return StoreAs<T>(Ext{bias} * bias + Ext{stdDev} * stdDev);
 }
 
 template <typename T>
 T ToleranceHalfWidth(T stdDev, T toleranceFactor) {
-  return storeAs<T>(Ext{stdDev} * toleranceFactor);
+  return StoreAs<T>(Ext{stdDev} * toleranceFactor);
 }
 
 template AccuracyMeasures<float> WithHalfWidths<float>(float, float, float, Ext);

@@ -12,16 +12,16 @@ template <typename T>
 T TrimmedMean(std::span<const T> sorted, std::size_t trim) {
   T sum = 0, kept = 0;
   for (std::size_t i = trim; i < sorted.size() - trim; ++i) {
-    sum = storeAs<T>(Ext{sum} + sorted[i]);
-    kept = storeAs<T>(Ext{kept} + 1);
+    sum = StoreAs<T>(Ext{sum} + sorted[i]);
+    kept = StoreAs<T>(Ext{kept} + 1);
   }
-  return storeAs<T>(divide(sum, kept));
+  return StoreAs<T>(Divide(sum, kept));
 }
 
 }  // namespace
 
 float TrimCount(Ext n) {
-  const float trim = store(std::floor(n * Ext{0.1f} + 0.5L));
+  const float trim = Store(std::floor(n * Ext{0.1f} + 0.5L));
   return trim == 0 ? 1.0f : trim;
 }
 

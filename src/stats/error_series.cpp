@@ -6,12 +6,12 @@ namespace errscope {
 
 template <typename T>
 T AbsoluteError(T standard, T tested) {
-  return storeAs<T>(Ext{standard} - tested);
+  return StoreAs<T>(Ext{standard} - tested);
 }
 
 template <typename T>
 T PercentError(T absoluteError, T standard) {
-  return storeAs<T>(divide(absoluteError, standard) * 100);
+  return StoreAs<T>(Divide(absoluteError, standard) * 100);
 }
 
 template float AbsoluteError<float>(float, float);

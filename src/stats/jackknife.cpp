@@ -28,7 +28,7 @@ void InterleavedPasses(std::span<const T> values, std::size_t first, std::size_t
   for (std::size_t k = 0; k < Lanes; ++k) out[first + k] = {sum[k], sumOfSquares[k]};
 }
 
-// The steps fail through fail(msg::Overflow); here that is a false.
+// The steps fail through Fail(msg::Overflow); here that is a false.
 template <typename Passes>
 bool WithoutOverflow(Passes passes) {
   try {
@@ -78,8 +78,8 @@ bool PrefixSuffixPassSums(std::span<const T> values, std::span<SeriesSums<T>> ou
     }
     SeriesSums<T> before;  // the sums of values[0 .. j − 1]
     for (std::size_t j = 0; j < n; ++j) {
-      out[j] = {storeAs<T>(Ext{before.sum} + after[j + 1].sum),
-                storeAs<T>(Ext{before.sumOfSquares} + after[j + 1].sumOfSquares)};
+      out[j] = {StoreAs<T>(Ext{before.sum} + after[j + 1].sum),
+                StoreAs<T>(Ext{before.sumOfSquares} + after[j + 1].sumOfSquares)};
       before.add(values[j]);
     }
   });
@@ -143,12 +143,12 @@ JackknifeResult<T> Jackknife(std::span<const T> values, const JackknifeProgress&
     // A sum overflowed: the literal passes, one at a time, fail where they fail.
     if (!summed) passSums[j] = AccumulateSums<T>(values, j);
     const T leftOut = SampleStdDev<T>(passSums[j], n - 1);
-    total = storeAs<T>(Ext{total} + (n * result.wholeStdDev - (n - 1) * leftOut));
+    total = StoreAs<T>(Ext{total} + (n * result.wholeStdDev - (n - 1) * leftOut));
     if (progress) progress(static_cast<int>(j + 1));
   }
   // For values all but equal the rounded pseudo-values can sum to slightly
   // below zero; a standard deviation is never negative.
-  const T stdDev = storeAs<T>(divide(total, n));
+  const T stdDev = StoreAs<T>(Divide(total, n));
   result.stdDev = stdDev < 0 ? T(0) : stdDev;
   return result;
 }

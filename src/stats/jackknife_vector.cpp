@@ -78,7 +78,7 @@ ERRSCOPE_AVX2 void ScalarSquares(Group& g, const __m256 (&x)[Registers]) {
   for (std::size_t r = 0; r < Registers; ++r) {
     _mm256_store_ps(sumOfSquares, g.sumOfSquares[r]);
     _mm256_store_ps(value, x[r]);
-    for (std::size_t k = 0; k < Lanes; ++k) sumOfSquares[k] = addSquare(sumOfSquares[k], value[k]);
+    for (std::size_t k = 0; k < Lanes; ++k) sumOfSquares[k] = AddSquare(sumOfSquares[k], value[k]);
     g.sumOfSquares[r] = _mm256_load_ps(sumOfSquares);
   }
 }

@@ -15,9 +15,9 @@ SeriesSums<T> AccumulateSums(std::span<const T> values, std::size_t skip) {
 
 template <typename T>
 T SampleStdDev(SeriesSums<T> sums, Ext count) {
-  const T q = storeAs<T>(sums.sumOfSquares - divide(Ext{sums.sum} * sums.sum, count));
+  const T q = StoreAs<T>(sums.sumOfSquares - Divide(Ext{sums.sum} * sums.sum, count));
   if (q < 0) return 0;
-  return storeAs<T>(squareRoot(divide(q, count - 1)));
+  return StoreAs<T>(SquareRoot(Divide(q, count - 1)));
 }
 
 template <typename T>
@@ -25,7 +25,7 @@ AccuracyMeasures<T> NormalAccuracyMeasures(std::span<const T> errors, T t) {
   ERRSCOPE_EXPECTS(errors.size() >= 2);
   const Ext n = static_cast<Ext>(errors.size());
   const SeriesSums<T> sums = AccumulateSums<T>(errors);
-  const T bias = storeAs<T>(divide(sums.sum, n));
+  const T bias = StoreAs<T>(Divide(sums.sum, n));
   // Equal errors have no spread whatever their magnitude; the one-pass
   // difference Q would only show the rounding residue of the sums.
   const T stdDev = AllEqual<T>(errors) ? T(0) : SampleStdDev<T>(sums, n);

@@ -23,8 +23,8 @@ struct SeriesSums {
   // stored in T.
   void add(T e) { add(sum, sumOfSquares, e); }
   static void add(T& sum, T& sumOfSquares, T e) {
-    sum = storeAs<T>(Ext{sum} + e);
-    sumOfSquares = storeAs<T>(Ext{sumOfSquares} + Ext{e} * e);
+    sum = StoreAs<T>(Ext{sum} + e);
+    sumOfSquares = StoreAs<T>(Ext{sumOfSquares} + Ext{e} * e);
   }
 };
 
@@ -58,14 +58,14 @@ AccuracyMeasures<T> NormalAccuracyMeasures(std::span<const T> errors, T t);
 //   and round to the same single, unless the double sum is itself a midpoint
 //   or lies outside the normal single range (zero included): those rare sums
 //   are redone in extended precision.
-inline float addSquare(float s, float e) {
+inline float AddSquare(float s, float e) {
   const double d = double{s} + double{e} * e;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
   // Biased exponent 897..1149: |d| in [2^-126, 2^127), normal singles that cannot round to infinity.
   const std::uint64_t exponent = (bits >> 52) & 0x7FF;
   const bool midpoint = (bits & 0x1FFFFFFF) == 0x10000000;  // the 29 bits a single drops are one half
   if (exponent - 897 >= 253 || midpoint) [[unlikely]]
-    return store(Ext{s} + Ext{e} * e);
+    return Store(Ext{s} + Ext{e} * e);
   return static_cast<float>(d);
 }
 
@@ -73,8 +73,8 @@ inline float addSquare(float s, float e) {
 template <>
 inline void SeriesSums<float>::add(float& sum, float& sumOfSquares, float e) {
   sum += e;
-  if (std::isinf(sum)) fail(msg::Overflow);
-  sumOfSquares = addSquare(sumOfSquares, e);
+  if (std::isinf(sum)) Fail(msg::Overflow);
+  sumOfSquares = AddSquare(sumOfSquares, e);
 }
 
 }  // namespace errscope

@@ -25,12 +25,12 @@ struct Coefficients<double> {
 template <typename T>
 T NormalQuantile(T q) {
   using K = Coefficients<T>;
-  const T t = storeAs<T>(squareRoot(logarithm(divide(1, Ext{q} * q))));
+  const T t = StoreAs<T>(SquareRoot(Logarithm(Divide(1, Ext{q} * q))));
   const Ext tt = Ext{t} * t;
   const Ext ttt = tt * t;
   const Ext numerator = K::C0 + K::C1 * Ext{t} + K::C2 * tt;
   const Ext denominator = 1 + K::D1 * Ext{t} + K::D2 * tt + K::D3 * ttt;
-  return storeAs<T>(t - divide(numerator, denominator));
+  return StoreAs<T>(t - Divide(numerator, denominator));
 }
 template float NormalQuantile<float>(float);
 template double NormalQuantile<double>(double);

@@ -33,9 +33,9 @@ void FillPlottingPositions(std::span<T> positions) {
   ERRSCOPE_EXPECTS(n > 0);
   auto s = [&positions](std::size_t k) -> T& { return positions[k - 1]; };
   const Ext count = static_cast<Ext>(n);
-  s(n) = storeAs<T>(power(0.5L, divide(1, count)));
-  s(1) = storeAs<T>(1 - Ext{s(n)});
-  for (std::size_t i = 2; i < n; ++i) s(i) = storeAs<T>(divide(static_cast<Ext>(i) - K::Offset, count + K::Extra));
+  s(n) = StoreAs<T>(Power(0.5L, Divide(1, count)));
+  s(1) = StoreAs<T>(1 - Ext{s(n)});
+  for (std::size_t i = 2; i < n; ++i) s(i) = StoreAs<T>(Divide(static_cast<Ext>(i) - K::Offset, count + K::Extra));
 }
 
 template <typename T>
@@ -43,7 +43,7 @@ void PositionsToNormalScores(std::span<T> scores) {
   std::size_t atOrBelowHalf = 0;
   for (T& s : scores) {
     if (s <= T(0.5)) ++atOrBelowHalf;
-    if (s > T(0.5)) s = storeAs<T>(1 - Ext{s});
+    if (s > T(0.5)) s = StoreAs<T>(1 - Ext{s});
     s = NormalQuantile<T>(s);
     if (std::fabs(s) < Constants<T>::ScoreResidue) s = 0;
   }
@@ -59,18 +59,18 @@ NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std
   PositionsToNormalScores<T>(scores);
 
   T sum = 0;
-  for (T w : values) sum = storeAs<T>(Ext{sum} + w);
-  const T mean = storeAs<T>(divide(sum, static_cast<Ext>(values.size())));
+  for (T w : values) sum = StoreAs<T>(Ext{sum} + w);
+  const T mean = StoreAs<T>(Divide(sum, static_cast<Ext>(values.size())));
 
   // The cross-product and the scores are not centred: the scores are
   // symmetric about 0; only the squared deviations of the series use the mean.
   T sxy = 0, smm = 0, syy = 0;
   for (std::size_t k = 0; k < values.size(); ++k) {
     const T w = values[k], s = scores[k];
-    sxy = storeAs<T>(Ext{w} * s + sxy);
-    smm = storeAs<T>(Ext{s} * s + smm);
+    sxy = StoreAs<T>(Ext{w} * s + sxy);
+    smm = StoreAs<T>(Ext{s} * s + smm);
     const Ext deviation = Ext{w} - mean;
-    syy = storeAs<T>(deviation * deviation + syy);
+    syy = StoreAs<T>(deviation * deviation + syy);
     if (progress) progress(static_cast<int>(k + 1), syy);
   }
 
@@ -79,7 +79,7 @@ NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std
   // values that differ can have squared deviations too small for single
   // precision, which the arithmetic rules then meet as written.
   if (AllEqual<T>(values)) return {1, true};
-  return {storeAs<T>(divide(sxy, squareRoot(Ext{smm} * syy))), false};
+  return {StoreAs<T>(Divide(sxy, SquareRoot(Ext{smm} * syy))), false};
 }
 
 template <typename T>

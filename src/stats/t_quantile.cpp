@@ -15,21 +15,21 @@ T StudentTQuantile(T p, T nu) {
   // p = 0.5 keeps the approximation's small residue instead of an exact 0.
   T x;
   if (p > T(0.5)) {
-    const T q = storeAs<T>(1 - Ext{p});
+    const T q = StoreAs<T>(1 - Ext{p});
     x = -NormalQuantile<T>(q);
   } else {
     x = NormalQuantile<T>(p);
   }
 
-  const T s = storeAs<T>(power(x, 2));
-  const T g1 = storeAs<T>(divide(x, 4) * (Ext{s} + 1));
-  const T g2 = storeAs<T>(divide((5 * power(s, 2) + 16 * Ext{s} + 3) * x, 96));
-  const T g3 = storeAs<T>(divide((3 * power(s, 3) + 19 * power(s, 2) + 17 * Ext{s} - 15) * x, 384));
-  const T g4 = storeAs<T>(
-      divide((79 * power(s, 4) + 776 * power(s, 3) + 1482 * power(s, 2) - 1920 * Ext{s} - 945) * x, 92160));
+  const T s = StoreAs<T>(Power(x, 2));
+  const T g1 = StoreAs<T>(Divide(x, 4) * (Ext{s} + 1));
+  const T g2 = StoreAs<T>(Divide((5 * Power(s, 2) + 16 * Ext{s} + 3) * x, 96));
+  const T g3 = StoreAs<T>(Divide((3 * Power(s, 3) + 19 * Power(s, 2) + 17 * Ext{s} - 15) * x, 384));
+  const T g4 = StoreAs<T>(
+      Divide((79 * Power(s, 4) + 776 * Power(s, 3) + 1482 * Power(s, 2) - 1920 * Ext{s} - 945) * x, 92160));
 
-  return storeAs<T>(divide(g1, nu) + x + divide(g2, power(nu, 2)) + divide(g3, power(nu, 3)) +
-               divide(g4, power(nu, 4)));
+  return StoreAs<T>(Divide(g1, nu) + x + Divide(g2, Power(nu, 2)) + Divide(g3, Power(nu, 3)) +
+               Divide(g4, Power(nu, 4)));
 }
 
 template float StudentTQuantile<float>(float, float);

@@ -15,7 +15,9 @@ namespace {
 constexpr float LargestTabledSize = 100;
 
 // Lower percent points of the probability plot correlation coefficient for
-// normal samples, three decimals each; level 0 is the smallest coefficient a
+// normal samples, three decimals each: Table 1 of J. J. Filliben, "The
+// Probability Plot Correlation Coefficient Test for Normality",
+// Technometrics 17 (1975), 111–117.  Level 0 is the smallest coefficient a
 // sample of that size can have (n − 1 equal values and one larger).
 // clang-format off
 constexpr std::array<std::array<float, NormalityRowWidth>, NormalityRowCount> NormalityRows = {{
@@ -95,7 +97,7 @@ float NearestNormalityRow(const SingleMatrix& table) { return NearestTableRowOf(
 
 float CriticalValueFor(const SingleMatrix& table, float nearestRow, float n, int column) {
   ERRSCOPE_EXPECTS(column >= FirstLevelColumn && column <= LastLevelColumn);
-  const int row = n > LargestTabledSize ? NormalityRowCount : toWhole16(nearestRow);
+  const int row = n > LargestTabledSize ? NormalityRowCount : ToWhole16(nearestRow);
   return table(row, column);
 }
 

@@ -29,7 +29,7 @@ void FillToleranceTable(SingleMatrix& table, float n, const std::function<void(i
 float NearestToleranceRow(const SingleMatrix& table) { return NearestTableRowOf(table, ToleranceTableShape); }
 
 float ToleranceFactorFor(const SingleMatrix& table, float nearestRow, float n, int column) {
-  const int row = n > LargestTabledSize ? ToleranceRowCount : toWhole16(nearestRow);
+  const int row = n > LargestTabledSize ? ToleranceRowCount : ToWhole16(nearestRow);
   return table(row, column);
 }
 

@@ -29,9 +29,9 @@ void FillWorkingTable(SingleMatrix& table, const WorkingTableShape& shape, float
   for (int i = 1; i <= shape.rows; ++i) {
     const auto row = builtInRow(i);
     for (int col = 1; col <= shape.width; ++col) table(i, col) = row[static_cast<std::size_t>(col - 1)];
-    rowCounter = store(Ext{rowCounter} + 1);
+    rowCounter = Store(Ext{rowCounter} + 1);
     table(i, shape.numberColumn) = rowCounter;
-    table(i, shape.distanceColumn) = store(std::fabs(Ext{n} - Ext{table(i, 1)}));
+    table(i, shape.distanceColumn) = Store(std::fabs(Ext{n} - Ext{table(i, 1)}));
     if (onRowLoaded) onRowLoaded(i);
   }
 }

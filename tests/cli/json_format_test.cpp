@@ -34,7 +34,7 @@ std::pair<std::string, std::string> rowNumbers(const std::string& screen, const 
 
 // A JSON number as the screen prints it (the number format, without its blanks).
 std::string shown(const json& number) {
-  std::string text = formatNumber(number.get<float>());
+  std::string text = FormatNumber(number.get<float>());
   text.erase(0, text.find_first_not_of(' '));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;

@@ -110,5 +110,28 @@ TEST(KeyDecoder, LibraryKeysAndReset) {
   EXPECT_EQ(decoder.take(), ch('['));
 }
 
+// The real terminal leaves keys in the decoder while its window is too
+// small: however many come, across waits that run out and library keys, they
+// are taken later in the order typed.
+TEST(KeyDecoder, KeysNotTakenWaitInOrder) {
+  KeyDecoder decoder;
+  std::vector<Key> typed;
+  for (int i = 0; i < 100000; ++i) {
+    const auto c = static_cast<unsigned char>('a' + i % 26);
+    decoder.feed(c);
+    typed.push_back(ch(c));
+    if (i % 1000 == 0) {
+      decoder.feed(0x1b);
+      decoder.timeOut();
+      decoder.feedKey(key(KeyKind::Home));
+      decoder.feed('\r');
+      typed.insert(typed.end(), {Other, key(KeyKind::Home), key(KeyKind::Enter)});
+    }
+  }
+  std::vector<Key> taken;
+  while (const auto k = decoder.take()) taken.push_back(*k);
+  EXPECT_EQ(taken, typed);
+}
+
 }  // namespace
 }  // namespace errscope

@@ -16,7 +16,7 @@ namespace {
 
 std::string utf8(char32_t cp) {
   std::string s;
-  cp437::appendUtf8(s, cp);
+  cp437::AppendUtf8(s, cp);
   return s;
 }
 
@@ -28,7 +28,7 @@ TEST(Cp437, KnownGlyphs) {
       {219, U'█'},   {224, U'α'},   {225, U'ß'},   {227, U'π'},   {230, U'µ'},   {249, U'∙'},
       {250, U'·'},   {253, U'²'},   {254, U'■'},   {255, U'\u00A0'}};
   for (const auto& [byte, cp] : cases)
-    EXPECT_EQ(cp437::glyph(static_cast<unsigned char>(byte)), cp) << "byte " << byte;
+    EXPECT_EQ(cp437::Glyph(static_cast<unsigned char>(byte)), cp) << "byte " << byte;
 }
 
 // glibc carries its own table of the code page; bytes 32–126 and 128–255
@@ -45,17 +45,17 @@ TEST(Cp437, UpperHalfAgreesWithIconv) {
     size_t inLeft = 1, outLeft = 4;
     ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1));
     const char32_t expected = out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
-    EXPECT_EQ(cp437::glyph(static_cast<unsigned char>(b)), expected) << "byte " << b;
+    EXPECT_EQ(cp437::Glyph(static_cast<unsigned char>(b)), expected) << "byte " << b;
   }
   iconv_close(cd);
 }
 
 TEST(Cp437, TypedGlyphsMapBackToTheirBytes) {
   for (int b = 32; b < 256; ++b)
-    EXPECT_EQ(cp437::byteFor(cp437::glyph(static_cast<unsigned char>(b))), b) << "byte " << b;
-  EXPECT_EQ(cp437::byteFor(U'☺'), -1);  // control-byte glyphs are not typed input
-  EXPECT_EQ(cp437::byteFor(U'€'), -1);
-  EXPECT_EQ(cp437::byteFor(U'\n'), -1);
+    EXPECT_EQ(cp437::ByteFor(cp437::Glyph(static_cast<unsigned char>(b))), b) << "byte " << b;
+  EXPECT_EQ(cp437::ByteFor(U'☺'), -1);  // control-byte glyphs are not typed input
+  EXPECT_EQ(cp437::ByteFor(U'€'), -1);
+  EXPECT_EQ(cp437::ByteFor(U'\n'), -1);
 }
 
 TEST(Cp437, Utf8Encoding) {
@@ -69,16 +69,16 @@ TEST(Cp437, Utf8Encoding) {
 
 TEST(StreamFrame, TrimsRowsDropsTrailingEmptyRowsEndsWithFormFeed) {
   Screen screen;
-  EXPECT_EQ(renderFrame(screen), "\f\n");
+  EXPECT_EQ(RenderFrame(screen), "\f\n");
   screen.print("first   ", End::Line);
   screen.endLine();  // an empty row between texts stays
   screen.print("third");
   screen.locate(25, 80);
   screen.printRaw(" ");  // a blank in the last cell is still a blank
-  EXPECT_EQ(renderFrame(screen), "first\n\nthird\n\f\n");
+  EXPECT_EQ(RenderFrame(screen), "first\n\nthird\n\f\n");
   screen.locate(25, 79);
   screen.printRaw("x");
-  EXPECT_EQ(renderFrame(screen), "first\n\nthird\n" + std::string(21, '\n') +
+  EXPECT_EQ(RenderFrame(screen), "first\n\nthird\n" + std::string(21, '\n') +
                                      std::string(78, ' ') + "x\n\f\n");
 }
 
@@ -89,11 +89,11 @@ TEST(StreamFrame, EveryByteIsShownAsItsGlyphWithoutControlBytes) {
   screen.printRaw(all);  // rows 1–4 hold bytes 0–79, 80–159, 160–239, 240–255
   std::string expected;
   for (int b = 0; b < 256; ++b) {
-    expected += utf8(cp437::glyph(static_cast<unsigned char>(b)));
+    expected += utf8(cp437::Glyph(static_cast<unsigned char>(b)));
     if (b % 80 == 79) expected += '\n';
   }
   expected += "\n\f\n";
-  const std::string frame = renderFrame(screen);
+  const std::string frame = RenderFrame(screen);
   EXPECT_EQ(frame, expected);
   for (unsigned char c : frame)
     EXPECT_TRUE(c >= 32 || c == '\n' || c == '\f') << "control byte " << int(c);
@@ -102,7 +102,7 @@ TEST(StreamFrame, EveryByteIsShownAsItsGlyphWithoutControlBytes) {
 TEST(StreamFrame, NulCellsAreBlanksAndTrimmed) {
   Screen screen;
   screen.printRaw(std::string("a\0b\0\0", 5));
-  EXPECT_EQ(renderFrame(screen), "a b\n\f\n");
+  EXPECT_EQ(RenderFrame(screen), "a b\n\f\n");
 }
 
 TEST(StreamTerminal, ReadsLinesInEveryLineEndForm) {

@@ -43,7 +43,7 @@ TEST(FatalError, SegmentDependsOnTheFileNameOnly) {
 TEST(FatalError, FailCarriesTheMessageAndTheCallersLine) {
   const unsigned line = __LINE__ + 2;
   try {
-    fail(msg::DivisionByZero);
+    Fail(msg::DivisionByZero);
     FAIL() << "fail returned";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.message(), msg::DivisionByZero);

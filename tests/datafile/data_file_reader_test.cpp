@@ -137,8 +137,8 @@ TEST(RowReading, PlainDecimalsGiveTheFullConversionsBits) {
     std::vector<double> precise(2);
     singles.readRow(single);
     doubles.readRow(precise);
-    const auto expectedSingle = static_cast<float>(convertNumber(text, Precision::Single).value);
-    const double expectedDouble = convertNumber(text, Precision::Double).value;
+    const auto expectedSingle = static_cast<float>(ConvertNumber(text, Precision::Single).value);
+    const double expectedDouble = ConvertNumber(text, Precision::Double).value;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(single[0]), std::bit_cast<std::uint32_t>(expectedSingle));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(precise[0]), std::bit_cast<std::uint64_t>(expectedDouble));
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/stage_fixture.h"
 
@@ -40,17 +41,33 @@ TEST(SelectFields, HalvesGoToTheEvenFieldAndTheNameIsShown) {
   EXPECT_EQ(f.console.screen().cell(2, 34).colour, 15);
 }
 
-// The same field twice and a number that names no field are refused, each
-// after a key press, and both numbers are asked again.
+// The same field twice (also 2.5 and 2, which round to one field) and a
+// number that names no field are refused, each after a key press, and both
+// numbers are asked again.
 TEST(SelectFields, SameFieldAndUnknownNumbersAreAskedAgain) {
-  StageFixture f("2\n2\n\n9\n\n1\n0\n\n1\n3\n");
+  StageFixture f("2.5\n2\n\n9\n\n1\n0\n\n1\n3\n");
   putFourFields(f);
   SelectFields(f.state, f.console);
   EXPECT_EQ(f.state.StandardField, 1);
   EXPECT_EQ(f.state.TestedField, 3);
-  EXPECT_TRUE(anyWaitShows(f, "That's not going to get you very far.\nPress a key to select again."));
+  EXPECT_TRUE(anyWaitShows(f, "  used as standard        : HEIGHT\n  being tested            : HEIGHT\n\n"
+                              "That's not going to get you very far.\nPress a key to select again."));
   EXPECT_TRUE(anyWaitShows(f, "  used as standard        : 9\n\nThere is no variable with that number."));
   EXPECT_TRUE(anyWaitShows(f, "  being tested            : 0\n\nThere is no variable with that number."));
+}
+
+// The name is written over the typed answer and the rest of the row stays:
+// field 12 named "x" shows X and the typed 2 behind it.
+TEST(SelectFields, ShortNameEchoLeavesTheTypedDigitsBehindIt) {
+  StageFixture f("x\n12\n1\n");
+  f.state.FieldCount = 12;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 11; ++i) names.push_back("field" + std::to_string(i));
+  names.push_back("x");
+  testing::putFieldNames(f.state, names);
+  SelectFields(f.state, f.console);
+  EXPECT_EQ(f.state.StandardField, 12);
+  EXPECT_TRUE(anyWaitShows(f, "  used as standard        : X2\n"));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct TextCase {
 class TextInput : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextInput, ParsesOrRefuses) {
-  const TextAnswer answer = parseTextAnswer(GetParam().line);
+  const TextAnswer answer = ParseTextAnswer(GetParam().line);
   EXPECT_EQ(answer.refusal, GetParam().refusal);
   if (GetParam().refusal == Refusal::None) {
     EXPECT_EQ(answer.text, GetParam().text);
@@ -55,7 +55,7 @@ struct NumberCase {
 class NumericInput : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumericInput, ParsesOrRefuses) {
-  const NumberAnswer answer = parseNumericAnswer(GetParam().line);
+  const NumberAnswer answer = ParseNumericAnswer(GetParam().line);
   EXPECT_EQ(answer.refusal, GetParam().refusal);
   if (GetParam().refusal == Refusal::None) {
     EXPECT_EQ(answer.value, GetParam().value);
@@ -83,7 +83,7 @@ struct WholeCase {
 class WholeInput : public ::testing::TestWithParam<WholeCase> {};
 
 TEST_P(WholeInput, RoundsHalvesToEvenWithinSixteenBits) {
-  const WholeAnswer answer = parseWholeAnswer(GetParam().line);
+  const WholeAnswer answer = ParseWholeAnswer(GetParam().line);
   EXPECT_EQ(answer.refusal, GetParam().refusal);
   if (GetParam().refusal == Refusal::None) {
     EXPECT_EQ(answer.value, GetParam().value);

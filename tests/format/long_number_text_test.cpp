@@ -32,7 +32,7 @@ TEST(LongNumberText, ADigitFarBeyondTheKeptOnesBreaksATie) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 30) + "… (" + std::to_string(c.text.size()) + " characters)");
-    const Conversion result = convertNumber(c.text, c.precision);
+    const Conversion result = ConvertNumber(c.text, c.precision);
     EXPECT_EQ(result.value, c.expected);
     EXPECT_EQ(result.end, c.text.size());
     EXPECT_FALSE(result.overflow);
@@ -41,10 +41,10 @@ TEST(LongNumberText, ADigitFarBeyondTheKeptOnesBreaksATie) {
 
 // Digits before the point beyond the kept ones still count as powers of ten.
 TEST(LongNumberText, LongIntegerPartsKeepTheirMagnitude) {
-  EXPECT_TRUE(convertNumber("1" + std::string(900, '0'), Precision::Double).overflow);
-  EXPECT_TRUE(convertNumber("1" + std::string(40, '0'), Precision::Single).overflow);
+  EXPECT_TRUE(ConvertNumber("1" + std::string(900, '0'), Precision::Double).overflow);
+  EXPECT_TRUE(ConvertNumber("1" + std::string(40, '0'), Precision::Single).overflow);
   const std::string thirtyEight = "3" + std::string(1000, '1') + "e-962";  // 3.1…e38 once the exponent applies
-  EXPECT_FLOAT_EQ(static_cast<float>(convertNumber(thirtyEight, Precision::Single).value), 3.1111111e38f);
+  EXPECT_FLOAT_EQ(static_cast<float>(ConvertNumber(thirtyEight, Precision::Single).value), 3.1111111e38f);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct NumberCase {
 class NumberFormat : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberFormat, ShowsSignDigitsAndOneTrailingBlank) {
-  EXPECT_EQ(formatNumber(GetParam().value), GetParam().shown);
+  EXPECT_EQ(FormatNumber(GetParam().value), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,15 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NumberCase>& tc) { return caseName(tc.param.value); });              // 0.51499998… rounds back to .515
 
 TEST(Decimal7, HoldsDigitsWithoutTrailingZerosAndTheirPower) {
-  const Decimal7 a = toDecimal7(1200000.0f);
+  const Decimal7 a = ToDecimal7(1200000.0f);
   EXPECT_FALSE(a.negative);
   EXPECT_EQ(a.digits, "12");
   EXPECT_EQ(a.exponent, 5);
-  const Decimal7 b = toDecimal7(-0.0625f);
+  const Decimal7 b = ToDecimal7(-0.0625f);
   EXPECT_TRUE(b.negative);
   EXPECT_EQ(b.digits, "625");
   EXPECT_EQ(b.exponent, -4);
-  const Decimal7 zero = toDecimal7(-0.0f);
+  const Decimal7 zero = ToDecimal7(-0.0f);
   EXPECT_EQ(zero.digits, "0");
   EXPECT_EQ(zero.exponent, 0);
 }
@@ -110,7 +110,7 @@ std::string templateCaseName(const TemplateCase& c) {
 class Template : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(Template, RoundsAndRightAligns) {
-  EXPECT_EQ(formatTemplate(GetParam().pattern, GetParam().value), GetParam().shown);
+  EXPECT_EQ(FormatTemplate(GetParam().pattern, GetParam().value), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,13 +168,13 @@ TEST(NumberFormatProperty, PrintedTextReadsBackAsTheSevenDigitValue) {
     std::memcpy(&value, &state, sizeof value);
     if (!std::isfinite(value)) continue;
     ++checked;
-    const Decimal7 d = toDecimal7(value);
+    const Decimal7 d = ToDecimal7(value);
     const std::string decimal = (d.negative ? "-" : "") + d.digits + "E" + std::to_string(d.exponent);
-    const Conversion expected = convertNumber(decimal, Precision::Single);
-    const Conversion shown = convertNumber(formatNumber(value), Precision::Single);
-    ASSERT_FALSE(shown.overflow) << formatNumber(value);
+    const Conversion expected = ConvertNumber(decimal, Precision::Single);
+    const Conversion shown = ConvertNumber(FormatNumber(value), Precision::Single);
+    ASSERT_FALSE(shown.overflow) << FormatNumber(value);
     ASSERT_EQ(static_cast<float>(shown.value), static_cast<float>(expected.value))
-        << "value " << value << " shown as " << formatNumber(value);
+        << "value " << value << " shown as " << FormatNumber(value);
     // The 7-digit form lies within half a unit of its 7th digit of the exact value.
     ASSERT_LE(d.digits.size(), 7u);
     const long double decimalValue = std::strtold(decimal.c_str(), nullptr);
@@ -182,7 +182,7 @@ TEST(NumberFormatProperty, PrintedTextReadsBackAsTheSevenDigitValue) {
     const long double halfUnit = 0.5L * std::pow(10.0L, leading - 6);
     const long double slack = std::fabs(static_cast<long double>(value)) * 0x1p-60L;
     ASSERT_LE(std::fabs(decimalValue - static_cast<long double>(value)), halfUnit + slack)
-        << decimal << " for " << formatNumber(value);
+        << decimal << " for " << FormatNumber(value);
   }
 }
 
@@ -253,9 +253,9 @@ TEST(NumberFormatHardCases, ShowTheSevenDigitFormOfTheExactValue) {
   };
   for (const HardCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(formatNumber(c.value), c.number);
-    EXPECT_EQ(formatTemplate("###.##", c.value), c.hundredths);
-    EXPECT_EQ(formatTemplate("#####.####", c.value), c.tenThousandths);
+    EXPECT_EQ(FormatNumber(c.value), c.number);
+    EXPECT_EQ(FormatTemplate("###.##", c.value), c.hundredths);
+    EXPECT_EQ(FormatTemplate("#####.####", c.value), c.tenThousandths);
   }
 }
 
@@ -276,14 +276,14 @@ TEST(NumberFormatTies, EveryExactTieRoundsAwayFromZero) {
       if (t >= 100'000'000) break;
       if (t < 10'000'000 || t % 10 != 5) continue;
       const float tie = std::ldexp(static_cast<float>(m), -j);
-      const SevenDigits d = sevenDigits(tie);
+      const SevenDigits d = SevenDigitsOf(tie);
       ASSERT_EQ(d.significand, t / 10 + 1) << "tie " << t << "E-" << j;
       ASSERT_EQ(d.power, 7 - j) << "tie " << t << "E-" << j;
       if (ties++ % 1000 != 0) continue;
       for (const float v : {down(tie), up(tie), -tie}) {
-        if (formatNumber(v) != printf_reference::formatNumber(v) ||
-            formatTemplate("###.##", v) != printf_reference::formatTemplate("###.##", v) ||
-            formatTemplate("#####.####", v) != printf_reference::formatTemplate("#####.####", v))
+        if (FormatNumber(v) != printf_reference::FormatNumber(v) ||
+            FormatTemplate("###.##", v) != printf_reference::FormatTemplate("###.##", v) ||
+            FormatTemplate("#####.####", v) != printf_reference::FormatTemplate("#####.####", v))
           ++differentNeighbours;
       }
     }
@@ -294,7 +294,7 @@ TEST(NumberFormatTies, EveryExactTieRoundsAwayFromZero) {
 
 // Progress percentages as the jackknife and the tolerance table store them:
 // 100·j/n divided in extended precision, then rounded to single.
-float progressValue(int j, int n) { return store(divide(Ext{100} * j, n)); }
+float progressValue(int j, int n) { return Store(Divide(Ext{100} * j, n)); }
 
 TEST(NumberFormatProgress, PercentagesInTheirTemplate) {
   struct Row {
@@ -313,13 +313,13 @@ TEST(NumberFormatProgress, PercentagesInTheirTemplate) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.j) + "/" + std::to_string(r.n));
-    EXPECT_EQ(formatTemplate("###.##", progressValue(r.j, r.n)), r.shown);
+    EXPECT_EQ(FormatTemplate("###.##", progressValue(r.j, r.n)), r.shown);
   }
   // Every step of these counts, against the printf reference.
   for (const int n : {3, 194, 4000, 5460}) {
     for (int j = 0; j <= n; ++j) {
       const float v = progressValue(j, n);
-      ASSERT_EQ(formatTemplate("###.##", v), printf_reference::formatTemplate("###.##", v)) << j << "/" << n;
+      ASSERT_EQ(FormatTemplate("###.##", v), printf_reference::FormatTemplate("###.##", v)) << j << "/" << n;
     }
   }
 }
@@ -340,11 +340,11 @@ TEST(NumberFormatProperty, AnyTemplateAsTheReferenceShowsIt) {
   for (const float v : values) {
     for (const float value : {v, -v}) {
       for (const char* pattern : patterns) {
-        ASSERT_EQ(formatTemplate(pattern, value), printf_reference::formatTemplate(pattern, value))
+        ASSERT_EQ(FormatTemplate(pattern, value), printf_reference::FormatTemplate(pattern, value))
             << "\"" << pattern << "\" with " << value;
       }
-      const Decimal7 fast = toDecimal7(value);
-      const printf_reference::Decimal7 reference = printf_reference::toDecimal7(value);
+      const Decimal7 fast = ToDecimal7(value);
+      const printf_reference::Decimal7 reference = printf_reference::ToDecimal7(value);
       ASSERT_EQ(fast.digits, reference.digits) << value;
       ASSERT_EQ(fast.exponent, reference.exponent) << value;
       ASSERT_EQ(fast.negative, reference.negative) << value;

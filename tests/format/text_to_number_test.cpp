@@ -22,7 +22,7 @@ struct ReadCase {
 class ReadSingle : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadSingle, ReadsTheLeadingNumber) {
-  const Conversion c = convertNumber(GetParam().text, Precision::Single);
+  const Conversion c = ConvertNumber(GetParam().text, Precision::Single);
   EXPECT_EQ(c.value, GetParam().value);
   EXPECT_EQ(c.end, GetParam().end);
   EXPECT_EQ(c.hasDigits, GetParam().hasDigits);
@@ -80,19 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& tc) { return caseName(tc.param.text); });
 
 TEST(ReadDouble, RoundsToDoubleAndHasItsOwnRange) {
-  EXPECT_EQ(convertNumber("0.1", Precision::Double).value, 0.1);
-  EXPECT_EQ(convertNumber("1E39", Precision::Double).value, 1e39);
-  EXPECT_FALSE(convertNumber("1E39", Precision::Double).overflow);
-  EXPECT_EQ(convertNumber("4.9E-324", Precision::Double).value, 4.9e-324);
-  EXPECT_EQ(convertNumber("1E-400", Precision::Double).value, 0);
-  EXPECT_TRUE(convertNumber("1E309", Precision::Double).overflow);
-  EXPECT_TRUE(convertNumber("-1.8D308", Precision::Double).overflow);
-  EXPECT_FALSE(convertNumber("1.7976931348623157E308", Precision::Double).overflow);
+  EXPECT_EQ(ConvertNumber("0.1", Precision::Double).value, 0.1);
+  EXPECT_EQ(ConvertNumber("1E39", Precision::Double).value, 1e39);
+  EXPECT_FALSE(ConvertNumber("1E39", Precision::Double).overflow);
+  EXPECT_EQ(ConvertNumber("4.9E-324", Precision::Double).value, 4.9e-324);
+  EXPECT_EQ(ConvertNumber("1E-400", Precision::Double).value, 0);
+  EXPECT_TRUE(ConvertNumber("1E309", Precision::Double).overflow);
+  EXPECT_TRUE(ConvertNumber("-1.8D308", Precision::Double).overflow);
+  EXPECT_FALSE(ConvertNumber("1.7976931348623157E308", Precision::Double).overflow);
 }
 
 TEST(ReadSingleOverflow, FlagsMagnitudesBeyondTheSingleRange) {
   for (const char* text : {"1E39", "-1E39", "3.4028236E38", "1E99999999999", "1e2147483648"}) {
-    const Conversion c = convertNumber(text, Precision::Single);
+    const Conversion c = ConvertNumber(text, Precision::Single);
     EXPECT_TRUE(c.overflow) << text;
     EXPECT_TRUE(c.hasDigits) << text;
   }
@@ -100,22 +100,22 @@ TEST(ReadSingleOverflow, FlagsMagnitudesBeyondTheSingleRange) {
 
 TEST(ReadLongText, HandlesTenThousandCharacters) {
   const std::string ones(10000, '1');
-  const Conversion big = convertNumber(ones, Precision::Single);
+  const Conversion big = ConvertNumber(ones, Precision::Single);
   EXPECT_TRUE(big.overflow);
   EXPECT_EQ(big.end, ones.size());
 
-  const Conversion scaled = convertNumber(ones + "E-9999", Precision::Single);
+  const Conversion scaled = ConvertNumber(ones + "E-9999", Precision::Single);
   EXPECT_FALSE(scaled.overflow);
   EXPECT_EQ(scaled.value, static_cast<double>(1.11111111111111111111f));
 
   const std::string tiny = "." + std::string(9999, '0') + "1E10000";
-  EXPECT_EQ(convertNumber(tiny, Precision::Single).value, 1);
+  EXPECT_EQ(ConvertNumber(tiny, Precision::Single).value, 1);
 
   // 1 + 2^-24 lies halfway between 1 and the next float: it ties to even, while
   // a 1 in the 9,000th decimal beyond it rounds up.
   const std::string tie = "1.000000059604644775390625";
-  EXPECT_EQ(convertNumber(tie, Precision::Single).value, 1);
-  EXPECT_EQ(convertNumber(tie + std::string(9000, '0') + "1", Precision::Single).value,
+  EXPECT_EQ(ConvertNumber(tie, Precision::Single).value, 1);
+  EXPECT_EQ(ConvertNumber(tie + std::string(9000, '0') + "1", Precision::Single).value,
             1.00000011920928955078125);
 }
 

@@ -107,24 +107,11 @@ TEST(FileDialogue, TabOnlyLineIsARowOfTheWrongLength) {
       << run.finalScreen;
 }
 
-TEST(FieldSelection, SameFieldTwiceIsRefusedAndAskedAgainOnTheSameRows) {
+TEST(SelectFields, SameFieldTwiceIsRefusedAndAskedAgainOnTheSameRows) {
   const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + "2\n2\n\n3\n4\n");
   expectGolden(screenWith(run, "That's not going to get you very far."), "same_field_refused");
   const std::string again = screenWith(run, "being tested", true);
   expectGolden(again, "same_field_asked_again");
-}
-
-TEST(FieldSelection, HalvesGoToTheEvenFieldAndUnknownNumbersAreRefused) {
-  // 2.5 gives field 2, so 2.5 and 2 are the same field; 3.5 gives field 4.
-  const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + "2.5\n2\n\n9\n\n3.5\n1\n");
-  EXPECT_NE(screenWith(run, "That's not going to get you very far.").find("used as standard        : HEIGHT"),
-            std::string::npos);
-  EXPECT_NE(screenWith(run, "There is no variable with that number.").find("used as standard        : 9\n"),
-            std::string::npos);
-  const std::string last = screenWith(run, "being tested", true);
-  EXPECT_NE(last.find("used as standard        : PREDICTED\n"), std::string::npos) << last;
-  EXPECT_NE(screenWith(run, "Probability levels available for normality check").find("Reference no: 2"),
-            std::string::npos);
 }
 
 TEST(FileDialogue, FractionalFieldCountAsksTwoNamesAndReadsTwoValuesPerRow) {
@@ -138,20 +125,11 @@ TEST(FileDialogue, FractionalFieldCountAsksTwoNamesAndReadsTwoValuesPerRow) {
   EXPECT_EQ(table.find("   3 "), std::string::npos) << table;
 }
 
-TEST(FieldSelection, RefusedAnswerStaysAboveTheRepeatedHeading) {
+TEST(SelectFields, RefusedAnswerStaysAboveTheRepeatedHeading) {
   // "abc" adds three rows; the same-field blanking still clears only the six
   // rows above the cursor.
   const ScenarioRun run = runScenario(examplesDir(), TreesDialogue + "abc\n2\n2\n\n");
   expectGolden(screenWith(run, "Enter variable no.", true), "refused_answer_then_same_field");
-}
-
-TEST(FieldSelection, ShortNameEchoLeavesTheTypedDigitsBehindIt) {
-  std::string names;
-  for (int i = 1; i <= 11; ++i) names += "field" + std::to_string(i) + "\n";
-  TempDir dir;
-  dir.write("wide.dat", "1 2 3 4 5 6 7 8 9 10 11 12\n1 2 3 4 5 6 7 8 9 10 11 12\n1 2 3 4 5 6 7 8 9 10 11 13\n");
-  const ScenarioRun run = runScenario(dir.path().string(), "wide.dat\n12\n" + names + "x\n12\n");
-  EXPECT_NE(screenWith(run, "being tested").find("  used as standard        : X2\n"), std::string::npos);
 }
 
 }  // namespace

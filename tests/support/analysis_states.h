@@ -17,7 +17,7 @@ namespace errscope::testing {
 // file's: a larger one makes the reading run out).
 inline void putDataFile(AnalysisState& state, const std::string& path, float rows, float fields) {
   state.DataFileTyped = path;
-  state.DataFileName = upperCase(path);
+  state.DataFileName = UpperCase(path);
   state.RowCount = rows;
   state.FieldCount = fields;
 }

@@ -31,6 +31,7 @@ TEST(NormalityRows, PointsNeverDecreaseAlongARow) {
   }
 }
 
+// Rows as Filliben (1975, Technometrics 17, 111–117) publishes them in Table 1.
 TEST(NormalityRows, SpotRows) {
   struct Spot {
     int row;

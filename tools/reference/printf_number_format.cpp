@@ -106,7 +106,7 @@ std::string exponentOverflow(const Decimal7& d, const TemplateLayout& layout) {
 
 }  // namespace
 
-Decimal7 toDecimal7(float value) {
+Decimal7 ToDecimal7(float value) {
   Decimal7 d;
   if (value == 0) return {false, "0", 0};
   d.negative = std::signbit(value);
@@ -125,8 +125,8 @@ Decimal7 toDecimal7(float value) {
   return d;
 }
 
-std::string formatNumber(float value) {
-  const Decimal7 d = toDecimal7(value);
+std::string FormatNumber(float value) {
+  const Decimal7 d = ToDecimal7(value);
   if (d.digits == "0") return " 0 ";
   std::string text(1, d.negative ? '-' : ' ');
   const int n = static_cast<int>(d.digits.size());
@@ -148,9 +148,9 @@ std::string formatNumber(float value) {
   return text + ' ';
 }
 
-std::string formatTemplate(std::string_view pattern, float value) {
+std::string FormatTemplate(std::string_view pattern, float value) {
   const TemplateLayout layout = readLayout(pattern);
-  const Decimal7 d = toDecimal7(value);
+  const Decimal7 d = ToDecimal7(value);
   const std::string scaled = scaledWhole(d, layout.decimals);
 
   const auto decimals = static_cast<std::size_t>(layout.decimals);

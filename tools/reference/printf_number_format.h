@@ -13,10 +13,10 @@ struct Decimal7 {
   std::string digits;
   int exponent = 0;
 };
-Decimal7 toDecimal7(float value);
+Decimal7 ToDecimal7(float value);
 
-std::string formatNumber(float value);
+std::string FormatNumber(float value);
 
-std::string formatTemplate(std::string_view pattern, float value);
+std::string FormatTemplate(std::string_view pattern, float value);
 
 }  // namespace errscope::printf_reference

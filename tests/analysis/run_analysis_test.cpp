@@ -1,0 +1,72 @@
+// The whole analysis as the command line runs it: its long steps reported in
+// order, and a failure leaving with its cause.
+#include "analysis/run_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/failure.h"
+
+namespace errscope {
+namespace {
+
+TEST(RunAnalysis, ReportsItsLongStepsInTheDialoguesOrder) {
+  // Both error series of one outlier in ten are far from normal, so each goes
+  // through the jackknife.
+  const std::vector<float> standard = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+  const std::vector<float> tested = {10, 10.1f, 9.9f, 10, 10.2f, 9.8f, 10, 10.1f, 9.9f, 30};
+  std::vector<std::string> started;
+  AnalysisHooks hooks;
+  hooks.progress = [&](LongStep step, std::size_t done, std::size_t total) {
+    if (done == 0) started.push_back(std::to_string(static_cast<int>(step)) + "/" + std::to_string(total));
+  };
+  AnalysisSeries<float> series;
+  const AnalysisResult result = RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, standard, tested, series, hooks);
+  ASSERT_EQ(result.absolute.method, AccuracyMethod::DistributionFree);
+  ASSERT_EQ(result.percent.method, AccuracyMethod::DistributionFree);
+  // Sorting has 3 passes for 10 values (gaps 5, 2, 1).
+  EXPECT_EQ(started, (std::vector<std::string>{"0/3", "0/3", "1/10", "1/10", "2/10", "2/10"}));
+  EXPECT_EQ(series.absolute.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(series.percent.begin(), series.percent.end()));
+}
+
+TEST(RunAnalysis, FailuresNameTheirCause) {
+  struct Case {
+    const char* name;
+    std::vector<float> standard, tested;
+    const char* text;
+  } cases[] = {
+      {"standard of 0", {1, 0, 3}, {1, 2, 3},
+       "Division by zero: the standard is 0 on observation 2, so percent errors are undefined"},
+      {"both 0", {1, 2, 0}, {1, 2, 0},
+       "Overflow: the standard and the tested value are both 0 on observation 3, so the percent error is 0/0"},
+      {"difference out of range", {3e38f, 1, 2}, {-3e38f, 1, 2},
+       "Overflow: standard - tested on observation 1 is beyond the single-precision range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisSeries<float> series;
+    try {
+      RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, c.standard, c.tested, series);
+      ADD_FAILURE() << "no failure";
+    } catch (const AnalysisFailure& failure) {
+      EXPECT_EQ(failure.text(), c.text);
+    }
+  }
+  // The face names the place of an observation.
+  AnalysisHooks hooks;
+  hooks.place = [](std::size_t i) { return "line " + std::to_string(i + 7); };
+  AnalysisSeries<float> series;
+  try {
+    RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, std::vector<float>{1, 0, 3}, std::vector<float>{1, 2, 3}, series,
+                       hooks);
+    ADD_FAILURE() << "no failure";
+  } catch (const AnalysisFailure& failure) {
+    EXPECT_NE(failure.text().find("on line 8,"), std::string::npos) << failure.text();
+  }
+}
+
+}  // namespace
+}  // namespace errscope
