@@ -90,18 +90,18 @@ float LiteralJackknifeStdDev(const std::vector<float>& e) {
     float s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < e.size(); ++i) {
       if (i == skip) continue;
-      s1 = store(Ext{s1} + e[i]);
-      s2 = store(Ext{s2} + Ext{e[i]} * e[i]);
+      s1 = Store(Ext{s1} + e[i]);
+      s2 = Store(Ext{s2} + Ext{e[i]} * e[i]);
     }
     const Ext count = static_cast<Ext>(skip < e.size() ? e.size() - 1 : e.size());
-    const float q = store(s2 - Ext{s1} * s1 / count);
-    return q < 0 ? 0.0f : store(std::sqrt(q / (count - 1)));
+    const float q = Store(s2 - Ext{s1} * s1 / count);
+    return q < 0 ? 0.0f : Store(std::sqrt(q / (count - 1)));
   };
   const Ext n = static_cast<Ext>(e.size());
   const float whole = stdDev(e.size());
   float total = 0;
-  for (std::size_t j = 0; j < e.size(); ++j) total = store(Ext{total} + (n * whole - (n - 1) * stdDev(j)));
-  return store(total / n);
+  for (std::size_t j = 0; j < e.size(); ++j) total = Store(Ext{total} + (n * whole - (n - 1) * stdDev(j)));
+  return Store(total / n);
 }
 
 // A long skewed series with values over many magnitudes; 203 is not a

@@ -30,8 +30,8 @@ std::vector<SeriesSums<T>> ReferencePassSums(const std::vector<T>& e) {
     T s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < e.size(); ++i) {
       if (i == j) continue;
-      s1 = storeAs<T>(Ext{s1} + e[i]);
-      s2 = storeAs<T>(Ext{s2} + Ext{e[i]} * e[i]);
+      s1 = StoreAs<T>(Ext{s1} + e[i]);
+      s2 = StoreAs<T>(Ext{s2} + Ext{e[i]} * e[i]);
     }
     passes[j] = {s1, s2};
   }
@@ -40,16 +40,16 @@ std::vector<SeriesSums<T>> ReferencePassSums(const std::vector<T>& e) {
 
 float ReferenceStdDev(const std::vector<float>& e, const std::vector<SeriesSums<float>>& passes) {
   const auto stdDev = [](SeriesSums<float> sums, Ext count) {
-    const float q = store(sums.sumOfSquares - Ext{sums.sum} * sums.sum / count);
-    return q < 0 ? 0.0f : store(std::sqrt(q / (count - 1)));
+    const float q = Store(sums.sumOfSquares - Ext{sums.sum} * sums.sum / count);
+    return q < 0 ? 0.0f : Store(std::sqrt(q / (count - 1)));
   };
   const Ext n = static_cast<Ext>(e.size());
   SeriesSums<float> whole;
-  for (float v : e) whole = {store(Ext{whole.sum} + v), store(Ext{whole.sumOfSquares} + Ext{v} * v)};
+  for (float v : e) whole = {Store(Ext{whole.sum} + v), Store(Ext{whole.sumOfSquares} + Ext{v} * v)};
   const float s = stdDev(whole, n);
   float total = 0;
-  for (const SeriesSums<float>& pass : passes) total = store(Ext{total} + (n * s - (n - 1) * stdDev(pass, n - 1)));
-  const float mean = store(total / n);
+  for (const SeriesSums<float>& pass : passes) total = Store(Ext{total} + (n * s - (n - 1) * stdDev(pass, n - 1)));
+  const float mean = Store(total / n);
   return mean < 0 ? 0.0f : mean;
 }
 

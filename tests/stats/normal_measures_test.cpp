@@ -129,8 +129,8 @@ TYPED_TEST(SumsOverflow, SumsBeyondTheRangeOfTAreOverflow) {
 SeriesSums<float> ExtendedSums(const std::vector<float>& values) {
   SeriesSums<float> sums;
   for (const float e : values) {
-    sums.sum = store(Ext{sums.sum} + e);
-    sums.sumOfSquares = store(Ext{sums.sumOfSquares} + Ext{e} * e);
+    sums.sum = Store(Ext{sums.sum} + e);
+    sums.sumOfSquares = Store(Ext{sums.sumOfSquares} + Ext{e} * e);
   }
   return sums;
 }
