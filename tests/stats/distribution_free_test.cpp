@@ -14,6 +14,7 @@
 namespace errscope {
 namespace {
 
+using testing::RoundingToleranceAt;
 using testing::ToleranceAt;
 
 template <typename T>
@@ -44,7 +45,7 @@ TYPED_TEST(DistributionFree, MatchesWorkedExample) {
     std::vector<int> passes;
     const AccuracyMeasures<T> m =
         DistributionFreeAccuracyMeasures<T>(c.sortedErrors, t, [&](int j) { passes.push_back(j); });
-    EXPECT_NEAR(m.bias, c.bias, ToleranceAt<T>(c.bias));
+    EXPECT_NEAR(m.bias, c.bias, RoundingToleranceAt<T>(c.bias));  // an exact sum over a count
     EXPECT_NEAR(m.stdDev, c.stdDev, ToleranceAt<T>(c.stdDev));
     EXPECT_NEAR(t, c.t, ToleranceAt<T>(c.t));
     EXPECT_NEAR(m.confidenceHalfWidth, c.confidence, ToleranceAt<T>(c.confidence));
@@ -61,7 +62,7 @@ TYPED_TEST(DistributionFree, FifteenValuesCutTwoFromEachEndFourteenOne) {
   fourteen.insert(fourteen.end(), 10, T(1));
   fourteen.insert(fourteen.end(), {20, 30});
   EXPECT_NEAR(DistributionFreeAccuracyMeasures<T>(fourteen, StudentTQuantile<T>(T(0.025), 13)).bias, 20.0 / 12,
-              ToleranceAt<T>(20.0 / 12));  // −10, ten 1s, 20
+              RoundingToleranceAt<T>(20.0 / 12));  // −10, ten 1s, 20
 
   std::vector<T> fifteen{-1000, -10};
   fifteen.insert(fifteen.end(), 11, T(1));

@@ -33,8 +33,8 @@ TYPED_TEST(ObservationErrors, AbsoluteAndPercent) {
   }
   // 0 / −5 is −0: the sign that the sort's exchange of equal values shows.
   EXPECT_TRUE(std::signbit(PercentError<T>(AbsoluteError<T>(-5, -5), -5)));
-  // (2 / 3) × 100 against the exact 200/3.
-  EXPECT_NEAR(PercentError<T>(AbsoluteError<T>(3, 1), 3), 200.0 / 3, testing::ToleranceAt<T>(200.0 / 3));
+  // (2 / 3) × 100, carried in extended precision and stored once: 200/3 rounded to T.
+  EXPECT_NEAR(PercentError<T>(AbsoluteError<T>(3, 1), 3), 200.0 / 3, testing::RoundingToleranceAt<T>(200.0 / 3));
 }
 
 // The single-precision bits: the quotient of the stored error is carried in

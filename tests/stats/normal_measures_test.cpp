@@ -16,6 +16,7 @@
 namespace errscope {
 namespace {
 
+using testing::RoundingToleranceAt;
 using testing::ToleranceAt;
 
 template <typename T>
@@ -46,8 +47,9 @@ TYPED_TEST(NormalMeasures, MatchesWorkedExample) {
     const T nu = static_cast<T>(c.errors.size() - 1);
     const T t = StudentTQuantile<T>(static_cast<T>(c.p), nu);
     const AccuracyMeasures<T> m = NormalAccuracyMeasures<T>(c.errors, t);
-    EXPECT_NEAR(m.bias, c.bias, ToleranceAt<T>(c.bias));
-    EXPECT_NEAR(m.stdDev, c.stdDev, ToleranceAt<T>(c.stdDev));
+    // b and s are their exact values rounded once: the sums of whole numbers are exact.
+    EXPECT_NEAR(m.bias, c.bias, RoundingToleranceAt<T>(c.bias));
+    EXPECT_NEAR(m.stdDev, c.stdDev, RoundingToleranceAt<T>(c.stdDev));
     EXPECT_NEAR(t, c.t, ToleranceAt<T>(c.t));
     EXPECT_NEAR(m.confidenceHalfWidth, c.confidence, ToleranceAt<T>(c.confidence));
     EXPECT_NEAR(m.predictionHalfWidth, c.prediction, ToleranceAt<T>(c.prediction));

@@ -37,10 +37,19 @@ struct ValueTypeNames {
 template <typename T>
 inline constexpr double RelativeTolerance = std::is_same_v<T, float> ? 4 * std::numeric_limits<float>::epsilon() : 1e-12;
 
-// The absolute tolerance for the exact value `expected`.
+// The same for a result that is its exact value rounded once to T (a
+// quotient or a root of exact sums): one unit in the last place in float.
+template <typename T>
+inline constexpr double RoundingTolerance = std::is_same_v<T, float> ? std::numeric_limits<float>::epsilon() : 1e-12;
+
+// The absolute tolerances for the exact value `expected`.
 template <typename T>
 double ToleranceAt(double expected) {
   return RelativeTolerance<T> * std::fabs(expected);
+}
+template <typename T>
+double RoundingToleranceAt(double expected) {
+  return RoundingTolerance<T> * std::fabs(expected);
 }
 
 }  // namespace errscope::testing
