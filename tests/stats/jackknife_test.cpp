@@ -11,48 +11,56 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "stats/jackknife_passes.h"
+#include "support/fatal_message.h"
+#include "support/value_types.h"
 
 namespace errscope {
 namespace {
 
 // The passes as written out: for each j the sums of the other values in
-// index order, every step carried in extended precision and stored.
-std::vector<SeriesSums> ReferencePassSums(const std::vector<float>& e) {
-  std::vector<SeriesSums> passes(e.size());
+// index order, every step carried in extended precision and stored in T.
+template <typename T>
+std::vector<SeriesSums<T>> ReferencePassSums(const std::vector<T>& e) {
+  std::vector<SeriesSums<T>> passes(e.size());
   for (std::size_t j = 0; j < e.size(); ++j) {
-    float s1 = 0, s2 = 0;
+    T s1 = 0, s2 = 0;
     for (std::size_t i = 0; i < e.size(); ++i) {
       if (i == j) continue;
-      s1 = store(Ext{s1} + e[i]);
-      s2 = store(Ext{s2} + Ext{e[i]} * e[i]);
+      s1 = StoreAs<T>(Ext{s1} + e[i]);
+      s2 = StoreAs<T>(Ext{s2} + Ext{e[i]} * e[i]);
     }
     passes[j] = {s1, s2};
   }
   return passes;
 }
 
-float ReferenceStdDev(const std::vector<float>& e, const std::vector<SeriesSums>& passes) {
-  const auto stdDev = [](SeriesSums sums, Ext count) {
-    const float q = store(sums.sumOfSquares - Ext{sums.sum} * sums.sum / count);
-    return q < 0 ? 0.0f : store(std::sqrt(q / (count - 1)));
+float ReferenceStdDev(const std::vector<float>& e, const std::vector<SeriesSums<float>>& passes) {
+  const auto stdDev = [](SeriesSums<float> sums, Ext count) {
+    const float q = Store(sums.sumOfSquares - Ext{sums.sum} * sums.sum / count);
+    return q < 0 ? 0.0f : Store(std::sqrt(q / (count - 1)));
   };
   const Ext n = static_cast<Ext>(e.size());
-  SeriesSums whole;
-  for (float v : e) whole = {store(Ext{whole.sum} + v), store(Ext{whole.sumOfSquares} + Ext{v} * v)};
+  SeriesSums<float> whole;
+  for (float v : e) whole = {Store(Ext{whole.sum} + v), Store(Ext{whole.sumOfSquares} + Ext{v} * v)};
   const float s = stdDev(whole, n);
   float total = 0;
-  for (const SeriesSums& pass : passes) total = store(Ext{total} + (n * s - (n - 1) * stdDev(pass, n - 1)));
-  const float mean = store(total / n);
+  for (const SeriesSums<float>& pass : passes) total = Store(Ext{total} + (n * s - (n - 1) * stdDev(pass, n - 1)));
+  const float mean = Store(total / n);
   return mean < 0 ? 0.0f : mean;
 }
 
-std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+template <typename T>
+auto Bits(T x) {
+  return std::bit_cast<std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>>(x);
+}
 
 // Empty when the sums agree bit for bit, else the first pass that differs.
-std::string FirstDifference(const std::vector<SeriesSums>& expected, const std::vector<SeriesSums>& actual) {
+template <typename T>
+std::string FirstDifference(const std::vector<SeriesSums<T>>& expected, const std::vector<SeriesSums<T>>& actual) {
   for (std::size_t j = 0; j < expected.size(); ++j) {
     if (Bits(expected[j].sum) == Bits(actual[j].sum) &&
         Bits(expected[j].sumOfSquares) == Bits(actual[j].sumOfSquares))
@@ -140,32 +148,48 @@ const std::vector<Series>& AdversarialSeries() {
   return table;
 }
 
+template <typename T>
 struct Method {
   const char* name;
-  bool (*passSums)(std::span<const float>, std::span<SeriesSums>);
+  bool (*passSums)(std::span<const T>, std::span<SeriesSums<T>>);
   JackknifeMethod method;
+  bool literalBits;  // every pass's sums are those of the literal passes
 };
 
-const Method Methods[] = {
-    {"Literal", jackknife::LiteralPassSums, JackknifeMethod::Literal},
-    {"SharedPrefix", jackknife::SharedPrefixPassSums, JackknifeMethod::SharedPrefix},
-    {"Vector", [](std::span<const float> v, std::span<SeriesSums> out) { return jackknife::VectorPassSums(v, out); },
-     JackknifeMethod::Vector},
-};
+// The methods for T: the vector passes are single precision only.
+template <typename T>
+std::vector<Method<T>> MethodsOf() {
+  std::vector<Method<T>> methods{
+      {"Literal", jackknife::LiteralPassSums<T>, JackknifeMethod::Literal, true},
+      {"SharedPrefix", jackknife::SharedPrefixPassSums<T>, JackknifeMethod::SharedPrefix, true},
+      {"PrefixSuffix", jackknife::PrefixSuffixPassSums<T>, JackknifeMethod::PrefixSuffix, false},
+  };
+  if constexpr (std::is_same_v<T, float>)
+    methods.push_back({"Vector",
+                       [](std::span<const float> v, std::span<SeriesSums<float>> out) {
+                         return jackknife::VectorPassSums(v, out);
+                       },
+                       JackknifeMethod::Vector, true});
+  return methods;
+}
+
+// --- Single precision: the bits of the literal passes ------------------------------
 
 TEST(Jackknife, EveryMethodGivesTheLiteralBitsOfEveryPass) {
   for (const Series& series : AdversarialSeries()) {
-    const std::vector<SeriesSums> expected = ReferencePassSums(series.values);
+    const std::vector<SeriesSums<float>> expected = ReferencePassSums(series.values);
     const float expectedStdDev = ReferenceStdDev(series.values, expected);
-    for (const Method& method : Methods) {
+    for (const Method<float>& method : MethodsOf<float>()) {
+      if (!method.literalBits) continue;
       SCOPED_TRACE(std::string(series.name) + ", " + method.name);
       // The method's own passes, without Jackknife()'s literal repetition after an overflow.
-      std::vector<SeriesSums> sums(series.values.size());
+      std::vector<SeriesSums<float>> sums(series.values.size());
       ASSERT_TRUE(method.passSums(series.values, sums));
       EXPECT_EQ(FirstDifference(expected, sums), "");
 
       std::vector<int> progress;
-      const JackknifeResult result = Jackknife(series.values, [&](int j) { progress.push_back(j); }, method.method);
+      const JackknifeResult<float> result =
+          Jackknife<float>(series.values, [&](int j) { progress.push_back(j); }, method.method);
       EXPECT_EQ(Bits(result.stdDev), Bits(expectedStdDev)) << result.stdDev << " literally " << expectedStdDev;
       ASSERT_EQ(progress.size(), series.values.size());
       for (std::size_t j = 0; j < progress.size(); ++j) ASSERT_EQ(progress[j], static_cast<int>(j + 1));
@@ -186,9 +210,10 @@ TEST(Jackknife, FastMethodsGiveTheLiteralBitsOnRandomSeries) {
       v = std::ldexp(random() % 2 ? significand : -significand, exponent(random) - kept);
     }
     SCOPED_TRACE("round " + std::to_string(round));
-    const std::vector<SeriesSums> expected = ReferencePassSums(values);
-    for (const Method& method : Methods) {
-      std::vector<SeriesSums> sums(values.size());
+    const std::vector<SeriesSums<float>> expected = ReferencePassSums(values);
+    for (const Method<float>& method : MethodsOf<float>()) {
+      if (!method.literalBits) continue;
+      std::vector<SeriesSums<float>> sums(values.size());
       ASSERT_TRUE(method.passSums(values, sums)) << method.name;
       ASSERT_EQ(FirstDifference(expected, sums), "") << method.name;
     }
@@ -202,7 +227,7 @@ TEST(Jackknife, VectorPassesWithoutTheGuardDifferWhereItIsNeeded) {
   for (const Series& series : AdversarialSeries()) {
     if (!series.needsGuard) continue;
     SCOPED_TRACE(series.name);
-    std::vector<SeriesSums> sums(series.values.size());
+    std::vector<SeriesSums<float>> sums(series.values.size());
     ASSERT_TRUE(jackknife::VectorPassSums(series.values, sums, jackknife::SquareGuard::Off));
     EXPECT_NE(FirstDifference(ReferencePassSums(series.values), sums), "");
   }
@@ -220,41 +245,161 @@ TEST(Jackknife, GuardedStepsAndTinyValues) {
   EXPECT_FALSE(jackknife::HasTinyValue(std::vector<float>{1, -0x1p-63f, 0}));
 }
 
+// --- Every method in either type ---------------------------------------------------
+
+__extension__ typedef __float128 Quad;
+
+// √x in binary128: Newton's iteration from the extended-precision root (the
+// binary128 functions would need libquadmath; two steps from 64 correct bits
+// give all 113).
+Quad QuadSquareRoot(Quad x) {
+  if (x <= 0) return 0;
+  Quad r = std::sqrt(static_cast<long double>(x));
+  for (int k = 0; k < 2; ++k) r = (r + x / r) / 2;
+  return r;
+}
+
+struct ExactJackknife {
+  double wholeStdDev, stdDev;
+};
+
+// The jackknife by its definition in binary128, independent of the one-pass
+// sums: the squared deviations about the mean m, two-pass, and for the
+// series without e(j) the identity Σ' (e − m')² = Σ (e − m)² − n/(n − 1)·(e(j) − m)².
+template <typename T>
+ExactJackknife ExactJackknifeOf(const std::vector<T>& e) {
+  const Quad n = static_cast<Quad>(e.size());
+  Quad sum = 0;
+  for (T v : e) sum += v;
+  const Quad mean = sum / n;
+  Quad squares = 0;
+  for (T v : e) squares += (v - mean) * (v - mean);
+  const Quad whole = QuadSquareRoot(squares / (n - 1));
+  Quad total = 0;
+  for (T v : e) {
+    const Quad without = squares - n / (n - 1) * (v - mean) * (v - mean);
+    total += n * whole - (n - 1) * QuadSquareRoot(without / (n - 2));
+  }
+  return {static_cast<double>(whole), static_cast<double>(total / n)};
+}
+
+template <typename T>
+std::vector<T> As(const std::vector<float>& values) {
+  return std::vector<T>(values.begin(), values.end());
+}
+
+// Series with spread, so that the exact deviations are not 0 and the
+// roundings of T stay small beside them.
+const std::vector<Series>& SeriesWithSpread() {
+  static const std::vector<Series> table{
+      {"ThreeValues", {1, 2, 10}},         {"FourValues", {-1, 0.5f, 3, 7}},      {"FiveValues", {-1, 0, 1, 2, 3}},
+      {"Lanes7", LognormalSeries(7, 1)},   {"Group33", LognormalSeries(33, 6)},  {"TwoGroups65", LognormalSeries(65, 7)},
+      {"Long203", LognormalSeries(203, 7)}, {"Largest5460", SkewedSeries(5460)},
+  };
+  return table;
+}
+
+template <typename T>
+class JackknifeMethods : public ::testing::Test {};
+TYPED_TEST_SUITE(JackknifeMethods, testing::ValueTypes, testing::ValueTypeNames);
+
+// Against the exact jackknife.  Each pseudo-value n·s − (n − 1)·s(j)
+// multiplies the roundings of s and s(j) by about n, and the sums of n
+// values carry up to n roundings, so the bound is n times T's.
+TYPED_TEST(JackknifeMethods, MatchTheExactJackknife) {
+  using T = TypeParam;
+  for (const Series& series : SeriesWithSpread()) {
+    const std::vector<T> values = As<T>(series.values);
+    const ExactJackknife exact = ExactJackknifeOf(values);
+    const double bound = static_cast<double>(values.size()) * testing::RelativeTolerance<T>;
+    for (const Method<T>& method : MethodsOf<T>()) {
+      SCOPED_TRACE(std::string(series.name) + ", " + method.name);
+      std::vector<int> progress;
+      const JackknifeResult<T> result = Jackknife<T>(values, [&](int j) { progress.push_back(j); }, method.method);
+      EXPECT_NEAR(result.wholeStdDev, exact.wholeStdDev, bound * exact.wholeStdDev);
+      EXPECT_NEAR(result.stdDev, exact.stdDev, bound * exact.stdDev);
+      ASSERT_EQ(progress.size(), values.size());
+      for (std::size_t j = 0; j < progress.size(); ++j) ASSERT_EQ(progress[j], static_cast<int>(j + 1));
+    }
+  }
+}
+
+// Each pass leaves out its own value: the literal bits where the method
+// claims them, else within the bound of two sums of the same n − 1 terms in
+// another order, (n − 1) roundings of half a unit each of the sum of the
+// terms' magnitudes.
+TYPED_TEST(JackknifeMethods, PassSumsAgreeWithTheLiteralPasses) {
+  using T = TypeParam;
+  for (const Series& series : SeriesWithSpread()) {
+    const std::vector<T> values = As<T>(series.values);
+    const std::vector<SeriesSums<T>> expected = ReferencePassSums(values);
+    double magnitudes = 0, squares = 0;
+    for (T v : values) {
+      magnitudes += std::fabs(v);
+      squares += static_cast<double>(v) * v;
+    }
+    const double rounding = static_cast<double>(values.size()) * std::numeric_limits<T>::epsilon();
+    for (const Method<T>& method : MethodsOf<T>()) {
+      SCOPED_TRACE(std::string(series.name) + ", " + method.name);
+      std::vector<SeriesSums<T>> sums(values.size());
+      ASSERT_TRUE(method.passSums(values, sums));
+      if (method.literalBits) {
+        EXPECT_EQ(FirstDifference(expected, sums), "");
+        continue;
+      }
+      for (std::size_t j = 0; j < values.size(); ++j) {
+        ASSERT_NEAR(sums[j].sum, expected[j].sum, rounding * magnitudes) << "pass " << j + 1;
+        ASSERT_NEAR(sums[j].sumOfSquares, expected[j].sumOfSquares, rounding * squares) << "pass " << j + 1;
+      }
+    }
+  }
+}
+
+template <typename T>
 struct Outcome {
-  std::optional<JackknifeResult> result;
+  std::optional<JackknifeResult<T>> result;
   std::string failure;  // message and location of the fatal error
   std::vector<int> progress;
 };
 
-Outcome RunJackknife(const std::vector<float>& values, JackknifeMethod method) {
-  Outcome outcome;
+template <typename T>
+Outcome<T> RunJackknife(const std::vector<T>& values, JackknifeMethod method) {
+  Outcome<T> outcome;
   try {
-    outcome.result = Jackknife(values, [&](int j) { outcome.progress.push_back(j); }, method);
+    outcome.result = Jackknife<T>(values, [&](int j) { outcome.progress.push_back(j); }, method);
   } catch (const FatalError& error) {
     outcome.failure = std::string(error.message()) + error.locationText();
   }
   return outcome;
 }
 
-// Sums beyond the single range end the program with "Overflow" from the same
+// Values whose squares, alone or three together, leave the range of T.
+template <typename T>
+T Root() {
+  return std::sqrt(std::numeric_limits<T>::max());
+}
+
+// Sums beyond the range of T end the program with "Overflow" from the same
 // operation, after the same progress, whichever method runs the passes.
-TEST(Jackknife, OverflowFailsAsTheLiteralPassesDo) {
-  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+TYPED_TEST(JackknifeMethods, OverflowFailsAsTheLiteralPassesDo) {
+  using T = TypeParam;
+  const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+  const T root = Root<T>();
   const struct {
     const char* name;
-    std::vector<float> values;
+    std::vector<T> values;
   } cases[] = {
-      {"SquareBeyondRange", {1, 2e19f, 3}},
-      {"SquaresSumBeyondRange", {1.3e19f, 1.3e19f, 1.3e19f, 1}},
+      {"SquareBeyondRange", {1, T(1.1) * root, 3}},
+      {"SquaresSumBeyondRange", {T(0.7) * root, T(0.7) * root, T(0.7) * root, 1}},
       {"Infinity", {1, inf, 3}},
       {"NotANumber", {1, 2, nan, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome literal = RunJackknife(c.values, JackknifeMethod::Literal);
+    const Outcome<T> literal = RunJackknife(c.values, JackknifeMethod::Literal);
     ASSERT_NE(literal.failure.find("Overflow"), std::string::npos);
-    for (const Method& method : Methods) {
-      const Outcome outcome = RunJackknife(c.values, method.method);
+    for (const Method<T>& method : MethodsOf<T>()) {
+      const Outcome<T> outcome = RunJackknife(c.values, method.method);
       EXPECT_EQ(outcome.failure, literal.failure) << method.name;
       EXPECT_EQ(outcome.progress, literal.progress) << method.name;
     }
@@ -262,23 +407,37 @@ TEST(Jackknife, OverflowFailsAsTheLiteralPassesDo) {
 }
 
 // The pass routines report an overflow in a pass, and only then: three
-// squares of 1.3e19 overflow together, never two.
-TEST(Jackknife, PassRoutinesReportOverflowingPasses) {
-  for (const Method& method : Methods) {
+// squares of 0.7·√max overflow together, never two.  The prefix-and-suffix
+// sums also form the sums of the whole series (the suffix from the first
+// value), so they report these three; Jackknife() sums the whole series
+// first and fails there.
+TYPED_TEST(JackknifeMethods, PassRoutinesReportOverflowingPasses) {
+  using T = TypeParam;
+  const T root = Root<T>();
+  for (const Method<T>& method : MethodsOf<T>()) {
     SCOPED_TRACE(method.name);
-    std::vector<SeriesSums> sums(4);
-    EXPECT_FALSE(method.passSums(std::vector<float>{1, 2e19f, 3, 4}, sums));
-    const std::vector<float> threeLarge{1.3e19f, -1.3e19f, 1.3e19f};
+    std::vector<SeriesSums<T>> sums(4);
+    EXPECT_FALSE(method.passSums(std::vector<T>{1, T(1.1) * root, 3, 4}, sums));
+    const std::vector<T> threeLarge{T(0.7) * root, T(-0.7) * root, T(0.7) * root};
     sums.resize(3);
+    if (!method.literalBits) {
+      EXPECT_FALSE(method.passSums(threeLarge, sums));
+      EXPECT_EQ(testing::fatalMessageOf([&] { Jackknife<T>(threeLarge, {}, method.method); }), msg::Overflow);
+      continue;
+    }
     ASSERT_TRUE(method.passSums(threeLarge, sums));
     EXPECT_EQ(FirstDifference(ReferencePassSums(threeLarge), sums), "");
   }
 }
 
-TEST(Jackknife, RefusesFewerThanThreeValuesAndMisfitPassSums) {
-  EXPECT_DEATH(Jackknife(std::vector<float>{1, 2}), "internal error");
-  std::vector<SeriesSums> sums(2);
-  EXPECT_DEATH(Jackknife(std::vector<float>{1, 2, 3}, {}, JackknifeMethod::Vector, sums), "internal error");
+TYPED_TEST(JackknifeMethods, RefusesFewerThanThreeValuesAndMisfitPassSums) {
+  using T = TypeParam;
+  EXPECT_DEATH(Jackknife<T>(std::vector<T>{1, 2}), "internal error");
+  std::vector<SeriesSums<T>> sums(2);
+  EXPECT_DEATH(Jackknife<T>(std::vector<T>{1, 2, 3}, {}, FastestJackknifeMethod<T>(), sums), "internal error");
+  if constexpr (std::is_same_v<T, double>) {  // the vector passes are single precision only
+    EXPECT_DEATH(Jackknife<T>(std::vector<T>{1, 2, 3}, {}, JackknifeMethod::Vector), "internal error");
+  }
 }
 
 }  // namespace

@@ -3,109 +3,139 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
+#include <limits>
 #include <vector>
+
+#include "support/value_types.h"
 
 namespace errscope {
 namespace {
 
-std::vector<float> normalScores(std::size_t n) {
-  std::vector<float> s(n);
-  FillPlottingPositions(s);
-  PositionsToNormalScores(s);
+using testing::ToleranceAt;
+
+template <typename T>
+std::vector<T> NormalScoresOf(std::size_t n) {
+  std::vector<T> s(n);
+  FillPlottingPositions<T>(s);
+  PositionsToNormalScores<T>(s);
   return s;
 }
 
-float coefficient(const std::vector<float>& values) {
-  std::vector<float> scores(values.size());
-  return CorrelateWithNormalScores(values, scores).r;
+template <typename T>
+T Coefficient(const std::vector<T>& values) {
+  std::vector<T> scores(values.size());
+  return CorrelateWithNormalScores<T>(values, scores).r;
 }
 
 // --- Plotting positions and normal scores ------------------------------------------
 
-TEST(NormalScores, WorkedExamples) {
-  struct Case {
-    std::size_t n;
-    std::vector<float> positions, scores;
+template <typename T>
+class NormalScores : public ::testing::Test {};
+TYPED_TEST_SUITE(NormalScores, testing::ValueTypes, testing::ValueTypeNames);
+
+// Filliben's (1975) medians of the uniform order statistics, 1 − 0.5^(1/n),
+// (i − 0.3175)/(n + 0.365) and 0.5^(1/n), and their normal deviates by
+// Abramowitz & Stegun 26.2.23, computed with Python's mpmath at 50 digits.
+TYPED_TEST(NormalScores, WorkedExamples) {
+  using T = TypeParam;
+  const struct {
+    std::vector<double> positions, scores;
+  } cases[] = {
+      {{0.5}, {0}},
+      {{0.20629947401590026, 0.5, 0.79370052598409974}, {-0.81914528395816872, 0, 0.81914528395816872}},
+      {{0.15910358474628546, 0.38545246277205040, 0.61454753722794960, 0.84089641525371454},
+       {-0.99811584702980110, -0.29075978401792627, 0.29075978401792627, 0.99811584702980110}},
+      {{0.12944943670387586, 0.31360671015843430, 0.5, 0.68639328984156570, 0.87055056329612414},
+       {-1.1290678448592165, -0.48523585363185675, 0, 0.48523585363185675, 1.1290678448592165}},
   };
-  const std::vector<Case> cases = {
-      {1, {0.5f}, {0}},
-      {3, {0.2063f, 0.5f, 0.7937f}, {-0.8191f, 0, 0.8191f}},
-      {4, {0.1591f, 0.3855f, 0.6145f, 0.8409f}, {-0.9981f, -0.2908f, 0.2908f, 0.9981f}},
-  };
-  for (const Case& c : cases) {
-    std::vector<float> s(c.n);
-    FillPlottingPositions(s);
-    for (std::size_t i = 0; i < c.n; ++i) EXPECT_NEAR(s[i], c.positions[i], 5e-5) << "n = " << c.n << ", i = " << i + 1;
-    PositionsToNormalScores(s);
-    for (std::size_t i = 0; i < c.n; ++i) EXPECT_NEAR(s[i], c.scores[i], 5e-5) << "n = " << c.n << ", i = " << i + 1;
+  for (const auto& c : cases) {
+    const std::size_t n = c.positions.size();
+    std::vector<T> s(n);
+    FillPlottingPositions<T>(s);
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_NEAR(s[i], c.positions[i], ToleranceAt<T>(c.positions[i])) << "n = " << n << ", i = " << i + 1;
+    PositionsToNormalScores<T>(s);
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_NEAR(s[i], c.scores[i], ToleranceAt<T>(c.scores[i])) << "n = " << n << ", i = " << i + 1;
   }
 }
 
-TEST(NormalScores, AscendingAntisymmetricWithAnExactMiddle) {
+TYPED_TEST(NormalScores, AscendingAntisymmetricWithAnExactMiddle) {
+  using T = TypeParam;
+  constexpr double unit = std::numeric_limits<T>::epsilon();
   for (std::size_t n : {2u, 3u, 5u, 6u, 11u, 50u, 99u, 100u, 1001u, 5460u}) {
-    std::vector<float> positions(n);
-    FillPlottingPositions(positions);
-    const std::vector<float> s = normalScores(n);
+    std::vector<T> positions(n);
+    FillPlottingPositions<T>(positions);
+    const std::vector<T> s = NormalScoresOf<T>(n);
     for (std::size_t i = 1; i < n; ++i) EXPECT_LT(s[i - 1], s[i]) << "n = " << n << ", i = " << i + 1;
     EXPECT_EQ(s.front(), -s.back()) << "n = " << n;
     // Positions near 1 are folded to the lower tail as 1 − p, which carries
-    // p's rounding (up to 2^-25) into the tail area: the score moves by about
-    // that over the normal density.  Near the middle the score is a small
-    // difference of values near 1.2, good to a few of their units in the
-    // last place.
+    // p's rounding (up to a quarter unit at 1) into the tail area: the score
+    // moves by about that over the normal density.  Near the middle the
+    // score is a small difference of values near 1.2, good to a few of their
+    // units in the last place.
     for (std::size_t i = 0; i < n; ++i) {
       const double z = s[i];
       const double density = std::exp(-z * z / 2) / std::sqrt(2 * M_PI);
-      EXPECT_NEAR(s[i], -s[n - 1 - i], 0x1p-25 / density + 4e-7 + 1e-6 * std::fabs(z))
+      EXPECT_NEAR(s[i], -s[n - 1 - i], unit / 4 / density + 3 * unit + 8 * unit * std::fabs(z))
           << "n = " << n << ", i = " << i + 1;
     }
+    // The middle position is exactly one half: 0.365 in T is 1 minus twice
+    // 0.3175 in T, in float and in double alike.
     if (n % 2 == 1) {
-      EXPECT_EQ(positions[n / 2], 0.5f) << "n = " << n;
-      EXPECT_EQ(s[n / 2], 0.0f) << "n = " << n;
+      EXPECT_EQ(positions[n / 2], T(0.5)) << "n = " << n;
+      EXPECT_EQ(s[n / 2], 0) << "n = " << n;
     }
   }
 }
 
 // --- Correlation coefficient ---------------------------------------------------------
 
-TEST(NormalityCorrelation, WorkedExamples) {
-  struct Case {
-    std::vector<float> values;
-    double r, tolerance;
+template <typename T>
+class ProbabilityPlotCorrelation : public ::testing::Test {};
+TYPED_TEST_SUITE(ProbabilityPlotCorrelation, testing::ValueTypes, testing::ValueTypeNames);
+
+// For n = 3 the scores are −z, 0, z, so r = (x3 − x1)/√(2·Σ(x − m)²): 1 for
+// values in arithmetic progression, √3/2 = 0.86602540378443865 for 0, 0, 1,
+// the smallest coefficient for n = 3.  Two values always lie on a line.
+// 1 … 5: mpmath at 50 digits with the scores of 26.2.23.
+TYPED_TEST(ProbabilityPlotCorrelation, WorkedExamples) {
+  using T = TypeParam;
+  const struct {
+    std::vector<T> values;
+    double r;
+  } cases[] = {
+      {{0, 1, 2}, 1}, {{0, 0, 1}, 0.86602540378443865}, {{1, 2, 3, 4, 5}, 0.99833314032839534},
+      {{3, 7}, 1},    {{-2, 0, 2}, 1},
   };
-  const std::vector<Case> cases = {
-      {{0, 1, 2}, 1, 1e-6},
-      {{0, 0, 1}, 0.8660, 5e-5},  // the smallest coefficient for n = 3
-      {{1, 2, 3, 4, 5}, 0.9983, 5e-5},
-      {{3, 7}, 1, 1e-6},
-      {{-2, 0, 2}, 1, 1e-6},
-  };
-  for (const Case& c : cases)
-    EXPECT_NEAR(coefficient(c.values), c.r, c.tolerance) << ::testing::PrintToString(c.values);
+  for (const auto& c : cases)
+    EXPECT_NEAR(Coefficient<T>(c.values), c.r, ToleranceAt<T>(c.r)) << ::testing::PrintToString(c.values);
 }
 
 // All values equal: no divisor, so no coefficient; the series counts as lying
-// on a line.  0.9 three times leaves a rounding residue in the mean, so the
-// sum of squared deviations is not 0 there.
-TEST(NormalityCorrelation, NoSpread) {
-  for (const std::vector<float>& values : {std::vector<float>{5, 5}, {0, 0, 0}, {0.9f, 0.9f, 0.9f}, {-2, -2, -2, -2}}) {
-    std::vector<float> scores(values.size());
+// on a line.  0.9 three times leaves a rounding residue in the single-
+// precision mean (−6e-8, exact rationals in Python with each step rounded as
+// the kernel stores it), so the sum of squared deviations is not 0 there.
+TYPED_TEST(ProbabilityPlotCorrelation, NoSpread) {
+  using T = TypeParam;
+  for (const std::vector<T>& values : {std::vector<T>{5, 5}, {0, 0, 0}, {T(0.9), T(0.9), T(0.9)}, {-2, -2, -2, -2}}) {
+    std::vector<T> scores(values.size());
     int calls = 0;
-    const NormalityCorrelation result = CorrelateWithNormalScores(values, scores, [&](int, float) { ++calls; });
+    const NormalityCorrelation<T> result = CorrelateWithNormalScores<T>(values, scores, [&](int, T) { ++calls; });
     EXPECT_TRUE(result.noSpread) << ::testing::PrintToString(values);
-    EXPECT_EQ(result.r, 1.0f);
+    EXPECT_EQ(result.r, 1);
     EXPECT_EQ(calls, static_cast<int>(values.size()));
   }
-  std::vector<float> scores(3);
-  EXPECT_FALSE(CorrelateWithNormalScores(std::vector<float>{1, 1, 1.0000001f}, scores).noSpread);
+  std::vector<T> scores(3);
+  EXPECT_FALSE(CorrelateWithNormalScores<T>(std::vector<T>{1, 1, std::nextafter(T(1), T(2))}, scores).noSpread);
 }
 
-TEST(NormalityCorrelation, RefusesFewerThanTwoValues) {
-  std::vector<float> none, one{4}, oneScore(1);
-  EXPECT_DEATH(CorrelateWithNormalScores(none, none), "internal error");
-  EXPECT_DEATH(CorrelateWithNormalScores(one, oneScore), "internal error");
-  EXPECT_DEATH(FillPlottingPositions(none), "internal error");
+TYPED_TEST(ProbabilityPlotCorrelation, RefusesFewerThanTwoValues) {
+  using T = TypeParam;
+  std::vector<T> none, one{4}, oneScore(1);
+  EXPECT_DEATH(CorrelateWithNormalScores<T>(none, none), "internal error");
+  EXPECT_DEATH(CorrelateWithNormalScores<T>(one, oneScore), "internal error");
+  EXPECT_DEATH(FillPlottingPositions<T>(none), "internal error");
 }
 
 }  // namespace

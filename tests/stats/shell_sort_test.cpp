@@ -7,17 +7,25 @@
 #include <random>
 #include <vector>
 
+#include "support/value_types.h"
+
 namespace errscope {
 namespace {
 
-std::vector<float> sorted(std::vector<float> values) {
-  ShellSort(values);
+template <typename T>
+std::vector<T> Sorted(std::vector<T> values) {
+  ShellSort<T>(values);
   return values;
 }
 
-TEST(ShellSort, EndsAscending) {
+template <typename T>
+class ShellSorting : public ::testing::Test {};
+TYPED_TEST_SUITE(ShellSorting, testing::ValueTypes, testing::ValueTypeNames);
+
+TYPED_TEST(ShellSorting, EndsAscending) {
+  using T = TypeParam;
   struct Case {
-    std::vector<float> input, expected;
+    std::vector<T> input, expected;
   };
   const std::vector<Case> cases = {
       {{}, {}},
@@ -27,32 +35,50 @@ TEST(ShellSort, EndsAscending) {
       {{2, 2, 2, 2}, {2, 2, 2, 2}},
       {{3, 1, 3, 1, 2, 3}, {1, 1, 2, 3, 3, 3}},
       {{-20, 10, 0}, {-20, 0, 10}},
-      {{0.5f, -1e30f, 1e30f, -0.25f, 0, 8, 8, -3}, {-1e30f, -3, -0.25f, 0, 0.5f, 8, 8, 1e30f}},
+      {{T(0.5), T(-1e30), T(1e30), T(-0.25), 0, 8, 8, -3}, {T(-1e30), -3, T(-0.25), 0, T(0.5), 8, 8, T(1e30)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(sorted(c.input), c.expected) << ::testing::PrintToString(c.input);
+  for (const Case& c : cases) EXPECT_EQ(Sorted(c.input), c.expected) << ::testing::PrintToString(c.input);
 }
 
-TEST(ShellSort, AgreesWithStandardSortOnRandomSeriesWithRepeats) {
+TYPED_TEST(ShellSorting, AgreesWithStandardSortOnRandomSeriesWithRepeats) {
+  using T = TypeParam;
   std::mt19937 random(20240611);
   for (int trial = 0; trial < 200; ++trial) {
-    std::vector<float> values(random() % 300);
-    for (float& v : values) v = static_cast<float>(static_cast<int>(random() % 41) - 20) / 4.0f;
-    std::vector<float> expected = values;
+    std::vector<T> values(random() % 300);
+    for (T& v : values) v = static_cast<T>(static_cast<int>(random() % 41) - 20) / 4;
+    std::vector<T> expected = values;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(sorted(values), expected) << "length " << values.size();
+    EXPECT_EQ(Sorted(values), expected) << "length " << values.size();
   }
 }
 
 // Equal values are exchanged (the comparison is strictly "less than"): a
 // pair of zeros of opposite sign, as percent errors of negative standards
 // give, comes out swapped.
-TEST(ShellSort, ExchangesEqualValues) {
-  const std::vector<float> positiveFirst = sorted({0.0f, -0.0f});
+TYPED_TEST(ShellSorting, ExchangesEqualValues) {
+  using T = TypeParam;
+  const std::vector<T> positiveFirst = Sorted<T>({T(0), T(-0.0)});
   EXPECT_TRUE(std::signbit(positiveFirst[0]));
   EXPECT_FALSE(std::signbit(positiveFirst[1]));
-  const std::vector<float> negativeFirst = sorted({-0.0f, 0.0f});
+  const std::vector<T> negativeFirst = Sorted<T>({T(-0.0), T(0)});
   EXPECT_FALSE(std::signbit(negativeFirst[0]));
   EXPECT_TRUE(std::signbit(negativeFirst[1]));
+}
+
+// One call after each gap, numbered 1 … ShellSortPasses(n): the gaps
+// n div 2, n div 4, … 1 are ⌊log2 n⌋ of them (12 for 5,460 values).
+TYPED_TEST(ShellSorting, ReportsEveryPass) {
+  using T = TypeParam;
+  const std::vector<std::pair<std::size_t, std::size_t>> passesOf{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
+                                                                   {7, 2}, {8, 3}, {5460, 12}};
+  for (const auto& [n, passes] : passesOf) {
+    EXPECT_EQ(ShellSortPasses(n), passes) << "n = " << n;
+    std::vector<T> values(n);
+    std::vector<std::size_t> reported;
+    ShellSort<T>(values, [&](std::size_t k) { reported.push_back(k); });
+    ASSERT_EQ(reported.size(), passes) << "n = " << n;
+    for (std::size_t k = 0; k < passes; ++k) EXPECT_EQ(reported[k], k + 1) << "n = " << n;
+  }
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST(FusedSquareStep, NoSingleSignificandHasASquareNearAPowerMultiple) {
   EXPECT_EQ(found, 0u);
 }
 
-float ExtendedStep(float s, float e) { return store(Ext{s} + Ext{e} * e); }
+float ExtendedStep(float s, float e) { return Store(Ext{s} + Ext{e} * e); }
 
 // The differences the guard exists for, on this processor: a tiny S2 below
 // a square that is a midpoint, or next to one, between two singles.

@@ -3,61 +3,64 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 
-#include "support/case_names.h"
+#include "support/value_types.h"
 
 namespace errscope {
 namespace {
 
-using testing::caseName;
+template <typename T>
+class StudentT : public ::testing::Test {};
+TYPED_TEST_SUITE(StudentT, testing::ValueTypes, testing::ValueTypeNames);
 
-struct TCase {
-  float p;
-  float nu;
-  double t;  // to three decimals
-};
-
-class StudentT : public ::testing::TestWithParam<TCase> {};
-
-TEST_P(StudentT, MatchesCornishFisherValue) {
-  EXPECT_NEAR(StudentTQuantile(GetParam().p, GetParam().nu), GetParam().t, 0.0005);
+// The four-term Cornish–Fisher expansion of Abramowitz & Stegun 26.7.5 about
+// the normal deviate of 26.2.23, computed with Python's mpmath at 50 digits
+// from the published coefficients, without rounding.  Small nu exercises
+// every correction term (g4/nu⁴ weighs most at nu = 1); large nu approaches
+// the normal deviate 1.9603949.
+TYPED_TEST(StudentT, MatchesTheCornishFisherValue) {
+  using T = TypeParam;
+  const struct {
+    double p, nu, t;
+  } cases[] = {
+      {0.025, 1, 11.310079020284391}, {0.025, 2, 4.2728313769414133},  {0.025, 4, 2.7765653684778192},
+      {0.025, 5, 2.5711380178782068}, {0.025, 10, 2.2287251373991215}, {0.025, 30, 2.0427512372769646},
+      {0.025, 1000, 1.9627713652757831}, {0.05, 10, 1.8129113398748509}, {0.005, 10, 3.1698738435407384},
+      {0.975, 10, -2.2287251373991215},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(StudentTQuantile<T>(static_cast<T>(c.p), static_cast<T>(c.nu)), c.t, testing::ToleranceAt<T>(c.t))
+        << "p = " << c.p << ", nu = " << c.nu;
 }
 
-// Small nu exercises every correction term (g4/nu⁴ weighs most at nu = 1);
-// large nu approaches the normal quantile 1.9604.
-INSTANTIATE_TEST_SUITE_P(
-    TailAndDegrees, StudentT,
-    ::testing::Values(TCase{0.025f, 1, 11.310}, TCase{0.025f, 2, 4.273}, TCase{0.025f, 5, 2.571},
-                      TCase{0.025f, 10, 2.229}, TCase{0.025f, 30, 2.043}, TCase{0.025f, 1000, 1.963},
-                      TCase{0.05f, 10, 1.813}, TCase{0.005f, 10, 3.170}, TCase{0.975f, 10, -2.229}),
-    [](const ::testing::TestParamInfo<TCase>& tc) {
-      return "p_" + caseName(tc.param.p) + "_nu_" + caseName(tc.param.nu);
-    });
-
-TEST(StudentT, UpperHalfIsReflectionOfLowerHalf) {
-  for (float nu : {1.0f, 4.0f, 10.0f, 1000.0f}) {
-    const float lower = StudentTQuantile(0.025f, nu);
-    // Equal up to the rounding of 1 − p in single precision.
-    EXPECT_NEAR(StudentTQuantile(0.975f, nu), -lower, 2e-6 * lower) << "nu = " << nu;
+// Equal up to the rounding of 1 − p: it carries the rounding of 0.975 in T,
+// up to 10 units in the last place of 0.025, which moves the quantile by two
+// or three units, on top of the roundings of each side.
+TYPED_TEST(StudentT, UpperHalfIsReflectionOfLowerHalf) {
+  using T = TypeParam;
+  for (T nu : {T(1), T(4), T(10), T(1000)}) {
+    const T lower = StudentTQuantile<T>(T(0.025), nu);
+    EXPECT_NEAR(StudentTQuantile<T>(T(0.975), nu), -lower, 4 * testing::ToleranceAt<T>(lower)) << "nu = " << nu;
   }
 }
 
-TEST(StudentT, HalfTakesDirectBranchAndKeepsResidue) {
-  for (float nu : {1.0f, 2.0f, 10.0f, 1000.0f}) {
-    const float t = StudentTQuantile(0.5f, nu);
-    EXPECT_LT(std::fabs(t), 1e-6f) << "nu = " << nu;
+TYPED_TEST(StudentT, HalfTakesDirectBranchAndKeepsResidue) {
+  using T = TypeParam;
+  for (T nu : {T(1), T(2), T(10), T(1000)}) {
+    const T t = StudentTQuantile<T>(T(0.5), nu);
+    EXPECT_LT(std::fabs(t), 1e-6) << "nu = " << nu;
     // The normal approximation leaves about −1.1e-7 at q = 0.5; the reflected
     // branch would have flipped it positive.
-    EXPECT_LT(t, 0.0f) << "nu = " << nu;
+    EXPECT_LT(t, 0) << "nu = " << nu;
   }
 }
 
-TEST(StudentT, RefusesProbabilityOrDegreesWithoutMeaning) {
-  EXPECT_DEATH(StudentTQuantile(0.0f, 10), "internal error");
-  EXPECT_DEATH(StudentTQuantile(1.0f, 10), "internal error");
-  EXPECT_DEATH(StudentTQuantile(-0.1f, 10), "internal error");
-  EXPECT_DEATH(StudentTQuantile(0.025f, 0), "internal error");
+TYPED_TEST(StudentT, RefusesProbabilityOrDegreesWithoutMeaning) {
+  using T = TypeParam;
+  EXPECT_DEATH(StudentTQuantile<T>(0, 10), "internal error");
+  EXPECT_DEATH(StudentTQuantile<T>(1, 10), "internal error");
+  EXPECT_DEATH(StudentTQuantile<T>(T(-0.1), 10), "internal error");
+  EXPECT_DEATH(StudentTQuantile<T>(T(0.025), 0), "internal error");
 }
 
 }  // namespace
