@@ -18,9 +18,11 @@ PairwiseSlopes::PairwiseSlopes(std::span<const Ext> x, std::span<const Ext> y, S
     : random_(tuning.seed) {
   ERRSCOPE_EXPECTS(x.size() == y.size());
   ERRSCOPE_EXPECTS(x.size() < (std::size_t{1} << 32));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    ERRSCOPE_EXPECTS(static_cast<double>(x[i]) == x[i] && static_cast<double>(y[i]) == y[i]);
   const std::size_t n = x.size();
   listLimit_ = tuning.listLimit ? tuning.listLimit : std::max<std::size_t>(4 * n, 65536);
-  sampleSize_ = tuning.sampleSize ? tuning.sampleSize : std::max<std::size_t>(2 * n, 4096);
+  sampleSize_ = tuning.sampleSize ? tuning.sampleSize : std::max<std::size_t>(4 * n, 4096);
   std::vector<std::uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(),
@@ -60,6 +62,27 @@ Ext PairwiseSlopes::keyAt(Bound bound, bool lower, std::uint32_t pos) const {
   return yc_[pos] - bound.value * xc_[pos];
 }
 
+void PairwiseSlopes::setKey(Item& item, Ext key) const {
+  item.high = static_cast<double>(key);
+  item.low = static_cast<double>(key - item.high);
+}
+
+// The first round over all pairs draws them directly, two points at random,
+// when most pairs have distinct x.
+PairwiseSlopes::PassResult PairwiseSlopes::sampleAll() {
+  PassResult result;
+  result.between = finiteCount_;
+  const auto n = static_cast<std::uint32_t>(x_.size());
+  std::uniform_int_distribution<std::uint32_t> point(0, n - 1);
+  while (result.slopes.size() < sampleSize_) {
+    std::uint32_t i = point(random_), j = point(random_);
+    if (x_[i] == x_[j]) continue;
+    if (i > j) std::swap(i, j);
+    result.slopes.push_back(slope(i, j));
+  }
+  return result;
+}
+
 Ext PairwiseSlopes::between(Ext a, Ext b) {
   const Ext u = std::uniform_real_distribution<double>(0.25, 0.75)(random_);
   Ext v = a + (b - a) * u;
@@ -78,11 +101,16 @@ PairwiseSlopes::PassResult PairwiseSlopes::pass(Bound lo, Bound hi, double expec
   ++passes_;
   const std::size_t n = x_.size();
   items_.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) items_[i] = {keyAt(lo, true, i), i};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    items_[i].pos = i;
+    items_[i].x = static_cast<double>(x_[i]);
+    items_[i].y = static_cast<double>(y_[i]);
+    setKey(items_[i], keyAt(lo, true, i));
+  }
   PassResult result;
-  const auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
+  const auto byKey = [](const Item& a, const Item& b) { return a.high < b.high || (a.high == b.high && a.low < b.low); };
   result.below = MergeSortCounting(items_, buffer_, byKey, [](const Item*, const Item*, const Item&) {});
-  for (Item& item : items_) item.key = keyAt(hi, false, item.pos);
+  for (Item& item : items_) setKey(item, keyAt(hi, false, item.pos));
   ++passes_;
 
   if (expected <= static_cast<double>(listLimit_)) {
@@ -97,7 +125,7 @@ PairwiseSlopes::PassResult PairwiseSlopes::pass(Bound lo, Bound hi, double expec
           overflow = true;
           return;
         }
-        result.slopes.push_back(slope(left->pos, right.pos));
+        result.slopes.push_back(slope(*left, right));
         ++listed;
       }
     });
@@ -118,7 +146,7 @@ PairwiseSlopes::PassResult PairwiseSlopes::pass(Bound lo, Bound hi, double expec
     std::int64_t listed = 0;
     MergeSortCounting(items_, buffer_, byKey, [&](const Item* first, const Item* last, const Item& right) {
       for (const Item* left = first; left != last; ++left)
-        if (left->pos < right.pos) result.slopes.push_back(slope(left->pos, right.pos)), ++listed;
+        if (left->pos < right.pos) result.slopes.push_back(slope(*left, right)), ++listed;
     });
     result.between = listed;
     result.complete = true;
@@ -130,7 +158,7 @@ PairwiseSlopes::PassResult PairwiseSlopes::pass(Bound lo, Bound hi, double expec
     const std::int64_t run = last - first;
     while (skip < run) {
       const Item& left = first[skip];
-      if (left.pos < right.pos) result.slopes.push_back(slope(left.pos, right.pos));
+      if (left.pos < right.pos) result.slopes.push_back(slope(left, right));
       skip += 1 + skips(random_);
     }
     skip -= run;
@@ -142,14 +170,39 @@ PairwiseSlopes::PassResult PairwiseSlopes::pass(Bound lo, Bound hi, double expec
 // outside (a sample's bounds can miss), for the caller to look for again.
 std::vector<PairwiseSlopes::Rank> PairwiseSlopes::solve(const std::vector<Rank>& ranks, Bound lo, Bound hi,
                                                         double expected, int depth, Ext tie, bool tieCandidate) {
-  PassResult p = pass(lo, hi, expected);
+  // Most pairs of distinct x: the first round draws them directly.
+  const bool root = lo.infinite && hi.infinite;
+  const auto all = static_cast<double>(x_.size()) * static_cast<double>(x_.size() - 1) / 2;
+  PassResult p = root && expected > static_cast<double>(listLimit_) &&
+                         static_cast<double>(finiteCount_) >= all / 2 && x_.size() >= 2
+                     ? sampleAll()
+                     : pass(lo, hi, expected);
   std::vector<Rank> outside, inside;
   for (const Rank& r : ranks) (r.rank > p.below && r.rank <= p.below + p.between ? inside : outside).push_back(r);
   if (inside.empty()) return outside;
+  // The sample's order statistics and neighbours by selection and scans,
+  // in O(size) each: sorting millions of slopes would cost more than the
+  // passes.
   std::vector<Ext>& s = p.slopes;
-  std::sort(s.begin(), s.end());
+  const auto orderStatistic = [&](std::ptrdiff_t k) {
+    const auto at = s.begin() + std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(s.size()) - 1);
+    std::nth_element(s.begin(), at, s.end());
+    return *at;
+  };
+  const auto largestBelow = [&](Ext v, Ext& found) {
+    bool any = false;
+    for (const Ext e : s)
+      if (e < v && (!any || e > found)) found = e, any = true;
+    return any;
+  };
+  const auto smallestAbove = [&](Ext v, Ext& found) {
+    bool any = false;
+    for (const Ext e : s)
+      if (e > v && (!any || e < found)) found = e, any = true;
+    return any;
+  };
   if (p.complete) {
-    for (const Rank& r : inside) answers_[r.index] = s[static_cast<std::size_t>(r.rank - p.below - 1)];
+    for (const Rank& r : inside) answers_[r.index] = orderStatistic(r.rank - p.below - 1);
     return outside;
   }
   const double inBracket = static_cast<double>(p.between);
@@ -161,10 +214,11 @@ std::vector<PairwiseSlopes::Rank> PairwiseSlopes::solve(const std::vector<Rank>&
   const auto size = static_cast<double>(s.size());
   // A value shared by more pairs than can be listed: every sampled slope
   // about it equals it.
-  if ((tieCandidate && s.front() == tie && s.back() == tie) || depth > 200) {
+  const auto [least, most] = std::minmax_element(s.begin(), s.end());
+  if ((tieCandidate && *least == tie && *most == tie) || depth > 200) {
     for (const Rank& r : inside) {
       const double centre = (static_cast<double>(r.rank - p.below) - 0.5) / inBracket * size;
-      answers_[r.index] = s[std::min(s.size() - 1, static_cast<std::size_t>(std::max(0.0, centre)))];
+      answers_[r.index] = orderStatistic(static_cast<std::ptrdiff_t>(centre));
     }
     return outside;
   }
@@ -201,8 +255,8 @@ std::vector<PairwiseSlopes::Rank> PairwiseSlopes::solve(const std::vector<Rank>&
   }
   for (Window& w : windows) {
     const bool keepLo = w.first <= 0, keepHi = w.last >= end - 1;
-    const Ext firstValue = s[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(w.first, 0, end - 1))];
-    const Ext lastValue = s[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(w.last, 0, end - 1))];
+    const Ext firstValue = orderStatistic(w.first);
+    const Ext lastValue = orderStatistic(w.last);
     // Sub-brackets to look in, in turn, each given the ranks the one before
     // missed; what the last misses goes back to the caller.
     struct Try {
@@ -213,14 +267,9 @@ std::vector<PairwiseSlopes::Rank> PairwiseSlopes::solve(const std::vector<Rank>&
     };
     std::vector<Try> tries;
     Bound newLo = lo, newHi = hi;
-    if (!keepLo) {
-      const auto below = std::lower_bound(s.begin(), s.end(), firstValue);
-      if (below != s.begin()) newLo = {false, between(*(below - 1), firstValue)};
-    }
-    if (!keepHi) {
-      const auto above = std::upper_bound(s.begin(), s.end(), lastValue);
-      if (above != s.end()) newHi = {false, between(lastValue, *above)};
-    }
+    Ext neighbour = 0;
+    if (!keepLo && largestBelow(firstValue, neighbour)) newLo = {false, between(neighbour, firstValue)};
+    if (!keepHi && smallestAbove(lastValue, neighbour)) newHi = {false, between(lastValue, neighbour)};
     const double fraction =
         static_cast<double>(std::min(w.last, end - 1) - std::max<std::ptrdiff_t>(w.first, 0) + 1) / size;
     const bool progress = !SameBound(newLo.infinite, newLo.value, lo.infinite, lo.value) ||
@@ -239,10 +288,9 @@ std::vector<PairwiseSlopes::Rank> PairwiseSlopes::solve(const std::vector<Rank>&
     } else {
       // Tied values at both ends of the window: split between the two
       // distinct values nearest its middle.
-      const Ext middle = s[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>((w.first + w.last) / 2, 0, end - 1))];
-      auto split = std::upper_bound(s.begin(), s.end(), middle);
-      if (split == s.end()) split = std::lower_bound(s.begin(), s.end(), middle);
-      const Bound cut{false, between(*(split - 1), *split)};
+      const Ext middle = orderStatistic((w.first + w.last) / 2);
+      const Bound cut{false, smallestAbove(middle, neighbour) ? between(middle, neighbour)
+                             : (largestBelow(middle, neighbour), between(neighbour, middle))};
       tries.push_back({lo, cut, inBracket / 2, 0, false});
       tries.push_back({cut, hi, inBracket / 2, 0, false});
     }

@@ -31,13 +31,14 @@ namespace errscope {
 
 struct SlopeSelectionTuning {
   std::size_t listLimit = 0;   // bounds holding at most this many pairs are listed (0: max(4n, 65536))
-  std::size_t sampleSize = 0;  // pairs drawn per round (0: max(2n, 4096))
+  std::size_t sampleSize = 0;  // pairs drawn per round (0: max(4n, 4096))
   std::uint64_t seed = 0x5EED5107E5ULL;
 };
 
 class PairwiseSlopes {
  public:
-  // The points (x[i], y[i]), in extended precision.
+  // The points (x[i], y[i]), values of float or double held in extended
+  // precision.
   PairwiseSlopes(std::span<const Ext> x, std::span<const Ext> y, SlopeSelectionTuning tuning = {});
 
   // The pairs with distinct x: their slopes are finite.
@@ -55,8 +56,13 @@ class PairwiseSlopes {
     bool infinite;
     Ext value;
   };
+  // An intercept held exactly as two doubles (its rounding and the rest),
+  // compared in that order: the extended value's order at double speed.
+  // The point's coordinates travel with it, so that listing the pairs of a
+  // run reads memory in order.
   struct Item {
-    Ext key;
+    double high, low;
+    double x, y;
     std::uint32_t pos;
   };
   struct PassResult {
@@ -71,7 +77,10 @@ class PairwiseSlopes {
   };
 
   Ext keyAt(Bound bound, bool lower, std::uint32_t pos) const;
+  void setKey(Item& item, Ext key) const;
+  PassResult sampleAll();
   Ext slope(std::uint32_t i, std::uint32_t j) const { return (y_[j] - y_[i]) / (x_[j] - x_[i]); }
+  static Ext slope(const Item& a, const Item& b) { return (Ext{b.y} - a.y) / (Ext{b.x} - a.x); }
   PassResult pass(Bound lo, Bound hi, double expected);
   std::vector<Rank> solve(const std::vector<Rank>& ranks, Bound lo, Bound hi, double expected, int depth, Ext tie,
                           bool tieCandidate);
