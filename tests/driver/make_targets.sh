@@ -14,10 +14,12 @@ grep -q 'install-deps.sh run' <<<"$run_plan" || fail "make run does not install 
 grep -q 'install-deps.sh test' <<<"$run_plan" && fail "make run installs the test packages"
 grep -q -- '--target errscope' <<<"$run_plan" || fail "make run builds more than the program"
 
-# The run set names no test library.
+# The run set names no test library (Boost.Math is the program's own: the
+# agreement measures' quantiles).
 run_set=$(sed -n 's/^run_packages=(\(.*\))$/\1/p' scripts/install-deps.sh)
 [[ -n $run_set ]] || fail "no run set in install-deps.sh"
-for p in libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev tmux clang; do
+grep -qw -- libboost-math-dev <<<"$run_set" || fail "the run set lacks libboost-math-dev"
+for p in libgtest-dev libgmock-dev libbenchmark-dev tmux clang; do
   grep -qw -- "$p" <<<"$run_set" && fail "the run set needs $p"
 done
 
