@@ -14,8 +14,8 @@ grep -q 'install-deps.sh run' <<<"$run_plan" || fail "make run does not install 
 grep -q 'install-deps.sh test' <<<"$run_plan" && fail "make run installs the test packages"
 grep -q -- '--target errscope' <<<"$run_plan" || fail "make run builds more than the program"
 
-# The run set names no test library (Boost.Math is the program's: the exact
-# quantiles of double precision).
+# The run set names no test library (Boost.Math is the program's own: the
+# exact quantiles of double precision and of the agreement measures).
 run_set=$(sed -n 's/^run_packages=(\(.*\))$/\1/p' scripts/install-deps.sh)
 [[ -n $run_set ]] || fail "no run set in install-deps.sh"
 grep -qw -- libboost-math-dev <<<"$run_set" || fail "the run set lacks libboost-math-dev"

@@ -1,0 +1,12 @@
+#pragma once
+// A closed interval [lower, upper] of an estimate, in the value type T.
+
+namespace errscope {
+
+template <typename T>
+struct Interval {
+  T lower = 0;
+  T upper = 0;
+};
+
+}  // namespace errscope

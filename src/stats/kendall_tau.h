@@ -1,0 +1,27 @@
+#pragma once
+// Kendall's rank correlation τ-b between two paired series, ties handled,
+// counted in O(n log n) by Knight's (1966) merge-sort algorithm.
+#include <span>
+
+namespace errscope {
+
+template <typename T>
+struct KendallTauResult {
+  // False for fewer than 3 pairs, or when one series is all ties (τ-b has
+  // no denominator); every other field is then 0 and `significant` false.
+  bool defined = false;
+  T tau = 0;     // τ-b = S / √((n0 − n1)(n0 − n2))
+  T z = 0;       // S / √Var(S), the tie-corrected variance of S
+  T pValue = 1;  // two-sided, from the normal approximation of z
+  bool significant = false;  // pValue < alpha
+};
+
+// τ-b between a and b, and the two-sided test of τ = 0 at level alpha
+// (0 < alpha < 1).  The p-value is the normal approximation to S with the
+// variance corrected for ties in both series (Kendall 1970, eq. 4.4), without
+// a continuity correction: what R's cor.test(method = "kendall",
+// exact = FALSE) reports.  Ties are equality of the stored values.
+template <typename T>
+KendallTauResult<T> KendallTau(std::span<const T> a, std::span<const T> b, T alpha);
+
+}  // namespace errscope

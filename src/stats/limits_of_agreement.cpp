@@ -1,0 +1,62 @@
+#include "stats/limits_of_agreement.h"
+
+#include <cmath>
+#include <vector>
+
+#include <boost/math/distributions/non_central_t.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include "core/arith.h"
+#include "core/contract.h"
+#include "stats/paired_moments.h"
+
+namespace errscope {
+
+template <typename T>
+LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha) {
+  ERRSCOPE_EXPECTS(standard.size() == tested.size());
+  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  LimitsOfAgreementResult<T> result;
+  const std::size_t n = standard.size();
+  if (n < 2) return result;
+  const std::vector<T> d = Differences(standard, tested);
+  const auto value = [&](std::size_t i) { return Ext{d[i]}; };
+  const PairedMoments m = PairedMomentsOf(n, value, value);
+
+  const Ext count = static_cast<Ext>(n);
+  const Ext sd = std::sqrt(m.sxx / (count - 1));
+  const Ext tail = Ext{alpha} / 2;
+  const Ext z = boost::math::quantile(boost::math::complement(boost::math::normal_distribution<Ext>(), tail));
+  const Ext lower = m.meanX - z * sd, upper = m.meanX + z * sd;
+
+  // Quantiles of noncentral t; without spread every interval is a point and
+  // they are not needed.
+  Ext tLow = 0, tHigh = 0;
+  if (sd > 0) {
+    const boost::math::non_central_t_distribution<Ext> nct(count - 1, z * std::sqrt(count));
+    tLow = boost::math::quantile(nct, tail);
+    tHigh = boost::math::quantile(boost::math::complement(nct, tail));
+  }
+  const Ext unit = sd / std::sqrt(count);
+  const Ext t = boost::math::quantile(boost::math::complement(boost::math::students_t_distribution<Ext>(count - 1), tail));
+  const Ext approximate = t * sd * std::sqrt(3 / count);
+
+  result.defined = true;
+  result.bias = StoreAs<T>(m.meanX);
+  result.standardDeviation = StoreAs<T>(sd);
+  result.z = StoreAs<T>(z);
+  result.lower = StoreAs<T>(lower);
+  result.upper = StoreAs<T>(upper);
+  result.lowerExact = {StoreAs<T>(m.meanX - tHigh * unit), StoreAs<T>(m.meanX - tLow * unit)};
+  result.upperExact = {StoreAs<T>(m.meanX + tLow * unit), StoreAs<T>(m.meanX + tHigh * unit)};
+  result.lowerApproximate = {StoreAs<T>(lower - approximate), StoreAs<T>(lower + approximate)};
+  result.upperApproximate = {StoreAs<T>(upper - approximate), StoreAs<T>(upper + approximate)};
+  return result;
+}
+
+template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const float>, std::span<const float>, float);
+template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const double>, std::span<const double>,
+                                                                   double);
+
+}  // namespace errscope

@@ -1,0 +1,77 @@
+#pragma once
+// Passing–Bablok regression (Passing and Bablok 1983) of the tested values y
+// on the standard x: the shifted median of the pairwise slopes, the median
+// intercept, their rank-based confidence intervals and the cusum test of
+// linearity.
+//
+// The slopes S_ij = (y_j − y_i)/(x_j − x_i), i < j in the order of the
+// observations:
+// - identical points (x_i = x_j, y_i = y_j) give no slope;
+// - equal standards with different y give +∞ when y_j > y_i, −∞ when
+//   y_j < y_i;
+// - slopes of exactly −1 (x_i + y_i = x_j + y_j) are left out, as the
+//   method defines.
+// Of the N slopes left, K are below −1 (−∞ included).  With S_(k) the k-th
+// smallest, the slope is S_((N+1)/2 + K) for odd N, the mean of S_(N/2 + K)
+// and S_(N/2 + 1 + K) for even N; its interval [S_(M1 + K), S_(M2 + K)],
+// M1 = (N − C)/2 rounded (halves to even), M2 = N − M1 + 1,
+// C = z·√(n(n − 1)(2n + 5)/18), z the normal quantile 1 − alpha/2.  The
+// intercept is median(y − b·x), its interval [median(y − b_U·x),
+// median(y − b_L·x)] (b_L, b_U the slope's limits).  The order statistics
+// come from slope_selection.h, equal to sorting all the slopes.
+#include <cstdint>
+#include <span>
+
+#include "stats/interval.h"
+#include "stats/slope_selection.h"
+
+namespace errscope {
+
+template <typename T>
+struct PassingBablokResult {
+  // The slopes counted: N (−1 left out), K (below −1), the −1s left out.
+  std::int64_t slopeCount = 0;
+  std::int64_t belowMinusOne = 0;
+  std::int64_t minusOneCount = 0;
+  // False when the shifted median's ranks fall outside 1..N or the slope is
+  // infinite (no slopes at all: fewer than 2 points or all identical; most
+  // standards equal); every estimate is then 0.
+  bool defined = false;
+  T slope = 0;
+  T intercept = 0;
+  // False when M1 < 1 (too few points for the level), a limit's rank falls
+  // outside 1..N, or a limit is infinite.
+  bool intervalsDefined = false;
+  Interval<T> slopeInterval;
+  Interval<T> interceptInterval;
+  // Cusum test of linearity (Passing and Bablok 1983, section 5): the
+  // residuals y − (a + b·x) score +√(L/l) above the line and −√(l/L) below
+  // (l points above, L below, 0 on it); the scores summed in the order of
+  // the points' projections on the line (x + b·(y − a), ties in the order
+  // of the observations) give the statistic H = max|cusum| / √(L + 1).
+  // Linearity is rejected when H exceeds h, the 1 − alpha quantile of
+  // Kolmogorov's limiting distribution (P(K > h) = alpha: 1.36 at .05, 1.63
+  // at .01, the values of their table); the p-value is P(K > H).  With no
+  // point on one side (l = 0 or L = 0) every score is 0: H = 0, p = 1.
+  // Defined with the slope.
+  std::int64_t above = 0;
+  std::int64_t below = 0;
+  T cusumMaximum = 0;
+  T cusumStatistic = 0;
+  T cusumCritical = 0;
+  T cusumPValue = 1;
+  bool linear = false;  // H ≤ h (linearity not rejected)
+};
+
+// At the two-sided level alpha (0 < alpha < 1), for the intervals and the
+// cusum test alike.  `tuning` only changes how fast the slopes are found.
+template <typename T>
+PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<const T> tested, T alpha,
+                                     SlopeSelectionTuning tuning = {});
+
+// Kolmogorov's limiting distribution: P(K > h).
+Ext KolmogorovSurvival(Ext h);
+// h with P(K > h) = alpha.
+Ext KolmogorovQuantile(Ext alpha);
+
+}  // namespace errscope

@@ -1,0 +1,75 @@
+#include "stats/proportional_bias.h"
+
+#include <cmath>
+#include <vector>
+
+#include <boost/math/distributions/students_t.hpp>
+
+#include "core/arith.h"
+#include "core/contract.h"
+#include "stats/paired_moments.h"
+
+namespace errscope {
+
+template <typename T>
+ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::span<const T> tested, T alpha) {
+  ERRSCOPE_EXPECTS(standard.size() == tested.size());
+  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  ProportionalBiasResult<T> result;
+  const std::size_t n = standard.size();
+  if (n < 3) return result;
+  const std::vector<T> d = Differences(standard, tested);
+  const PairedMoments m = PairedMomentsOf(
+      n, [&](std::size_t i) { return Ext{standard[i]}; }, [&](std::size_t i) { return Ext{d[i]}; });
+  if (m.constantX) return result;
+
+  const Ext slope = m.sxy / m.sxx;
+  const Ext intercept = m.meanY - slope * m.meanX;
+  // The residuals from their own deviations, so that a close fit loses
+  // nothing to the cancellation of Σd'² − slope·Σx'd'.
+  CompensatedSum squares;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Ext residual = (Ext{d[i]} - m.meanY) - slope * (Ext{standard[i]} - m.meanX);
+    squares.add(residual * residual);
+  }
+  const Ext df = static_cast<Ext>(n - 2);
+  const Ext s2 = squares.value() / df;
+  const Ext slopeSe = std::sqrt(s2 / m.sxx);
+  const Ext interceptSe = std::sqrt(s2 * (1 / static_cast<Ext>(n) + m.meanX * m.meanX / m.sxx));
+  const boost::math::students_t_distribution<Ext> student(df);
+  const Ext t = boost::math::quantile(boost::math::complement(student, Ext{alpha} / 2));
+  Ext p;
+  if (slopeSe > 0)
+    p = 2 * boost::math::cdf(boost::math::complement(student, std::fabs(slope) / slopeSe));
+  else
+    p = slope == 0 ? 1 : 0;
+
+  result.defined = true;
+  result.slope = StoreAs<T>(slope);
+  result.intercept = StoreAs<T>(intercept);
+  result.slopeStandardError = StoreAs<T>(slopeSe);
+  result.interceptStandardError = StoreAs<T>(interceptSe);
+  result.residualStandardDeviation = StoreAs<T>(std::sqrt(s2));
+  result.degreesOfFreedom = StoreAs<T>(df);
+  result.tValue = StoreAs<T>(t);
+  result.slopeInterval = {StoreAs<T>(slope - t * slopeSe), StoreAs<T>(slope + t * slopeSe)};
+  result.interceptInterval = {StoreAs<T>(intercept - t * interceptSe), StoreAs<T>(intercept + t * interceptSe)};
+  result.pValue = StoreAs<T>(p);
+  result.significant = p < alpha;
+  return result;
+}
+
+template <typename T>
+KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<const T> tested, T alpha) {
+  std::vector<T> size = Differences(standard, tested);
+  for (T& v : size) v = std::fabs(v);
+  return KendallTau<T>(size, standard, alpha);
+}
+
+template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const float>, std::span<const float>, float);
+template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const double>, std::span<const double>,
+                                                                 double);
+template KendallTauResult<float> Heteroscedasticity<float>(std::span<const float>, std::span<const float>, float);
+template KendallTauResult<double> Heteroscedasticity<double>(std::span<const double>, std::span<const double>, double);
+
+}  // namespace errscope

@@ -1,0 +1,49 @@
+#pragma once
+// Proportional bias: does the difference d = tested − standard change with
+// the size of the standard?  The least-squares regression of d on the
+// standard x, d = intercept + slope·x, with Student t intervals and the
+// t test of slope = 0; and the heteroscedasticity check, Kendall's τ-b
+// between |d| and x.
+#include <span>
+
+#include "stats/interval.h"
+#include "stats/kendall_tau.h"
+
+namespace errscope {
+
+template <typename T>
+struct ProportionalBiasResult {
+  // False for fewer than 3 pairs or when all standards are equal (the slope
+  // has no meaning); every other field is then 0, pValue 1.
+  bool defined = false;
+  T slope = 0;
+  T intercept = 0;
+  T slopeStandardError = 0;
+  T interceptStandardError = 0;
+  T residualStandardDeviation = 0;  // √(Σ residual² / (n − 2))
+  T degreesOfFreedom = 0;           // n − 2
+  T tValue = 0;                     // Student t quantile 1 − alpha/2, n − 2 degrees of freedom
+  Interval<T> slopeInterval;        // slope ± t·SE
+  Interval<T> interceptInterval;
+  // Two-sided p-value of slope = 0, Student's t with n − 2 degrees of
+  // freedom.  When the differences lie exactly on a line (residuals all 0,
+  // perfect agreement included) it is the limit of the test as the residual
+  // spread vanishes: 0 for a slope other than 0, 1 for a slope of 0; the
+  // intervals are then the estimates themselves.
+  T pValue = 1;
+  bool significant = false;  // pValue < alpha
+};
+
+// The regression of tested − standard on standard (pairs at the same index),
+// at the two-sided level alpha (0 < alpha < 1).
+template <typename T>
+ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::span<const T> tested, T alpha);
+
+// Kendall's τ-b between |tested − standard| and standard, with the normal
+// approximation's two-sided p-value (kendall_tau.h).  A significant τ says
+// the differences grow (or shrink) with the standard, so the percent errors
+// describe the agreement better than the absolute ones.
+template <typename T>
+KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<const T> tested, T alpha);
+
+}  // namespace errscope

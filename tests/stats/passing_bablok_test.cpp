@@ -1,0 +1,235 @@
+#include "stats/passing_bablok.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "stats/slope_selection.h"
+#include "support/agreement_data.h"
+#include "support/passing_bablok_brute_force.h"
+
+namespace errscope {
+namespace {
+
+using namespace errscope::testing;
+
+template <typename T>
+class PassingBablokTest : public ::testing::Test {};
+TYPED_TEST_SUITE(PassingBablokTest, ValueTypes, ValueTypeNames);
+
+// Tuning that makes even a few dozen pairs go through several rounds of
+// sampling and narrowing before the last bounds are listed.
+constexpr SlopeSelectionTuning Forced{4, 64, 12345};
+
+template <typename T>
+void ExpectSameAsBruteForce(const std::vector<T>& x, const std::vector<T>& y, SlopeSelectionTuning tuning) {
+  const BruteForcePassingBablok<T> b = BruteForce(x, y, 0.05);
+  const PassingBablokResult<T> r = PassingBablok<T>(x, y, T(0.05), tuning);
+  EXPECT_EQ(r.slopeCount, b.count);
+  EXPECT_EQ(r.belowMinusOne, b.belowMinusOne);
+  EXPECT_EQ(r.minusOneCount, b.minusOnes);
+  ASSERT_EQ(r.defined, b.defined);
+  EXPECT_EQ(r.slope, b.slope);
+  EXPECT_EQ(r.intercept, b.intercept);
+  ASSERT_EQ(r.intervalsDefined, b.intervalsDefined);
+  EXPECT_EQ(r.slopeInterval.lower, b.slopeLow);
+  EXPECT_EQ(r.slopeInterval.upper, b.slopeHigh);
+  EXPECT_EQ(r.interceptInterval.lower, b.interceptLow);
+  EXPECT_EQ(r.interceptInterval.upper, b.interceptHigh);
+}
+
+// R 4.x, a listing of all pairs written from the paper (the code is beside
+// the brute force of support/passing_bablok_brute_force.h; same rules):
+//   slopes of i < j, 0/0 left out, ±Inf by the sign of dy, -1 left out;
+//   b <- shifted median; C <- qnorm(.975)*sqrt(n*(n-1)*(2*n+5)/18)
+//   M1 <- round((N - C)/2); M2 <- N - M1 + 1; a <- median(y - b*x) ...
+//   res <- y - (a + b*x); scores; D <- x + b*(y - a); H <- max(abs(cumsum(sc[order(D)])))/sqrt(L+1)
+struct PassingBablokFixture {
+  const std::vector<double>& standard;
+  const std::vector<double>& tested;
+  std::int64_t count, shift;
+  double slope, intercept, slopeLow, slopeHigh, interceptLow, interceptHigh;
+  std::int64_t above, below;
+  double statistic;
+};
+
+const PassingBablokFixture Fixtures[] = {
+    {PeakFlowWright, PeakFlowMini, 135, 13, 1.0648148148148149, -24.3055555555556, 0.8370786516853933,
+     1.3968253968253967, -178.03174603174602, 82.938202247190986, 8, 8, 0.66666666666666663},
+    {TreesVolume, TreesPredicted, 463, 11, 1.0648464163822524, 0.7365187713310597, 0.96923076923076912,
+     1.1397058823529411, -0.73897058823529527, 2.9784615384615378, 15, 15, 1.0},
+};
+
+TYPED_TEST(PassingBablokTest, MatchesR) {
+  using T = TypeParam;
+  for (const PassingBablokFixture& f : Fixtures) {
+    SCOPED_TRACE(f.standard.size());
+    const std::vector<T> x = As<T>(f.standard), y = As<T>(f.tested);
+    const PassingBablokResult<T> r = PassingBablok<T>(x, y, T(0.05));
+    ASSERT_TRUE(r.defined && r.intervalsDefined);
+    EXPECT_EQ(r.slopeCount, f.count);
+    EXPECT_EQ(r.belowMinusOne, f.shift);
+    // R's slopes are double quotients of double differences; ours are
+    // extended, rounded once.
+    const double tol = std::max(Tolerance<T>, 1e-13);
+    EXPECT_CLOSE(r.slope, f.slope, tol);
+    EXPECT_CLOSE(r.intercept, f.intercept, tol * 10);
+    EXPECT_CLOSE(r.slopeInterval.lower, f.slopeLow, tol);
+    EXPECT_CLOSE(r.slopeInterval.upper, f.slopeHigh, tol);
+    EXPECT_CLOSE(r.interceptInterval.lower, f.interceptLow, tol * 10);
+    EXPECT_CLOSE(r.interceptInterval.upper, f.interceptHigh, tol * 10);
+    EXPECT_EQ(r.above, f.above);
+    EXPECT_EQ(r.below, f.below);
+    EXPECT_CLOSE(r.cusumStatistic, f.statistic, tol);
+    EXPECT_TRUE(r.linear);
+    EXPECT_CLOSE(r.cusumCritical, 1.3580986393225505, Tolerance<T>);
+  }
+}
+
+// A small random case: values on a coarse grid (ties, equal standards,
+// duplicates, slopes of exactly −1 and of 0), or spread (no ties).
+template <typename T>
+void RandomCase(unsigned seed, std::vector<T>& x, std::vector<T>& y) {
+  std::mt19937 random(seed);
+  const int n = 2 + static_cast<int>(random() % 40);
+  const bool grid = seed % 4 != 3;
+  const int levels = 2 + static_cast<int>(random() % 10);
+  std::uniform_real_distribution<double> uniform(0, 100), noise(-8, 8);
+  x.clear();
+  y.clear();
+  for (int i = 0; i < n; ++i) {
+    if (grid) {
+      x.push_back(T(random() % levels));
+      y.push_back(T(random() % levels) * T(seed % 5 == 0 ? -1 : 1));  // some mostly falling
+    } else {
+      const double v = uniform(random);
+      x.push_back(T(v));
+      y.push_back(T(v + noise(random)));
+    }
+  }
+}
+
+TYPED_TEST(PassingBablokTest, SelectionEqualsBruteForce) {
+  using T = TypeParam;
+  std::vector<T> x, y;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    RandomCase(seed, x, y);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", n " << x.size());
+    // Every order statistic of the finite slopes, through the narrowing rounds.
+    const std::vector<long double> all = AllFiniteSlopes(x, y);
+    std::vector<Ext> ex(x.begin(), x.end()), ey(y.begin(), y.end());
+    PairwiseSlopes slopes(ex, ey, Forced);
+    ASSERT_EQ(slopes.finiteCount(), static_cast<std::int64_t>(all.size()));
+    std::vector<std::int64_t> ranks(all.size());
+    std::iota(ranks.begin(), ranks.end(), 1);
+    const std::vector<Ext> found = slopes.select(ranks);
+    for (std::size_t k = 0; k < all.size(); ++k) ASSERT_EQ(found[k], all[k]) << "rank " << k + 1;
+    if (all.size() > Forced.sampleSize) {  // then the first round only samples
+      EXPECT_GT(slopes.passes(), 2);
+    }
+    // The whole regression, forced through the rounds and as it runs.
+    ExpectSameAsBruteForce(x, y, Forced);
+    ExpectSameAsBruteForce(x, y, SlopeSelectionTuning{});
+  }
+}
+
+// Beyond the listing limit (65,536 pairs) with the default tuning: sampled
+// rounds on spread data, and on grid data whose median slope 1 is shared by
+// more pairs than can be listed.
+TYPED_TEST(PassingBablokTest, LargeCasesEqualBruteForce) {
+  using T = TypeParam;
+  std::mt19937 random(99);
+  std::normal_distribution<double> noise(0, 2);
+  std::uniform_real_distribution<double> uniform(0, 100);
+  for (const bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "grid" : "spread");
+    std::vector<T> x, y;
+    for (int i = 0; i < 1200; ++i) {
+      const double v = grid ? std::floor(uniform(random)) : uniform(random);
+      x.push_back(T(v));
+      y.push_back(T(grid ? v + std::floor(noise(random) + 0.5) : v * 1.02 + noise(random)));
+    }
+    ExpectSameAsBruteForce(x, y, SlopeSelectionTuning{});
+  }
+}
+
+TYPED_TEST(PassingBablokTest, DegenerateInputs) {
+  using T = TypeParam;
+  // All standards equal: only infinite slopes, no line.
+  const std::vector<T> equal{4, 4, 4, 4}, some{1, 3, 2, 5};
+  const PassingBablokResult<T> vertical = PassingBablok<T>(equal, some, T(0.05));
+  EXPECT_FALSE(vertical.defined);
+  EXPECT_EQ(vertical.slopeCount, 6);
+  // All points identical, or one point: no slope at all.
+  EXPECT_FALSE((PassingBablok<T>(equal, equal, T(0.05)).defined));
+  const std::vector<T> one{1};
+  EXPECT_EQ((PassingBablok<T>(one, one, T(0.05)).slopeCount), 0);
+
+  // Perfect agreement: every slope 1, the line y = x; the cusum has no
+  // point off the line.
+  const std::vector<T> x{1, 2, 3, 4, 5, 6, 7, 8};
+  const PassingBablokResult<T> same = PassingBablok<T>(x, x, T(0.05));
+  ASSERT_TRUE(same.defined && same.intervalsDefined);
+  EXPECT_EQ(same.slope, 1);
+  EXPECT_EQ(same.intercept, 0);
+  EXPECT_EQ(same.slopeInterval.lower, 1);
+  EXPECT_EQ(same.slopeInterval.upper, 1);
+  EXPECT_EQ(same.cusumStatistic, 0);
+  EXPECT_EQ(same.cusumPValue, 1);
+  EXPECT_TRUE(same.linear);
+
+  // n = 3: too few pairs for the interval's ranks at .05.
+  const std::vector<T> x3{1, 2, 4}, y3{1, 3, 4};
+  const PassingBablokResult<T> three = PassingBablok<T>(x3, y3, T(0.05));
+  EXPECT_TRUE(three.defined);
+  EXPECT_FALSE(three.intervalsDefined);
+  ExpectSameAsBruteForce(x3, y3, SlopeSelectionTuning{});
+
+  // Slopes of exactly −1 are left out: the first four points lie on
+  // y = 6 − x, so their 6 pairs are; the fifth point's 4 are kept.
+  const std::vector<T> xm{1, 2, 3, 5, 6}, ym{5, 4, 3, 1, 7};
+  const PassingBablokResult<T> minus = PassingBablok<T>(xm, ym, T(0.05));
+  EXPECT_EQ(minus.minusOneCount, 6);
+  EXPECT_EQ(minus.slopeCount, 4);
+  ExpectSameAsBruteForce(xm, ym, SlopeSelectionTuning{});
+
+  // Equal standards by the order of the observations: (2, 1) then (2, 3)
+  // rises (+∞), (2, 3) then (2, 0) falls (−∞).
+  const std::vector<T> xe{2, 2, 2, 5}, ye{1, 3, 0, 4};
+  ExpectSameAsBruteForce(xe, ye, SlopeSelectionTuning{});
+  ExpectSameAsBruteForce(xe, ye, Forced);
+}
+
+// A curved relation: the cusum rejects linearity.
+TYPED_TEST(PassingBablokTest, CusumRejectsCurvature) {
+  using T = TypeParam;
+  std::vector<T> x, y;
+  for (int i = 1; i <= 60; ++i) {
+    x.push_back(T(i));
+    y.push_back(T(i + 0.05 * (i - 30) * (i - 30) + (i % 2 ? 0.3 : -0.3)));
+  }
+  const PassingBablokResult<T> r = PassingBablok<T>(x, y, T(0.05));
+  ASSERT_TRUE(r.defined);
+  EXPECT_GT(r.cusumStatistic, r.cusumCritical);
+  EXPECT_LT(r.cusumPValue, 0.05);
+  EXPECT_FALSE(r.linear);
+}
+
+// Kolmogorov's limiting distribution: the critical values 1.22, 1.36 and
+// 1.63 of Passing and Bablok's table, to full precision by R 4.x:
+//   Q <- function(h) { k <- 1:200; 2*sum((-1)^(k-1)*exp(-2*k^2*h^2)) }
+//   uniroot(function(h) Q(h) - a, c(0.5, 3), tol = 1e-15)$root; Q(1); Q(0.5)
+TEST(Kolmogorov, QuantilesAndSurvival) {
+  EXPECT_NEAR(double(KolmogorovQuantile(0.10L)), 1.2238478702170823, 1e-12);
+  EXPECT_NEAR(double(KolmogorovQuantile(0.05L)), 1.3580986393225507, 1e-12);
+  EXPECT_NEAR(double(KolmogorovQuantile(0.01L)), 1.6276236115189502, 1e-12);
+  EXPECT_NEAR(double(KolmogorovSurvival(1.0L)), 0.26999967167735456, 1e-15);
+  EXPECT_NEAR(double(KolmogorovSurvival(0.5L)), 0.96394524366487511, 1e-15);
+  for (const long double p : {0.9L, 0.5L, 0.2L, 0.001L}) EXPECT_NEAR(double(KolmogorovSurvival(KolmogorovQuantile(p))), double(p), 1e-15);
+}
+
+}  // namespace
+}  // namespace errscope
