@@ -55,6 +55,7 @@ struct AnalysisResult {
   double criticalR = 0;         // the normality table's critical value
   double toleranceFactor = 0;
   bool lowDegreesOfFreedom = false;  // the t value loses accuracy
+  bool singleBeyondDialogue = false; // single precision for a file the dialogue could not hold
 
   SeriesResult absolute, percent;
 

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
   std::vector<std::string> row = {r.file,
                                   std::to_string(r.observations),
                                   std::string(PrecisionName(p)),
+                                  std::string(QuantileMethod(p)),
                                   std::to_string(r.standard.number),
                                   r.standard.name,
                                   std::to_string(r.tested.number),
@@ -50,12 +52,16 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
                                   decimal(r.criticalR)};
   SeriesCells(row, r, r.absolute);
   SeriesCells(row, r, r.percent);
-  row.push_back(r.lowDegreesOfFreedom ? std::string(LowDegreesWarning) : "");
+  std::string warning;
+  for (const auto& [applies, text] : {std::pair{r.lowDegreesOfFreedom, LowDegreesWarning},
+                                      std::pair{r.singleBeyondDialogue, SinglePrecisionWarning}})
+    if (applies) warning += (warning.empty() ? "" : " ") + std::string(text);
+  row.push_back(warning);
   return row;
 }
 
 std::vector<std::string> Heading() {
-  std::vector<std::string> h = {"file",          "observations",     "precision",      "standard_field",
+  std::vector<std::string> h = {"file",          "observations",     "precision",      "quantiles",      "standard_field",
                                 "standard_name", "tested_field",     "tested_name",    "normality_level",
                                 "two_sided_level", "confidence",     "proportion",     "t_value",
                                 "tolerance_factor", "critical_value"};

@@ -46,6 +46,7 @@ Json Analysis(const AnalysisResult& r) {
   j["file"] = r.file;
   j["observations"] = r.observations;
   j["precision"] = PrecisionName(r.precision);
+  j["quantiles"] = QuantileMethod(r.precision);
   j["standard"] = Field<Json>(r.standard);
   j["tested"] = Field<Json>(r.tested);
   j["choices"] = Json{{"normality_level", Number<Json>(ChosenEntry(NormalityLevelMenu, r.normalityReference).value)},
@@ -59,6 +60,7 @@ Json Analysis(const AnalysisResult& r) {
   j["percent"] = Series<Json>(r, r.percent);
   j["warnings"] = Json::array();
   if (r.lowDegreesOfFreedom) j["warnings"].push_back(LowDegreesWarning);
+  if (r.singleBeyondDialogue) j["warnings"].push_back(SinglePrecisionWarning);
   return j;
 }
 

@@ -15,7 +15,6 @@
 #include "cli/outputs.h"
 #include "cli/progress_bar.h"
 #include "cli/usage_error.h"
-#include "core/arrays.h"
 
 namespace errscope {
 
@@ -23,15 +22,8 @@ namespace {
 
 constexpr const char* Hint = "Try 'errscope --help' for more information.";
 
-// Single precision where the dialogue itself could hold the file (its data
-// matrix of (rows + 1) × (fields + 1) single values in one array), double beyond.
-bool DialogueCouldHold(std::size_t rows, std::size_t fields) {
-  return (rows + 1) * (fields + 1) * ElementBytes <= MaxArrayBytes;
-}
-
 Precision PrecisionFor(const CommandLineOptions& o, const DataTable& table) {
-  if (o.precision) return *o.precision;
-  return DialogueCouldHold(table.rows, table.names.size()) ? Precision::Single : Precision::Double;
+  return o.precision ? *o.precision : AutomaticPrecision(table.rows, table.names.size());
 }
 
 struct Fields {
@@ -110,7 +102,8 @@ std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& ta
     const std::vector<T> values = ColumnAs<T>(table.columns[static_cast<std::size_t>(tested.number - 1)]);
     AnalysisSeries<T> series;
     Analysed a;
-    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices}, standard, values, series, hooks);
+    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.names.size()}, standard, values, series,
+                              hooks);
     if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
     analysed.push_back(std::move(a));
   }
@@ -164,6 +157,8 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   bar.finish();
   std::vector<AnalysisResult> results;
   for (const Analysed& a : analysed) results.push_back(a.result);
+  if (!results.empty() && results.front().singleBeyondDialogue)
+    err << "errscope: warning: " << SinglePrecisionWarning << '\n';
   WriteResults(o, results, out);
   DrawFigures(o, analysed);
   return 0;

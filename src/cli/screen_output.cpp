@@ -1,3 +1,4 @@
+#include "analysis/rules.h"
 #include "cli/outputs.h"
 #include "report/result_screen.h"
 #include "screen/screen.h"
@@ -15,6 +16,7 @@ void WriteScreen(std::ostream& out, std::span<const AnalysisResult> results) {
     // In single precision the rows are the dialogue's result screen and
     // nothing else; double precision, which the dialogue never uses, says so.
     if (result.precision == Precision::Double) out << "\nPrecision: double\n";
+    if (result.singleBeyondDialogue) out << "\n" << SinglePrecisionWarning << "\n";
   }
 }
 
