@@ -81,7 +81,7 @@ CLI::Validator plotSize() {
 
 void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::string& precision,
               std::string& normality, std::string& level, std::string& confidence, std::string& proportion,
-              std::string& size) {
+              std::string& size, std::string& missing) {
   app.add_option("FILE", o.file, "The data file: one observation per non-blank line")->required();
   app.add_option("-s,--standard", o.standard, "The standard: a field number (1-based) or a field name")
       ->required()
@@ -137,12 +137,24 @@ void describe(CLI::App& app, CommandLineOptions& o, std::string& format, std::st
                  "(default: single up to the dialogue's array limits, double beyond)")
       ->check(CLI::IsMember({"single", "double"}))
       ->type_name("PRECISION");
+  app.add_flag("--decimal-comma", o.decimalComma,
+               "The file separates its values by ';' (or blanks and tabs) and marks decimals by ',' "
+               "(R's write.csv2, spreadsheets in most of Europe)");
+  app.add_option("--missing", missing,
+                 "A missing standard or tested value (NA, -, empty): stop (the default) names its line; "
+                 "skip leaves its observation out and the outputs say which lines")
+      ->check(CLI::IsMember({"stop", "skip"}))
+      ->type_name("stop|skip");
+  app.add_option("--threads", o.threads, "Threads reading the file (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar on standard error");
 }
 
 void apply(CommandLineOptions& o, const std::string& format, const std::string& precision,
            const std::string& normality, const std::string& level, const std::string& confidence,
-           const std::string& proportion, const std::string& size) {
+           const std::string& proportion, const std::string& size, const std::string& missing) {
+  o.skipMissing = missing == "skip";
   if (format == "json") o.format = OutputFormat::Json;
   if (format == "csv") o.format = OutputFormat::Csv;
   if (precision == "single") o.precision = PrecisionChoice::Single;
@@ -168,8 +180,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   // An option given twice takes its last value, as GNU programs do.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CommandLineOptions options;
-  std::string format, precision, normality, level, confidence, proportion, size;
-  describe(app, options, format, precision, normality, level, confidence, proportion, size);
+  std::string format, precision, normality, level, confidence, proportion, size, missing;
+  describe(app, options, format, precision, normality, level, confidence, proportion, size, missing);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -182,7 +194,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     err << "errscope: " << error.what() << '\n' << Hint << '\n';
     return {std::nullopt, 2};
   }
-  apply(options, format, precision, normality, level, confidence, proportion, size);
+  apply(options, format, precision, normality, level, confidence, proportion, size, missing);
   return {options, 0};
 }
 

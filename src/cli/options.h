@@ -28,6 +28,9 @@ struct CommandLineOptions {
   std::string plot;                 // empty: no figure
   int plotWidth = 1200, plotHeight = 900;
   PrecisionChoice precision = PrecisionChoice::Automatic;
+  bool decimalComma = false;        // ';' between the values, ',' marking the decimals
+  bool skipMissing = false;         // leave out observations with a missing standard or tested value
+  unsigned threads = 0;             // threads reading the file; 0: one per core
   bool quiet = false;
 };
 

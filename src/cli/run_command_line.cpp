@@ -27,13 +27,13 @@ bool dialogueCouldHold(std::size_t rows, std::size_t fields) {
   return (rows + 1) * (fields + 1) * ElementBytes <= MaxArrayBytes;
 }
 
-ValuePrecision precisionFor(const CommandLineOptions& o, const DataTable& table) {
+Precision precisionFor(const CommandLineOptions& o, std::size_t rows, std::size_t fields) {
   switch (o.precision) {
-    case PrecisionChoice::Single: return ValuePrecision::Single;
-    case PrecisionChoice::Double: return ValuePrecision::Double;
+    case PrecisionChoice::Single: return Precision::Single;
+    case PrecisionChoice::Double: return Precision::Double;
     case PrecisionChoice::Automatic: break;
   }
-  return dialogueCouldHold(table.rows, table.names.size()) ? ValuePrecision::Single : ValuePrecision::Double;
+  return dialogueCouldHold(rows, fields) ? Precision::Single : Precision::Double;
 }
 
 struct Fields {
@@ -43,8 +43,8 @@ struct Fields {
 
 Fields resolveFields(const CommandLineOptions& o, const DataTable& table) {
   const auto ref = [&](const std::string& given, const char* role) {
-    const int number = ResolveField(given, table.names, role);
-    return FieldRef{number, table.names[static_cast<std::size_t>(number - 1)]};
+    const std::size_t number = ResolveField(given, table, role);
+    return FieldRef{static_cast<int>(number), table.name(number)};
   };
   Fields fields{ref(o.standard, "standard"), {}};
   for (const std::string& field : o.tested) {
@@ -59,11 +59,22 @@ Fields resolveFields(const CommandLineOptions& o, const DataTable& table) {
 
 std::vector<AnalysisReport> analyseAll(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
                                        ProgressBar& bar) {
+  const bool precise = table.precision == Precision::Double;
   const AnalysisChoices choices{o.normalityColumn, o.twoSidedLevel, o.confidenceChoice, o.proportionChoice,
-                                precisionFor(o, table)};
+                                precise ? ValuePrecision::Double : ValuePrecision::Single};
   AnalysisHooks hooks{&bar, [&table](std::size_t i) { return table.place(i); }};
+  // The analysis takes double values; single ones are held as double, exactly.
+  const auto valuesOf = [&](const FieldRef& field) {
+    const auto number = static_cast<std::size_t>(field.number);
+    if (precise) {
+      const std::span<const double> doubles = table.column<double>(number);
+      return std::vector<double>(doubles.begin(), doubles.end());
+    }
+    const std::span<const float> singles = table.column<float>(number);
+    return std::vector<double>(singles.begin(), singles.end());
+  };
   std::vector<AnalysisReport> reports;
-  const auto& standard = table.columns[static_cast<std::size_t>(fields.standard.number - 1)];
+  const std::vector<double> standard = valuesOf(fields.standard);
   for (const FieldRef& tested : fields.tested) {
     AnalysisReport report;
     report.file = o.file;
@@ -72,7 +83,7 @@ std::vector<AnalysisReport> analyseAll(const CommandLineOptions& o, const DataTa
     report.normalityLevel = o.normalityLevelText;
     report.confidence = ConfidenceLevelTexts[static_cast<std::size_t>(o.confidenceChoice - 1)];
     report.proportion = ProportionLevelTexts[static_cast<std::size_t>(o.proportionChoice - 1)];
-    report.analysis = Analyse(standard, table.columns[static_cast<std::size_t>(tested.number - 1)], choices, hooks);
+    report.analysis = Analyse(standard, valuesOf(tested), choices, hooks);
     reports.push_back(std::move(report));
   }
   return reports;
@@ -113,9 +124,15 @@ void drawFigures(const CommandLineOptions& o, std::span<const AnalysisReport> re
 
 int run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
-  DataTable table = OpenDataTable({o.file, o.fields, o.names}, &bar);
+  DataTable table = OpenDataTable({o.file, o.fields, o.names, o.decimalComma});
   const Fields fields = resolveFields(o, table);
-  ReadDataValues(o.file, table, precisionFor(o, table) == ValuePrecision::Double, &bar);
+  ReadChoices reading;
+  reading.fields.push_back(static_cast<std::size_t>(fields.standard.number));
+  for (const FieldRef& tested : fields.tested) reading.fields.push_back(static_cast<std::size_t>(tested.number));
+  reading.precision = [&](std::size_t rows) { return precisionFor(o, rows, table.fields); };
+  reading.missing = o.skipMissing ? MissingValues::Skip : MissingValues::Stop;
+  reading.threads = o.threads;
+  ReadDataValues(table, reading, &bar);
   const std::vector<AnalysisReport> reports = analyseAll(o, table, fields, bar);
   bar.finish();
   writeResults(o, reports, out);

@@ -127,13 +127,18 @@ TEST(Figure, ThePointsAreTheProgramsErrorSeries) {
 
     // The same analysis, through the program's own reading and kernels.
     DataTable table = OpenDataTable({trees(), std::nullopt, {}});
-    ReadDataValues(trees(), table, false);
+    const auto field = static_cast<std::size_t>(std::stoi(tested));
+    ReadDataValues(table, {{3, field}});
+    const auto asDouble = [&](std::size_t f) {
+      const std::span<const float> singles = table.column<float>(f);
+      return std::vector<double>(singles.begin(), singles.end());
+    };
     AnalysisReport report;
     report.file = trees();
     report.standard = {3, "3"};
     report.tested = {std::stoi(tested), tested};
     report.normalityLevel = ".05";
-    report.analysis = Analyse(table.columns[2], table.columns[static_cast<std::size_t>(std::stoi(tested) - 1)], {});
+    report.analysis = Analyse(asDouble(3), asDouble(field), {});
     const FigureLayout layout = LayOutFigure(report, {});
 
     std::vector<std::pair<double, double>> expected;
