@@ -59,7 +59,7 @@ DataTable OpenDataTable(const DataRequest& request) {
   DataTable table;
   table.file = request.file;
   table.reader = InFile(request.file, [&] {
-    return std::make_shared<TableReader>(request.file, ReadingRules{request.decimalComma});
+    return std::make_shared<TableReader>(request.file, ReadingRules{request.decimalComma}, Advice);
   });
   TableReader& reader = *table.reader;
   table.fields = reader.fields();

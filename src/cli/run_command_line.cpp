@@ -64,17 +64,16 @@ std::vector<AnalysisReport> analyseAll(const CommandLineOptions& o, const DataTa
                                 precise ? ValuePrecision::Double : ValuePrecision::Single};
   AnalysisHooks hooks{&bar, [&table](std::size_t i) { return table.place(i); }};
   // The analysis takes double values; single ones are held as double, exactly.
-  const auto valuesOf = [&](const FieldRef& field) {
+  std::vector<std::vector<double>> held;
+  const auto valuesOf = [&](const FieldRef& field) -> std::span<const double> {
     const auto number = static_cast<std::size_t>(field.number);
-    if (precise) {
-      const std::span<const double> doubles = table.column<double>(number);
-      return std::vector<double>(doubles.begin(), doubles.end());
-    }
+    if (precise) return table.column<double>(number);
     const std::span<const float> singles = table.column<float>(number);
-    return std::vector<double>(singles.begin(), singles.end());
+    return held.emplace_back(singles.begin(), singles.end());
   };
+  held.reserve(fields.tested.size() + 1);
   std::vector<AnalysisReport> reports;
-  const std::vector<double> standard = valuesOf(fields.standard);
+  const std::span<const double> standard = valuesOf(fields.standard);
   for (const FieldRef& tested : fields.tested) {
     AnalysisReport report;
     report.file = o.file;

@@ -7,10 +7,12 @@
 #include <barrier>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <thread>
 
+#include "core/contract.h"
 #include "datafile/line_scanner.h"
 #include "datafile/open_data_file.h"
 
@@ -283,12 +285,13 @@ TableColumns<T> TableValues::take(const FaultAdvice& advice) {
 template TableColumns<float> TableValues::take<float>(const FaultAdvice&);
 template TableColumns<double> TableValues::take<double>(const FaultAdvice&);
 
-TableReader::TableReader(std::string_view typedName, const ReadingRules& rules) : rules_(rules) {
+TableReader::TableReader(std::string_view typedName, const ReadingRules& rules, const FaultAdvice& advice)
+    : rules_(rules) {
   fd_ = openDataFile(typedName);
   struct stat info {};
   if (::fstat(fd_, &info) == 0) sizeAtOpen_ = info.st_size;
   try {
-    readPrologue();
+    readPrologue(advice);
   } catch (...) {
     ::close(fd_);
     throw;
@@ -358,22 +361,29 @@ void TableReader::cleanNewBytes(std::size_t from) {
   }
 }
 
-// The end of the last whole line in the buffer: after a line feed, or after a
-// carriage return whose next byte is known.  At the file's end, the end.
-std::size_t TableReader::completeLinesEnd() const {
-  if (eof_) return end_;
-  for (std::size_t p = end_; p > begin_; --p) {
+// The end of the last whole line in the buffer within `limit` bytes: after a
+// line feed, or after a carriage return whose next byte is known.  When no
+// line ends within the limit, the end of the first line that does; at the
+// file's end, its last line needs no line end.
+std::size_t TableReader::completeLinesEnd(std::size_t limit) const {
+  if (eof_ && end_ - begin_ <= limit) return end_;
+  const std::size_t stop = end_ - begin_ <= limit ? end_ : begin_ + limit;
+  const auto endsLine = [&](std::size_t p) {  // buffer_[p - 1] ends a line
     const char c = buffer_[p - 1];
-    if (c == '\n' || (c == '\r' && p < end_)) return p;
-  }
-  return begin_;
+    return c == '\n' || (c == '\r' && (p < end_ ? buffer_[p] != '\n' : eof_));
+  };
+  for (std::size_t p = stop; p > begin_; --p)
+    if (endsLine(p)) return p;
+  for (std::size_t p = stop + 1; p <= end_; ++p)
+    if (endsLine(p)) return p;
+  return eof_ ? end_ : begin_;
 }
 
-void TableReader::readPrologue() {
+void TableReader::readPrologue(const FaultAdvice& advice) {
   bool headingDecided = false;
   for (;;) {
     fillWindow();
-    const std::size_t cut = completeLinesEnd();
+    const std::size_t cut = completeLinesEnd(SIZE_MAX);
     MemorySource in{buffer_.data() + begin_, buffer_.data() + cut};
     while (in.pos < in.end) {
       const char* const lineStart = in.pos;
@@ -393,7 +403,7 @@ void TableReader::readPrologue() {
         continue;
       }
       scan.fault.line = line_;
-      if (scan.fault) scan.fault.raise();
+      if (scan.fault) scan.fault.raise(advice);
       if (!headingDecided && numbers == 0) {
         headingDecided = true;  // the heading line
         ++line_;
@@ -416,6 +426,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
   std::sort(result.fields_.begin(), result.fields_.end());
   result.fields_.erase(std::unique(result.fields_.begin(), result.fields_.end()), result.fields_.end());
   const std::size_t slots = result.fields_.size();
+  ERRSCOPE_EXPECTS(result.fields_.empty() || (result.fields_.front() >= 1 && result.fields_.back() <= fields_));
   std::vector<int> slotOf(result.fields_.empty() ? 0 : result.fields_.back(), -1);
   for (std::size_t k = 0; k < slots; ++k) slotOf[result.fields_[k] - 1] = static_cast<int>(k);
   result.columns_.assign(slots, {});
@@ -426,7 +437,10 @@ TableValues TableReader::read(const ColumnRequest& request) {
   const unsigned threads = request.threads != 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
   const std::size_t fileSize = static_cast<std::size_t>(std::max<off_t>(sizeAtOpen_, 0)) + 1;
   const std::size_t window =
-      std::min(fileSize, std::clamp<std::size_t>(threads * WindowPerThread, SmallestWindow, LargestWindow));
+      std::min(fileSize, request.windowBytes != 0
+                             ? request.windowBytes
+                             : std::clamp<std::size_t>(threads * WindowPerThread, SmallestWindow, LargestWindow));
+  const std::size_t smallestPiece = std::min(SmallestPiece, std::max<std::size_t>(window / threads, 1));
   if (buffer_.size() < window && !eof_) {
     buffer_.resize(window);
     fillWindow();
@@ -436,12 +450,12 @@ TableValues TableReader::read(const ColumnRequest& request) {
   std::size_t line = firstRowLine_;
 
   for (;;) {
-    const std::size_t cut = completeLinesEnd();
+    const std::size_t cut = completeLinesEnd(window);
     if (cut > begin_) {
       const char* const start = buffer_.data() + begin_;
       const char* const stop = buffer_.data() + cut;
       const auto bytes = static_cast<std::size_t>(stop - start);
-      const std::size_t count = std::clamp<std::size_t>(bytes / SmallestPiece, 1, threads);
+      const std::size_t count = std::clamp<std::size_t>(bytes / smallestPiece, 1, threads);
       std::vector<Piece> pieces(count);
       const char* from = start;
       for (std::size_t k = 0; k < count; ++k) {

@@ -97,6 +97,7 @@ struct ColumnRequest {
   std::size_t expected = 0;         // values per row (the first row's count when 0)
   MissingValues missing = MissingValues::Stop;
   unsigned threads = 0;             // 0: one per core
+  std::size_t windowBytes = 0;      // bytes parsed at a time (0: 4 MiB a thread, 8 to 64 MiB)
   // Called from the reading thread after each window: bytes read, bytes of the file.
   std::function<void(std::uint64_t, std::uint64_t)> progress;
 };
@@ -147,8 +148,8 @@ class TableReader {
  public:
   // Opens the file (see openDataFile) and reads up to its first row: the
   // heading line, if any, and the number of values on the first row.  A fault
-  // of the layout of either line is raised at once.
-  TableReader(std::string_view typedName, const ReadingRules& rules = {});
+  // of the layout of either line is raised at once, with `advice`.
+  TableReader(std::string_view typedName, const ReadingRules& rules = {}, const FaultAdvice& advice = {});
   ~TableReader();
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
@@ -165,9 +166,9 @@ class TableReader {
 
  private:
   struct Piece;
-  void readPrologue();
+  void readPrologue(const FaultAdvice& advice);
   bool fillWindow();
-  std::size_t completeLinesEnd() const;
+  std::size_t completeLinesEnd(std::size_t limit) const;
   void cleanNewBytes(std::size_t from);
 
   ReadingRules rules_;
