@@ -6,6 +6,7 @@
 // judged once, by the analysis, and carried here; no writer judges again.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "analysis/verdicts.h"
 #include "core/precision.h"
@@ -56,6 +57,10 @@ struct AnalysisResult {
   double toleranceFactor = 0;
   bool lowDegreesOfFreedom = false;  // the t value loses accuracy
   bool singleBeyondDialogue = false; // single precision for a file the dialogue could not hold
+  // Observations left out for a missing standard or tested value (the command
+  // line's --missing skip), and the file lines of the first of them.
+  std::size_t leftOut = 0;
+  std::vector<std::size_t> leftOutLines;
 
   SeriesResult absolute, percent;
 

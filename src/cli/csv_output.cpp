@@ -52,6 +52,10 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
                                   decimal(r.criticalR)};
   SeriesCells(row, r, r.absolute);
   SeriesCells(row, r, r.percent);
+  std::string lines;
+  for (const std::size_t line : r.leftOutLines) lines += (lines.empty() ? "" : " ") + std::to_string(line);
+  row.push_back(std::to_string(r.leftOut));
+  row.push_back(lines);
   std::string warning;
   for (const auto& [applies, text] : {std::pair{r.lowDegreesOfFreedom, LowDegreesWarning},
                                       std::pair{r.singleBeyondDialogue, SinglePrecisionWarning}})
@@ -68,6 +72,8 @@ std::vector<std::string> Heading() {
   for (const char* series : {"absolute_", "percent_"})
     for (const SeriesField& field : SeriesFields())
       if (field.inCsv) h.push_back(series + std::string(field.name));
+  h.emplace_back("left_out");
+  h.emplace_back("left_out_lines");
   h.emplace_back("warning");
   return h;
 }

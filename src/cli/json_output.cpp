@@ -58,6 +58,7 @@ Json Analysis(const AnalysisResult& r) {
   j["tolerance_factor"] = Number<Json>(r.toleranceFactor);
   j["absolute"] = Series<Json>(r, r.absolute);
   j["percent"] = Series<Json>(r, r.percent);
+  j["left_out"] = Json{{"observations", r.leftOut}, {"first_lines", r.leftOutLines}};
   j["warnings"] = Json::array();
   if (r.lowDegreesOfFreedom) j["warnings"].push_back(LowDegreesWarning);
   if (r.singleBeyondDialogue) j["warnings"].push_back(SinglePrecisionWarning);

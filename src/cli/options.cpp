@@ -116,6 +116,21 @@ void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
       ->type_name("a,b,c");
 }
 
+void DescribeReading(CLI::App& app, CommandLineOptions& o) {
+  app.add_flag("--decimal-comma", o.decimalComma,
+               "The file separates its values by ';' (or blanks and tabs) and marks decimals by ',' "
+               "(R's write.csv2, spreadsheets in most of Europe)");
+  const std::map<std::string, bool> missing{{"stop", false}, {"skip", true}};
+  app.add_option("--missing", o.skipMissing,
+                 "A missing standard or tested value (NA, -, empty): stop (the default) names its line; "
+                 "skip leaves its observation out and the outputs say which lines")
+      ->transform(CLI::CheckedTransformer(missing))
+      ->type_name("stop|skip");
+  app.add_option("--threads", o.threads, "Threads reading and analysing the file (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
+}
+
 void DescribeLevels(CLI::App& app, CommandLineOptions& o) {
   app.add_option("--normality-level", o.choices.normalityReference,
                  "Normality test level: " + ListLevels(NormalityLevelMenu) + " (default .05)")
@@ -184,6 +199,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CommandLineOptions options;
   DescribeInputs(app, options);
+  DescribeReading(app, options);
   DescribeLevels(app, options);
   DescribeOutputs(app, options);
   try {

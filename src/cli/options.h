@@ -27,6 +27,9 @@ struct CommandLineOptions {
   bool append = false;
   std::string plot;                 // empty: no figure
   FigureSize plotSize;
+  bool decimalComma = false;        // ';' between the values, ',' marking the decimals
+  bool skipMissing = false;         // leave out observations with a missing standard or tested value
+  unsigned threads = 0;             // threads reading and analysing; 0: one per core
   bool quiet = false;
 };
 

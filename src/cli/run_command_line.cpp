@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* Hint = "Try 'errscope --help' for more information.";
 
-Precision PrecisionFor(const CommandLineOptions& o, const DataTable& table) {
-  return o.precision ? *o.precision : AutomaticPrecision(table.rows, table.names.size());
+Precision PrecisionFor(const CommandLineOptions& o, std::size_t rows, std::size_t fields) {
+  return o.precision ? *o.precision : AutomaticPrecision(rows, fields);
 }
 
 struct Fields {
@@ -33,8 +33,8 @@ struct Fields {
 
 Fields ResolveFields(const CommandLineOptions& o, const DataTable& table) {
   const auto label = [&](const std::string& given, const char* role) {
-    const int number = ResolveField(given, table.names, role);
-    return FieldLabel{number, table.names[static_cast<std::size_t>(number - 1)]};
+    const std::size_t number = ResolveField(given, table, role);
+    return FieldLabel{static_cast<int>(number), table.name(number)};
   };
   Fields fields{label(o.standard, "standard"), {}};
   for (const std::string& field : o.tested) {
@@ -74,11 +74,6 @@ struct Analysed {
 };
 
 template <typename T>
-std::vector<T> ColumnAs(const std::vector<double>& column) {
-  return std::vector<T>(column.begin(), column.end());
-}
-
-template <typename T>
 FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, const AnalysisSeries<T>& series) {
   FigureData d;
   d.standard.assign(standard.begin(), standard.end());
@@ -93,17 +88,23 @@ FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, 
   return d;
 }
 
+// The observations --missing skip left out, for every output.
+void NoteLeftOut(AnalysisResult& result, const LeftOut& leftOut) {
+  result.leftOut = leftOut.count;
+  result.leftOutLines = leftOut.firstLines;
+}
+
 template <typename T>
 std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
                                 const AnalysisChoices& choices, const AnalysisHooks& hooks) {
-  const std::vector<T> standard = ColumnAs<T>(table.columns[static_cast<std::size_t>(fields.standard.number - 1)]);
+  const std::span<const T> standard = table.column<T>(static_cast<std::size_t>(fields.standard.number));
   std::vector<Analysed> analysed;
   for (const FieldLabel& tested : fields.tested) {
-    const std::vector<T> values = ColumnAs<T>(table.columns[static_cast<std::size_t>(tested.number - 1)]);
+    const std::span<const T> values = table.column<T>(static_cast<std::size_t>(tested.number));
     AnalysisSeries<T> series;
     Analysed a;
-    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.names.size()}, standard, values, series,
-                              hooks);
+    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.fields}, standard, values, series, hooks);
+    NoteLeftOut(a.result, table.leftOut);
     if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
     analysed.push_back(std::move(a));
   }
@@ -145,11 +146,17 @@ void DrawFigures(const CommandLineOptions& o, std::span<const Analysed> analysed
 
 int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
-  DataTable table = OpenDataTable({o.file, o.fields, o.names}, &bar);
+  DataTable table = OpenDataTable({o.file, o.fields, o.names, o.decimalComma});
   const Fields fields = ResolveFields(o, table);
+  ReadChoices reading;
+  reading.fields.push_back(static_cast<std::size_t>(fields.standard.number));
+  for (const FieldLabel& tested : fields.tested) reading.fields.push_back(static_cast<std::size_t>(tested.number));
+  reading.precision = [&](std::size_t rows) { return PrecisionFor(o, rows, table.fields); };
+  reading.missing = o.skipMissing ? MissingValues::Skip : MissingValues::Stop;
+  reading.threads = o.threads;
+  ReadDataValues(table, reading, &bar);
   AnalysisChoices choices = o.choices;
-  choices.precision = PrecisionFor(o, table);
-  ReadDataValues(o.file, table, choices.precision, &bar);
+  choices.precision = table.precision;
   const AnalysisHooks hooks = HooksFor(bar, table);
   const std::vector<Analysed> analysed = choices.precision == Precision::Single
                                              ? AnalyseAs<float>(o, table, fields, choices, hooks)
