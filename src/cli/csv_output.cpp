@@ -5,6 +5,7 @@
 
 #include "analysis/menus.h"
 #include "analysis/rules.h"
+#include "cli/agreement_fields.h"
 #include "cli/outputs.h"
 #include "cli/series_fields.h"
 
@@ -20,16 +21,34 @@ std::string Quoted(std::string_view text) {
   return q + "\"";
 }
 
-std::string Cell(const FieldValue& value, Precision p) {
-  if (const double* number = std::get_if<double>(&value)) return ShortestDecimal(*number, p);
-  if (const std::string_view* text = std::get_if<std::string_view>(&value)) return std::string(*text);
-  if (const bool* truth = std::get_if<bool>(&value)) return *truth ? "true" : "false";
-  return "";
+// The cells of a value: one, or two for an interval.
+void AppendCells(std::vector<std::string>& row, const FieldValue& value, Precision p, bool interval) {
+  if (const Bounds* bounds = std::get_if<Bounds>(&value)) {
+    row.push_back(ShortestDecimal(bounds->lower, p));
+    row.push_back(ShortestDecimal(bounds->upper, p));
+    return;
+  }
+  row.emplace_back();
+  if (const double* number = std::get_if<double>(&value)) row.back() = ShortestDecimal(*number, p);
+  if (const std::string_view* text = std::get_if<std::string_view>(&value)) row.back() = *text;
+  if (const bool* truth = std::get_if<bool>(&value)) row.back() = *truth ? "true" : "false";
+  if (interval) row.emplace_back();
+}
+
+std::string AgreementColumn(const AgreementField& field) {
+  return "agreement_" + (field.group.empty() ? "" : std::string(field.group) + "_") + std::string(field.name);
+}
+
+void AgreementCells(std::vector<std::string>& row, const AnalysisResult& r) {
+  for (const AgreementField& field : AgreementFields()) {
+    const FieldValue value = r.agreement ? field.value(*r.agreement) : FieldValue{};
+    AppendCells(row, value, r.precision, field.interval);
+  }
 }
 
 void SeriesCells(std::vector<std::string>& row, const AnalysisResult& a, const SeriesResult& s) {
   for (const SeriesField& field : SeriesFields())
-    if (field.inCsv) row.push_back(Cell(field.value(a, s), a.precision));
+    if (field.inCsv) AppendCells(row, field.value(a, s), a.precision, false);
 }
 
 std::vector<std::string> Cells(const AnalysisResult& r) {
@@ -52,6 +71,7 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
                                   decimal(r.criticalR)};
   SeriesCells(row, r, r.absolute);
   SeriesCells(row, r, r.percent);
+  AgreementCells(row, r);
   std::string lines;
   for (const std::size_t line : r.leftOutLines) lines += (lines.empty() ? "" : " ") + std::to_string(line);
   row.push_back(std::to_string(r.leftOut));
@@ -72,6 +92,14 @@ std::vector<std::string> Heading() {
   for (const char* series : {"absolute_", "percent_"})
     for (const SeriesField& field : SeriesFields())
       if (field.inCsv) h.push_back(series + std::string(field.name));
+  for (const AgreementField& field : AgreementFields()) {
+    if (field.interval) {
+      h.push_back(AgreementColumn(field) + "_lower");
+      h.push_back(AgreementColumn(field) + "_upper");
+    } else {
+      h.push_back(AgreementColumn(field));
+    }
+  }
   h.emplace_back("left_out");
   h.emplace_back("left_out_lines");
   h.emplace_back("warning");

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -152,6 +153,29 @@ void DescribeLevels(CLI::App& app, CommandLineOptions& o) {
       ->type_name("P");
 }
 
+// A positive, finite number.
+CLI::Validator PositiveNumber() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::optional<double> value = StrictNumber(text);
+        if (value && *value > 0 && std::isfinite(*value)) return {};
+        return "'" + text + "' is not a positive number";
+      },
+      "");
+}
+
+void DescribeAgreement(CLI::App& app, CommandLineOptions& o) {
+  app.add_flag("--agreement", o.agreement,
+               "Also the agreement of the differences tested - standard with the standard: proportional bias, "
+               "heteroscedasticity, limits of agreement, concordance, Deming and Passing-Bablok regression "
+               "(JSON, CSV, and an AGREEMENT block after the screen format's rows)");
+  app.add_option_function<std::string>(
+         "--deming-ratio", [&o](const std::string& text) { o.demingRatio = *StrictNumber(text); },
+         "Deming regression's ratio of the standard's error variance to the tested method's (default 1)")
+      ->check(PositiveNumber())
+      ->type_name("LAMBDA");
+}
+
 void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
   const std::map<std::string, OutputFormat> formats{
       {"screen", OutputFormat::Screen}, {"json", OutputFormat::Json}, {"csv", OutputFormat::Csv}};
@@ -201,6 +225,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   DescribeInputs(app, options);
   DescribeReading(app, options);
   DescribeLevels(app, options);
+  DescribeAgreement(app, options);
   DescribeOutputs(app, options);
   try {
     app.parse(argc, argv);

@@ -21,6 +21,8 @@ struct CommandLineOptions {
   std::optional<int> fields;        // values per observation; default: those of the first data line
   std::vector<std::string> names;   // default: the heading line, else 1, 2, …
   AnalysisChoices choices;          // the menus' reference numbers and the two-sided level
+  bool agreement = false;           // the agreement measures too
+  double demingRatio = 1;           // λ of the Deming regression
   std::optional<Precision> precision;  // none: single where the dialogue could hold the file, double beyond
   OutputFormat format = OutputFormat::Screen;
   std::string output;               // empty: standard output

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "analysis/agreement.h"
 #include "analysis/failure.h"
 #include "analysis/run_analysis.h"
 #include "analysis/steps.h"
@@ -105,6 +106,9 @@ std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& ta
     Analysed a;
     a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.fields}, standard, values, series, hooks);
     NoteLeftOut(a.result, table.leftOut);
+    if (o.agreement)
+      WithContext([&] { MeasureAgreement<T>(a.result, standard, values, o.demingRatio); },
+                  [] { return std::string("while computing the agreement measures"); });
     if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
     analysed.push_back(std::move(a));
   }
