@@ -11,6 +11,8 @@
 #include <span>
 #include <type_traits>
 
+#include "core/parallel_for.h"
+
 namespace errscope {
 
 // The bit pattern of a float or double as an unsigned key whose order is
@@ -43,11 +45,12 @@ bool TotalOrderLess(T a, T b) {
 // elements; when it is empty the sort allocates its own.  On 10^7 errors it
 // takes a fifth of the time of std::sort.
 //
-// Every pass counts its digits and moves the values in index order, and the
-// buckets are independent, so a parallel version (chunks of the first pass
-// counted and placed in chunk order, buckets on any thread) gives the same
-// array.
+// On `parallel`, from 2^18 values: the first pass cut into one chunk per
+// thread, each chunk's digits counted on its own thread and its values
+// placed after those of the chunks before it, then the buckets sorted on
+// any thread.  Every pass stays stable, so the array is the one the serial
+// sort gives (and, in the total order, the only sorted one).
 template <typename T>
-void SortByTotalOrder(std::span<T> values, std::span<T> scratch = {});
+void SortByTotalOrder(std::span<T> values, std::span<T> scratch = {}, const ParallelFor& parallel = {});
 
 }  // namespace errscope
