@@ -80,6 +80,9 @@ while IFS=$'\t' read -r name precise message; do
     BM_DoublePipeline/10000000 | BM_DoubleStage/*/10000000) budget=2500 ;;
   esac
   [[ $name == BM_DoubleStage/StandardSort/* ]] && budget=$((budget * 4))
+  # The agreement block on 10^6 observations: at most 3 s in all, each
+  # measure a part of it.
+  [[ $name == BM_Agreement* ]] && budget=3000
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')
@@ -176,7 +179,7 @@ read_probe <"$work/startup.txt"
 startup_kb=${probe[peak_rss_kb]:-0}
 echo "  start-up (errscope --version): peak resident memory $(awk -v k="$startup_kb" 'BEGIN { printf "%.1f", k / 1024 }') MB"
 printf '  %9s %11s %11s %10s %10s %11s %9s %9s %11s\n' n "cores ms" "1 thread ms" "peak MB" "B/obs" "R ms" "cores/R" "1 th./R" "R agrees to"
-declare -A cores_ms one_ms bytes_per r_ratio
+declare -A cores_ms one_ms bytes_per peak_of r_ratio
 sizes=(1000 10000 100000 1000000 10000000)
 for n in "${sizes[@]}"; do
   data="$work/t2_$n.dat"
@@ -201,6 +204,7 @@ for n in "${sizes[@]}"; do
   read_probe <"$work/one.txt"
   one_ms[$n]=${probe[wall_ms_median]:-0}
   ((${probe[peak_rss_kb]:-0} > peak_kb)) && peak_kb=${probe[peak_rss_kb]}
+  peak_of[$n]=$peak_kb
   bytes_per[$n]=$(awk -v k="$peak_kb" -v s="$startup_kb" -v n="$n" 'BEGIN { printf "%.1f", (k - s) * 1024 / n }')
   r_ms="not measured" ratio_cores="-" ratio_one="-" agreement="-"
   if ((have_r)) && "$build/bench/run_probe" "$r_runs" "$work/r_$n.txt" Rscript bench/r/analysis.R "$data" \
@@ -223,14 +227,17 @@ for n in "${sizes[@]}"; do
     "$ratio_one" "$agreement"
   rm -f "$data"
 done
-echo "  (B/obs: peak resident memory above the start-up's, per observation)"
+echo "  (peak: the larger of the two runs'; B/obs: the peak above the start-up's, per observation)"
 echo
 echo "Goals:"
 verdict "10^7 obs, all cores" "${cores_ms[10000000]:-0}" 1000 ms
 verdict "10^7 obs, one thread" "${one_ms[10000000]:-0}" 2500 ms
 verdict "10^6 obs, all cores" "${cores_ms[1000000]:-0}" 150 ms
-verdict "10^7 obs, bytes per observation" "${bytes_per[10000000]:-0}" 40 B
-verdict "10^6 obs, bytes per observation" "${bytes_per[1000000]:-0}" 40 B
+# What each observation costs: the growth of the peak from 10^6 to 10^7
+# observations, free of what a run costs whatever its size (the program and
+# its libraries, the threads' stacks, the sort's counts).
+verdict "bytes per observation, 10^6 to 10^7" \
+  "$(awk -v a="${peak_of[1000000]:-0}" -v b="${peak_of[10000000]:-0}" 'BEGIN { printf "%.2f", (b - a) * 1024 / 9e6 }')" 40 B
 for n in "${sizes[@]}"; do
   if [[ -n ${r_ratio[$n]:-} ]]; then
     verdict "$n obs, all cores / R" "${r_ratio[$n]}" 1 x

@@ -17,16 +17,22 @@ namespace {
 // of the keys (sign, exponent and the leading significand bits): one read
 // and one write of the whole series.  Each bucket, small enough to stay in
 // the cache unless the values crowd into one narrow range, is then sorted on
-// its own by the lower bits, 8 at a time.  A shorter series is sorted by all
-// its bits 8 at a time.  Every pass is stable, so the result is that of one
-// least-significant-digit radix sort over the whole keys.
+// its own by the lower bits, 12 at a time for double (4 passes over 48 bits,
+// a fifth fewer steps than 6 passes of 8, measured on 10^7 errors), 8 for
+// float.  A shorter series is sorted by all its bits 8 at a time.  Every pass
+// is stable, so the result is that of one least-significant-digit radix sort
+// over the whole keys.
 constexpr unsigned TopBits = 16;
-constexpr unsigned DigitBits = 8;
+constexpr unsigned ShortSeriesDigitBits = 8;
 template <typename T>
 constexpr unsigned BucketDigitBits = sizeof(T) == 8 ? 12 : 8;
 constexpr std::size_t SmallSeries = 256;
 constexpr std::size_t TopPassFrom = std::size_t{1} << TopBits;
 constexpr std::size_t ParallelFrom = std::size_t{1} << 18;
+// The chunks of a parallel top pass: each keeps a count of every top digit
+// (256 KB), and the pass moves the series once through memory, which a few
+// threads fill; the buckets afterwards take every thread.
+constexpr std::size_t TopPassChunks = 4;
 
 template <typename T>
 constexpr unsigned KeyBits = sizeof(T) * 8;
@@ -37,9 +43,9 @@ void ComparisonSort(T* values, std::size_t n) {
 }
 
 // Sorts values[0, n) by the lowest LowBits bits of their keys (the others
-// being equal, or LowBits all of them), with other[0, n) as the second
-// buffer; returns the buffer that holds the result.  A digit that every
-// value shares is skipped.
+// being equal, or LowBits all of them), DigitBits at a time, with other[0, n)
+// as the second buffer; returns the buffer that holds the result.  A digit
+// that every value shares is skipped.
 template <typename T, unsigned LowBits, unsigned DigitBits>
 T* SortByLowBits(T* values, T* other, std::size_t n) {
   if (n < SmallSeries) {
@@ -97,16 +103,16 @@ void SerialRadixSort(std::span<T> values, std::span<T> scratch) {
   SortBuckets(values, scratch, count.data(), 0, TopPassFrom, 0);
 }
 
-// The top pass in chunks, one a thread: each chunk's digits counted (in 32
-// bits: a chunk holds fewer than 2^32 values), then, bucket by bucket, the
-// chunks given their places in chunk order, then each chunk's values moved
-// to its places, in index order; the buckets are then sorted in groups of
-// about a quarter of a thread's share.
+// The top pass in chunks, each on its own thread: each chunk's digits counted
+// (in 32 bits: below 2^32 values), then, bucket by bucket, the chunks given
+// their places in chunk order, then each chunk's values moved to its places,
+// in index order; the buckets are then sorted in groups of about a quarter
+// of a thread's share.
 template <typename T>
 void ParallelRadixSort(std::span<T> values, std::span<T> scratch, const ParallelFor& parallel) {
   constexpr unsigned LowBits = KeyBits<T> - TopBits;
   const std::size_t n = values.size();
-  const std::size_t chunks = std::min<std::size_t>(parallel.width(), n / TopPassFrom);
+  const std::size_t chunks = std::min<std::size_t>({parallel.width(), TopPassChunks, n / TopPassFrom});
   const auto chunkStart = [&](std::size_t c) { return n / chunks * c + std::min(c, n % chunks); };
   std::vector<std::uint32_t> places(chunks * TopPassFrom, 0);  // chunk c's counts, then places, from c·TopPassFrom
   parallel.run(chunks, [&](std::size_t c) {
@@ -145,7 +151,7 @@ template <typename T>
 void RadixSort(std::span<T> values, std::span<T> scratch, const ParallelFor& parallel) {
   const std::size_t n = values.size();
   if (n < TopPassFrom) {
-    const T* sorted = SortByLowBits<T, KeyBits<T>, DigitBits>(values.data(), scratch.data(), n);
+    const T* sorted = SortByLowBits<T, KeyBits<T>, ShortSeriesDigitBits>(values.data(), scratch.data(), n);
     if (sorted != values.data()) std::memcpy(values.data(), sorted, n * sizeof(T));
     return;
   }
