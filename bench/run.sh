@@ -11,11 +11,20 @@
 #   3. the bytes the program writes to a real 80×25 terminal in one pass
 #      (300 KB);
 #   4. the peak resident memory of a pass (16 MB);
-#   5. the command line on 100,000 observations, both series non-normal (in
-#      double precision, the default beyond the dialogue's limits; 1 s);
+#   5. the dialogue's whole pass against R running the same analysis on the
+#      same file (its jackknife's n passes literally; 0.010 × R);
 #   6. the kernels of double precision on 10^6 and 10^7 observations with
 #      t₂ errors, both series jackknifed, one thread (0.15 s and 2.5 s), and
-#      the radix sort against std::sort.
+#      the radix sort against std::sort;
+#   7. the command line at size: files of 10^3 … 10^7 observations with t₂
+#      errors (both series jackknifed), written at run time, in double
+#      precision on all cores (10^7 in 1 s, 10^6 in 0.15 s) and on one thread
+#      (10^7 in 2.5 s), its peak memory (40 bytes per observation above the
+#      start-up's), and R running the same analysis vectorised on the same
+#      files (bench/r/analysis.R, which also checks the results agree): the
+#      command line ahead of R at every size.  R comes from Debian
+#      (scripts/install-deps.sh bench, as root); without it the ratios to R
+#      are reported as not measured.
 # Each figure is printed next to its budget.  A figure over its budget is
 # reported; one over twice its budget fails the check (exit status 1), so the
 # check stays quiet on a slow or busy machine but catches a real regression.
@@ -71,6 +80,9 @@ while IFS=$'\t' read -r name precise message; do
     BM_DoublePipeline/10000000 | BM_DoubleStage/*/10000000) budget=2500 ;;
   esac
   [[ $name == BM_DoubleStage/StandardSort/* ]] && budget=$((budget * 4))
+  # The agreement block on 10^6 observations: at most 3 s in all, each
+  # measure a part of it.
+  [[ $name == BM_Agreement* ]] && budget=3000
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')
@@ -134,20 +146,105 @@ fi
 peak=$(printf '%s\n' "${figure[stream_peak_rss_kb]:-0}" "${figure[pty_peak_rss_kb]:-0}" | sort -n | tail -1)
 verdict "peak resident memory of a pass" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')" 16 MB
 
+# run_probe's "name value" lines into the associative array `probe`.
+declare -A probe
+read_probe() {
+  local key value
+  probe=()
+  while read -r key value; do probe[$key]=$value; done
+}
+
+# R, from Debian, for the reference runs; without it the ratios to R are
+# reported as not measured.
+have_r=0
+if command -v Rscript >/dev/null || bash scripts/install-deps.sh bench >/dev/null 2>&1; then
+  command -v Rscript >/dev/null && have_r=1
+fi
+
 echo
-echo "== Command line on 100,000 observations"
-"$build/bench/make_large_file" "$work/large.dat" 100000
-"$program" -q --format json -s 1 -t 2 "$work/large.dat" >"$work/large.json" || problem "the command line failed"
-[[ $(grep -c '"method": "trimmed mean and jackknife"' "$work/large.json") -eq 2 ]] ||
-  problem "the two series of the large file were not both judged non-normal"
-times=()
-for run in 1 2 3 4 5; do
-  start=$(date +%s%N)
-  "$program" -q --format json -s 1 -t 2 "$work/large.dat" >/dev/null
-  times+=($(( ($(date +%s%N) - start) / 1000000 )))
+echo "== The dialogue's whole pass against R on the largest file"
+if ((have_r)) && "$build/bench/run_probe" 3 /dev/null Rscript bench/r/analysis.R "$work/largest.dat" --literal >"$work/r_largest.txt"; then
+  read_probe <"$work/r_largest.txt"
+  echo "  R, the same analysis with the jackknife's n passes (median of 3): ${probe[wall_ms_median]} ms"
+  verdict "stream pass / R" "$(awk -v p="${figure[stream_wall_ms_median]:-0}" -v r="${probe[wall_ms_median]}" 'BEGIN { printf "%.4f", p / r }')" 0.010 x
+else
+  echo "  stream pass / R: not measured (R is not installed and could not be)"
+fi
+
+echo
+echo "== The command line at size against R: t2 errors, both series jackknifed, double precision"
+program_args=(-q --precision double -s 1 -t 2)
+"$build/bench/run_probe" 3 /dev/null "$program" --version >"$work/startup.txt" || problem "errscope --version failed"
+read_probe <"$work/startup.txt"
+startup_kb=${probe[peak_rss_kb]:-0}
+echo "  start-up (errscope --version): peak resident memory $(awk -v k="$startup_kb" 'BEGIN { printf "%.1f", k / 1024 }') MB"
+printf '  %9s %11s %11s %10s %10s %11s %9s %9s %11s\n' n "cores ms" "1 thread ms" "peak MB" "B/obs" "R ms" "cores/R" "1 th./R" "R agrees to"
+declare -A cores_ms one_ms bytes_per peak_of r_ratio
+sizes=(1000 10000 100000 1000000 10000000)
+for n in "${sizes[@]}"; do
+  data="$work/t2_$n.dat"
+  "$build/bench/make_large_file" "$data" "$n" t2 || { problem "could not write $data"; continue; }
+  # The results, checked once: both series through the jackknife.
+  if ! "$program" "${program_args[@]}" --format csv "$data" >"$work/t2_$n.csv"; then
+    problem "the command line failed on $n observations"
+    continue
+  fi
+  [[ $(grep -o 'trimmed mean and jackknife' "$work/t2_$n.csv" | wc -l) -eq 2 ]] ||
+    problem "$n observations: the two series were not both jackknifed"
+  runs=5 one_runs=3 r_runs=3
+  ((n >= 1000000)) && r_runs=1
+  ((n >= 10000000)) && runs=2 one_runs=1
+  "$build/bench/run_probe" "$runs" /dev/null "$program" "${program_args[@]}" --format json "$data" >"$work/cores.txt" ||
+    problem "the command line failed on $n observations"
+  read_probe <"$work/cores.txt"
+  cores_ms[$n]=${probe[wall_ms_median]:-0}
+  peak_kb=${probe[peak_rss_kb]:-0}
+  "$build/bench/run_probe" "$one_runs" /dev/null "$program" "${program_args[@]}" --threads 1 --format json "$data" \
+    >"$work/one.txt" || problem "the command line failed on $n observations, one thread"
+  read_probe <"$work/one.txt"
+  one_ms[$n]=${probe[wall_ms_median]:-0}
+  ((${probe[peak_rss_kb]:-0} > peak_kb)) && peak_kb=${probe[peak_rss_kb]}
+  peak_of[$n]=$peak_kb
+  bytes_per[$n]=$(awk -v k="$peak_kb" -v s="$startup_kb" -v n="$n" 'BEGIN { printf "%.1f", (k - s) * 1024 / n }')
+  r_ms="not measured" ratio_cores="-" ratio_one="-" agreement="-"
+  if ((have_r)) && "$build/bench/run_probe" "$r_runs" "$work/r_$n.txt" Rscript bench/r/analysis.R "$data" \
+    "$work/t2_$n.csv" >"$work/r.txt"; then
+    read_probe <"$work/r.txt"
+    r_ms=${probe[wall_ms_median]}
+    ratio_cores=$(awk -v a="${cores_ms[$n]}" -v r="$r_ms" 'BEGIN { printf "%.4f", a / r }')
+    ratio_one=$(awk -v a="${one_ms[$n]}" -v r="$r_ms" 'BEGIN { printf "%.4f", a / r }')
+    r_ratio[$n]=$ratio_cores
+    agreement=$(awk '$1 == "largest_relative_difference" { print $2 }' "$work/r_$n.txt")
+    # R's jackknife cancels (about 1e-7 relative at 10^7 for t2 errors); a
+    # larger difference means the two did not run the same analysis.
+    awk -v d="${agreement:-1}" 'BEGIN { exit !(d <= 1e-6) }' ||
+      problem "$n observations: the program and R differ by ${agreement:-?} (relative)"
+  elif ((have_r)); then
+    problem "R failed on $n observations"
+  fi
+  printf '  %9s %11s %11s %10s %10s %11s %9s %9s %11s\n' "$n" "${cores_ms[$n]}" "${one_ms[$n]}" \
+    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" "${bytes_per[$n]}" "$r_ms" "$ratio_cores" \
+    "$ratio_one" "$agreement"
+  rm -f "$data"
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
-verdict "command line, 100,000 obs (median)" "$median" 1000 ms
+echo "  (peak: the larger of the two runs'; B/obs: the peak above the start-up's, per observation)"
+echo
+echo "Goals:"
+verdict "10^7 obs, all cores" "${cores_ms[10000000]:-0}" 1000 ms
+verdict "10^7 obs, one thread" "${one_ms[10000000]:-0}" 2500 ms
+verdict "10^6 obs, all cores" "${cores_ms[1000000]:-0}" 150 ms
+# What each observation costs: the growth of the peak from 10^6 to 10^7
+# observations, free of what a run costs whatever its size (the program and
+# its libraries, the threads' stacks, the sort's counts).
+verdict "bytes per observation, 10^6 to 10^7" \
+  "$(awk -v a="${peak_of[1000000]:-0}" -v b="${peak_of[10000000]:-0}" 'BEGIN { printf "%.2f", (b - a) * 1024 / 9e6 }')" 40 B
+for n in "${sizes[@]}"; do
+  if [[ -n ${r_ratio[$n]:-} ]]; then
+    verdict "$n obs, all cores / R" "${r_ratio[$n]}" 1 x
+  else
+    echo "  $n obs, all cores / R: not measured"
+  fi
+done
 
 echo
 echo "machine: $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -1,6 +1,9 @@
 #include "analysis/run_analysis.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 #include "analysis/failure.h"
@@ -28,6 +31,15 @@ std::string ErrorCause(double standard, double tested, bool inPercent, const std
   return "the percent error on " + place + beyond;
 }
 
+// Observations a task of ComputeErrors takes.
+constexpr std::size_t ErrorsPerTask = std::size_t{1} << 16;
+// The series run side by side from this many observations; below, threads
+// would cost more to wake than the series take.
+constexpr std::size_t SeriesSideBySideFrom = 8192;
+
+// Each task stops at its first failure and ParallelFor rethrows the failure
+// of the lowest task, so the failure is that of the first observation that
+// fails, as on one thread.
 template <typename T>
 void ComputeErrors(std::span<const T> standard, std::span<const T> tested, AnalysisSeries<T>& series,
                    const AnalysisHooks& hooks) {
@@ -35,72 +47,149 @@ void ComputeErrors(std::span<const T> standard, std::span<const T> tested, Analy
   const std::size_t n = standard.size();
   series.absolute.resize(n);
   series.percent.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const ObservationErrors<T> errors = WithContext(
-        [&] { return ComputeObservationErrors<T>(standard[i], tested[i]); },
-        [&] {
-          // The absolute error fails only when it is itself beyond the range.
-          const bool inPercent = std::isfinite(static_cast<T>(static_cast<Ext>(standard[i]) - tested[i]));
-          return ErrorCause(standard[i], tested[i], inPercent, PlaceOf(hooks, i), range);
-        });
-    series.absolute[i] = errors.absolute;
-    series.percent[i] = errors.percent;
+  ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const ObservationErrors<T> errors = WithContext(
+          [&] { return ComputeObservationErrors<T>(standard[i], tested[i]); },
+          [&] {
+            // The absolute error fails only when it is itself beyond the range.
+            const bool inPercent = std::isfinite(static_cast<T>(static_cast<Ext>(standard[i]) - tested[i]));
+            return ErrorCause(standard[i], tested[i], inPercent, PlaceOf(hooks, i), range);
+          });
+      series.absolute[i] = errors.absolute;
+      series.percent[i] = errors.percent;
+    }
+  });
+}
+
+// One long step over both series, reported as one count of `total`: each
+// series stores its own count, and whichever thread finds the report free
+// reports their sum, which never goes back.
+class StepProgress {
+ public:
+  StepProgress(const AnalysisHooks& hooks, LongStep step, std::size_t total)
+      : hooks_(hooks), step_(step), total_(total) {
+    if (hooks_.progress) hooks_.progress(step_, 0, total_);
   }
+  // Series `which` (0 absolute, 1 percent) has done `done`.
+  void advance(std::size_t which, std::size_t done) {
+    if (!hooks_.progress) return;
+    done_[which].store(done, std::memory_order_relaxed);
+    std::unique_lock lock(reporting_, std::try_to_lock);
+    if (lock) report();
+  }
+  // The last count, once both series are done.
+  void finish() {
+    if (!hooks_.progress) return;
+    const std::lock_guard lock(reporting_);
+    report();
+  }
+
+ private:
+  void report() {
+    const std::size_t done = done_[0].load(std::memory_order_relaxed) + done_[1].load(std::memory_order_relaxed);
+    if (done <= reported_) return;
+    reported_ = done;
+    hooks_.progress(step_, done, total_);
+  }
+
+  const AnalysisHooks& hooks_;
+  const LongStep step_;
+  const std::size_t total_;
+  std::atomic<std::size_t> done_[2] = {0, 0};
+  std::mutex reporting_;
+  std::size_t reported_ = 0;
+};
+
+constexpr ErrorSeries BothSeries[] = {ErrorSeries::Absolute, ErrorSeries::Percent};
+
+template <typename T>
+SeriesValues<T>& ErrorsOf(AnalysisSeries<T>& series, std::size_t which) {
+  return which == 0 ? series.absolute : series.percent;
 }
 
-void Report(const AnalysisHooks& hooks, LongStep step, std::size_t done, std::size_t total) {
-  if (hooks.progress) hooks.progress(step, done, total);
+// step(0) for the absolute series and step(1) for the percent one: side by
+// side on the hooks' threads, or one after the other.  A failure of the
+// absolute series comes first, as on one thread.
+template <typename Step>
+void ForBothSeries(const AnalysisHooks& hooks, std::size_t n, const Step& step) {
+  if (n >= SeriesSideBySideFrom)
+    hooks.parallel.run(2, step);
+  else
+    ParallelFor().run(2, step);
 }
 
-// The score buffer is the sorts' working space before it receives the scores.
+// In double precision the radix sorts take turns, each on every thread, with
+// the score buffer as their working space before it receives the scores;
+// Shell sort needs none, and its two series sort side by side.
 template <typename T>
 void SortBoth(AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
-  series.scores.resize(series.absolute.size());
-  for (std::vector<T>* errors : {&series.absolute, &series.percent}) {
-    const std::size_t passes = SortPasses<T>(errors->size());
-    Report(hooks, LongStep::Sorting, 0, passes);
+  const std::size_t n = series.absolute.size();
+  series.scores.resize(n);
+  const std::size_t passes = SortPasses<T>(n);
+  StepProgress progress(hooks, LongStep::Sorting, 2 * passes);
+  const auto sort = [&](std::size_t which) {
     SortErrors<T>(
-        *errors, [&](std::size_t pass) { Report(hooks, LongStep::Sorting, pass, passes); }, series.scores);
-  }
+        ErrorsOf(series, which), [&](std::size_t pass) { progress.advance(which, pass); }, series.scores,
+        hooks.parallel);
+  };
+  if constexpr (std::is_same_v<T, float>)
+    ForBothSeries(hooks, n, sort);
+  else
+    ParallelFor().run(2, sort);
+  progress.finish();
 }
 
 template <typename T>
 void CorrelateBoth(AnalysisResult& result, AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = result.observations;
-  FillNormalScores<T>(series.scores);
-  for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
-    const std::vector<T>& sorted = which == ErrorSeries::Absolute ? series.absolute : series.percent;
-    Report(hooks, LongStep::Correlation, 0, n);
+  FillNormalScores<T>(series.scores, hooks.parallel);
+  // The single-precision correlation writes the scores it uses: side by
+  // side, the percent series writes the same values into a buffer of its own.
+  SeriesValues<T> ownScores;
+  if (std::is_same_v<T, float> && hooks.parallel && n >= SeriesSideBySideFrom) ownScores.resize(n);
+  StepProgress progress(hooks, LongStep::Correlation, 2 * n);
+  ForBothSeries(hooks, n, [&](std::size_t which) {
+    const std::span<T> scores = which == 1 && !ownScores.empty() ? ownScores : series.scores;
     WithContext(
         [&] {
-          CorrelateErrors<T>(result.series(which), sorted, series.scores, [&](int i, T) {
-            Report(hooks, LongStep::Correlation, static_cast<std::size_t>(i), n);
-          });
+          CorrelateErrors<T>(
+              result.series(BothSeries[which]), ErrorsOf(series, which), scores,
+              [&](int i, T) { progress.advance(which, static_cast<std::size_t>(i)); }, hooks.parallel);
         },
-        [&] { return "while computing the normality coefficient of the " + std::string(SeriesWord(which)) + " errors"; });
-  }
+        [&] {
+          return "while computing the normality coefficient of the " +
+                 std::string(SeriesWord(BothSeries[which])) + " errors";
+        });
+  });
+  progress.finish();
 }
 
 template <typename T>
-void MeasureBoth(AnalysisResult& result, const AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
+void MeasureBoth(AnalysisResult& result, AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = result.observations;
-  for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
-    SeriesResult& s = result.series(which);
-    const std::vector<T>& sorted = which == ErrorSeries::Absolute ? series.absolute : series.percent;
+  // Only the jackknife reports its progress; a series measured by normal
+  // theory counts as done at once.
+  std::size_t jackknifed = 0;
+  for (const ErrorSeries which : BothSeries)
+    jackknifed += result.series(which).method == AccuracyMethod::DistributionFree ? 1 : 0;
+  std::optional<StepProgress> progress;
+  if (jackknifed > 0) progress.emplace(hooks, LongStep::Jackknife, jackknifed * n);
+  ForBothSeries(hooks, n, [&](std::size_t which) {
+    SeriesResult& s = result.series(BothSeries[which]);
     const bool distributionFree = s.method == AccuracyMethod::DistributionFree;
-    if (distributionFree) Report(hooks, LongStep::Jackknife, 0, n);
-    WithContext(
-        [&] {
-          MeasureErrors<T>(s, sorted, result, [&](int pass) {
-            Report(hooks, LongStep::Jackknife, static_cast<std::size_t>(pass), n);
-          });
-        },
+    // The jackknifed series's count: the second one's starts where the first one's ends.
+    const std::size_t slot = jackknifed == 2 ? which : 0;
+    std::function<void(int)> advance;
+    if (distributionFree) advance = [&](int pass) { progress->advance(slot, static_cast<std::size_t>(pass)); };
+    WithContext([&] { MeasureErrors<T>(s, ErrorsOf(series, which), result, advance, hooks.parallel); },
         [&] {
           return std::string("while computing the ") +
                  (distributionFree ? "trimmed mean and jackknife" : "normal-theory measures") + " of the " +
-                 std::string(SeriesWord(which)) + " errors";
+                 std::string(SeriesWord(BothSeries[which])) + " errors";
         });
-  }
+  });
+  if (progress) progress->finish();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "analysis/menus.h"
 #include "analysis/result.h"
 #include "analysis/rules.h"
+#include "core/parallel_for.h"
+#include "core/uninitialised_allocator.h"
 
 namespace errscope {
 
@@ -33,21 +35,29 @@ struct AnalysisRequest {
 enum class LongStep { Sorting, Correlation, Jackknife };
 
 struct AnalysisHooks {
-  // Called as a long step advances: `done` of `total`.
+  // Called as a long step advances: `done` of `total`, both series together
+  // (a step starts with done = 0).  One call at a time, from any thread.
   std::function<void(LongStep step, std::size_t done, std::size_t total)> progress;
-  // Where observation i (from 0) stands in the file, for failure messages: "line 7".
+  // Where observation i (from 0) stands in the file, for failure messages:
+  // "line 7".  Called from any thread.
   std::function<std::string(std::size_t i)> place;
+  // Where the work runs: with threads, the errors in parts, the two series
+  // side by side and each kernel's own parts, with the bits of one thread.
+  ParallelFor parallel;
 };
 
 // The series an analysis leaves behind, for the figure.
 template <typename T>
+using SeriesValues = std::vector<T, UninitialisedAllocator<T>>;
+template <typename T>
 struct AnalysisSeries {
-  std::vector<T> absolute, percent;  // the errors, each series sorted ascending
-  std::vector<T> scores;             // the normal scores of the sorted errors
+  SeriesValues<T> absolute, percent;  // the errors, each series sorted ascending
+  SeriesValues<T> scores;             // the normal scores of the sorted errors
 };
 
 // Expects standard and tested of the same length, at least MinimumRows, in
-// the precision's value type T.
+// the precision's value type T.  The result has the same bits for every
+// number of threads; a failure is the one the steps meet first on one thread.
 template <typename T>
 AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> standard, std::span<const T> tested,
                            AnalysisSeries<T>& series, const AnalysisHooks& hooks = {});

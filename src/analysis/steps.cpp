@@ -69,11 +69,12 @@ ObservationErrors<T> ComputeObservationErrors(T standard, T tested) {
 }
 
 template <typename T>
-void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass, std::span<T> scratch) {
+void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass, std::span<T> scratch,
+                const ParallelFor& parallel) {
   if constexpr (std::is_same_v<T, float>) {
     ShellSort<float>(series, afterPass);
   } else {
-    SortByTotalOrder<double>(series, scratch);
+    SortByTotalOrder<double>(series, scratch, parallel);
     if (afterPass) afterPass(1);
   }
 }
@@ -87,24 +88,23 @@ std::size_t SortPasses(std::size_t n) {
 }
 
 template <typename T>
-void FillNormalScores(std::span<T> scores) {
+void FillNormalScores(std::span<T> scores, const ParallelFor& parallel) {
   if constexpr (std::is_same_v<T, float>) {
     FillPlottingPositions<float>(scores);
     PositionsToNormalScores<float>(scores);
   } else {
-    const std::vector<double> exact = ExactNormalScores(scores.size());
-    std::copy(exact.begin(), exact.end(), scores.begin());
+    FillExactNormalScores(scores, parallel);
   }
 }
 
 template <typename T>
 void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
-                     const std::function<void(int i, T syy)>& progress) {
+                     const std::function<void(int i, T syy)>& progress, const ParallelFor& parallel) {
   NormalityCorrelation<T> correlation;
   if constexpr (std::is_same_v<T, float>)
     correlation = CorrelateWithNormalScores<float>(sorted, scores, progress);
   else
-    correlation = CorrelateWithExactScores(sorted, scores);
+    correlation = CorrelateWithExactScores(sorted, scores, parallel);
   series.r = correlation.r;
   series.noSpread = correlation.noSpread;
 }
@@ -143,31 +143,32 @@ void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel) {
 }
 
 template <typename T>
-void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result) {
+void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
+                           const ParallelFor& parallel) {
   const T t = ValueAs<T>(result.tValue);
   if constexpr (std::is_same_v<T, float>)
     StoreMeasures(series, NormalAccuracyMeasures<float>(sorted, t));
   else
-    StoreMeasures(series, AccurateNormalMeasures(sorted, t));
+    StoreMeasures(series, AccurateNormalMeasures(sorted, t, parallel));
 }
 
 template <typename T>
 void MeasureDistributionFree(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
-                             const std::function<void(int pass)>& progress) {
+                             const std::function<void(int pass)>& progress, const ParallelFor& parallel) {
   const T t = ValueAs<T>(result.tValue);
   if constexpr (std::is_same_v<T, float>)
-    StoreMeasures(series, DistributionFreeAccuracyMeasures<float>(sorted, t, progress));
+    StoreMeasures(series, DistributionFreeAccuracyMeasures<float>(sorted, t, progress, parallel));
   else
-    StoreMeasures(series, AccurateDistributionFreeMeasures(sorted, t, progress));
+    StoreMeasures(series, AccurateDistributionFreeMeasures(sorted, t, progress, parallel));
 }
 
 template <typename T>
 void MeasureErrors(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
-                   const std::function<void(int pass)>& progress) {
+                   const std::function<void(int pass)>& progress, const ParallelFor& parallel) {
   if (series.method == AccuracyMethod::DistributionFree)
-    MeasureDistributionFree<T>(series, sorted, result, progress);
+    MeasureDistributionFree<T>(series, sorted, result, progress, parallel);
   else
-    MeasureByNormalTheory<T>(series, sorted, result);
+    MeasureByNormalTheory<T>(series, sorted, result, parallel);
 }
 
 void LoadToleranceTable(SingleMatrix& table, float n, const std::function<void(int row, int rows)>& onRowLoaded) {
@@ -200,30 +201,34 @@ void FinishErrors(AnalysisResult& result) {
 
 template ObservationErrors<float> ComputeObservationErrors<float>(float, float);
 template ObservationErrors<double> ComputeObservationErrors<double>(double, double);
-template void SortErrors<float>(std::span<float>, const std::function<void(std::size_t)>&, std::span<float>);
-template void SortErrors<double>(std::span<double>, const std::function<void(std::size_t)>&, std::span<double>);
+template void SortErrors<float>(std::span<float>, const std::function<void(std::size_t)>&, std::span<float>,
+                                const ParallelFor&);
+template void SortErrors<double>(std::span<double>, const std::function<void(std::size_t)>&, std::span<double>,
+                                 const ParallelFor&);
 template std::size_t SortPasses<float>(std::size_t);
 template std::size_t SortPasses<double>(std::size_t);
-template void FillNormalScores<float>(std::span<float>);
-template void FillNormalScores<double>(std::span<double>);
+template void FillNormalScores<float>(std::span<float>, const ParallelFor&);
+template void FillNormalScores<double>(std::span<double>, const ParallelFor&);
 template void CorrelateErrors<float>(SeriesResult&, std::span<const float>, std::span<float>,
-                                     const std::function<void(int, float)>&);
+                                     const std::function<void(int, float)>&, const ParallelFor&);
 template void CorrelateErrors<double>(SeriesResult&, std::span<const double>, std::span<double>,
-                                      const std::function<void(int, double)>&);
+                                      const std::function<void(int, double)>&, const ParallelFor&);
 template float SetCriticalValue<float>(AnalysisResult&, int, SingleMatrix&);
 template float SetCriticalValue<double>(AnalysisResult&, int, SingleMatrix&);
 template void SetTwoSidedLevel<float>(AnalysisResult&, double);
 template void SetTwoSidedLevel<double>(AnalysisResult&, double);
-template void MeasureByNormalTheory<float>(SeriesResult&, std::span<const float>, const AnalysisResult&);
-template void MeasureByNormalTheory<double>(SeriesResult&, std::span<const double>, const AnalysisResult&);
+template void MeasureByNormalTheory<float>(SeriesResult&, std::span<const float>, const AnalysisResult&,
+                                           const ParallelFor&);
+template void MeasureByNormalTheory<double>(SeriesResult&, std::span<const double>, const AnalysisResult&,
+                                            const ParallelFor&);
 template void MeasureDistributionFree<float>(SeriesResult&, std::span<const float>, const AnalysisResult&,
-                                             const std::function<void(int)>&);
+                                             const std::function<void(int)>&, const ParallelFor&);
 template void MeasureDistributionFree<double>(SeriesResult&, std::span<const double>, const AnalysisResult&,
-                                              const std::function<void(int)>&);
+                                              const std::function<void(int)>&, const ParallelFor&);
 template void MeasureErrors<float>(SeriesResult&, std::span<const float>, const AnalysisResult&,
-                                   const std::function<void(int)>&);
+                                   const std::function<void(int)>&, const ParallelFor&);
 template void MeasureErrors<double>(SeriesResult&, std::span<const double>, const AnalysisResult&,
-                                    const std::function<void(int)>&);
+                                    const std::function<void(int)>&, const ParallelFor&);
 template float SetToleranceFactor<float>(AnalysisResult&, int, int, const SingleMatrix&);
 template float SetToleranceFactor<double>(AnalysisResult&, int, int, const SingleMatrix&);
 template void FinishErrors<float>(AnalysisResult&);

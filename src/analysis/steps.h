@@ -6,7 +6,9 @@
 // measures derived from them.  Each step works over the value type T (float,
 // the dialogue's arithmetic to the bit, or double) and records what it finds
 // in the AnalysisResult.  Progress is reported through callbacks, so the
-// dialogue draws its progress lines and the command line its bar.
+// dialogue draws its progress lines and the command line its bar.  The long
+// steps take an optional ParallelFor (core/parallel_for.h): their kernels
+// then run on several threads with the bits of one.
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -14,6 +16,7 @@
 
 #include "analysis/result.h"
 #include "core/arrays.h"
+#include "core/parallel_for.h"
 
 namespace errscope {
 
@@ -37,28 +40,31 @@ ObservationErrors<T> ComputeObservationErrors(T standard, T tested);
 // sort's passes, of which there are SortPasses<T>(n).  In single precision
 // Shell sort, as the dialogue sorts; in double precision a radix sort in the
 // IEEE total order, whose result does not depend on the algorithm.
-// `scratch`, when not empty, is working space of the series' length.
+// `scratch`, when not empty, is working space of the series' length.  The
+// radix sort runs on `parallel`; Shell sort stays on the calling thread.
 template <typename T>
 void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass = {},
-                std::span<T> scratch = {});
+                std::span<T> scratch = {}, const ParallelFor& parallel = {});
 template <typename T>
 std::size_t SortPasses(std::size_t n);
 
 // The normal scores of n sorted values into `scores` (n of them), once for
 // both series: in single precision the dialogue's (Abramowitz & Stegun
 // 26.2.23 at Filliben's plotting positions), in double precision the exact
-// normal quantiles of the same positions, the lower half mirrored.
+// normal quantiles of the same positions, the lower half mirrored (on
+// `parallel`).
 template <typename T>
-void FillNormalScores(std::span<T> scores);
+void FillNormalScores(std::span<T> scores, const ParallelFor& parallel = {});
 
 // The normality coefficient of a sorted series into `series` (r and
 // noSpread).  In single precision `scores` (the same length) receives the
 // normal scores as the dialogue computes them, and progress(i, syy) is called
 // after each element of the sums; in double precision `scores` must hold
-// FillNormalScores's, and the cross products are centred.
+// FillNormalScores's, and the cross products are centred, the sums on
+// `parallel`.
 template <typename T>
 void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
-                     const std::function<void(int i, T syy)>& progress = {});
+                     const std::function<void(int i, T syy)>& progress = {}, const ParallelFor& parallel = {});
 
 // The critical value of the normality table for the result's observations at
 // the level with that reference number (2..15), from the nearest tabled
@@ -84,15 +90,17 @@ void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel);
 // (progress(j) after each of its passes, or of its blocks of passes), or by
 // the series' method.  In single precision the dialogue's formulas; in double
 // precision centred, compensated sums and the jackknife from centred sums,
-// whose error grows neither with n nor with an offset.
+// whose error grows neither with n nor with an offset.  The jackknife's
+// passes (single) and the sums (double) run on `parallel`.
 template <typename T>
-void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result);
+void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
+                           const ParallelFor& parallel = {});
 template <typename T>
 void MeasureDistributionFree(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
-                             const std::function<void(int pass)>& progress = {});
+                             const std::function<void(int pass)>& progress = {}, const ParallelFor& parallel = {});
 template <typename T>
 void MeasureErrors(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
-                   const std::function<void(int pass)>& progress = {});
+                   const std::function<void(int pass)>& progress = {}, const ParallelFor& parallel = {});
 
 // The tolerance table loaded for n observations into `table`, calling
 // onRowLoaded(i, rows) after each row i of its `rows`.

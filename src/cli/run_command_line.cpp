@@ -16,6 +16,7 @@
 #include "cli/outputs.h"
 #include "cli/progress_bar.h"
 #include "cli/usage_error.h"
+#include "core/thread_pool.h"
 
 namespace errscope {
 
@@ -57,8 +58,9 @@ const char* StepName(LongStep step) {
   return "jackknife";
 }
 
-AnalysisHooks HooksFor(ProgressBar& bar, const DataTable& table) {
+AnalysisHooks HooksFor(ProgressBar& bar, const DataTable& table, ThreadPool& pool) {
   AnalysisHooks hooks;
+  hooks.parallel = pool.executor();
   hooks.progress = [&bar](LongStep step, std::size_t done, std::size_t total) {
     if (done == 0)
       bar.start(StepName(step), total);
@@ -161,7 +163,9 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   ReadDataValues(table, reading, &bar);
   AnalysisChoices choices = o.choices;
   choices.precision = table.precision;
-  const AnalysisHooks hooks = HooksFor(bar, table);
+  // The analysis's threads, started once it has work for them.
+  ThreadPool pool(o.threads);
+  const AnalysisHooks hooks = HooksFor(bar, table, pool);
   const std::vector<Analysed> analysed = choices.precision == Precision::Single
                                              ? AnalyseAs<float>(o, table, fields, choices, hooks)
                                              : AnalyseAs<double>(o, table, fields, choices, hooks);

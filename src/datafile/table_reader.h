@@ -22,26 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/uninitialised_allocator.h"
 #include "datafile/value_rules.h"
 
 namespace errscope {
 
-// An allocator that leaves the elements of a growing vector uninitialised,
-// so that the threads filling a column are the first to touch its pages and
-// nothing is written twice.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
-
-// One field's values, by observation.
+// One field's values, by observation, left uninitialised as they are made
+// room for, so that the threads parsing them are the first to touch them.
 template <typename T>
 using Column = std::vector<T, UninitialisedAllocator<T>>;
 

@@ -13,9 +13,10 @@ namespace {
 
 // The mean of the values as a double: the compensated sum in scaled units
 // divided in double-double, then unscaled.
-double MeanOfScaled(std::span<const double> values) {
-  const double scale = ScaleOf(values);
-  const DoubleDouble sum = BlockedSum(values.size(), [&](std::size_t i) { return values[i] * scale; });
+double MeanOfScaled(std::span<const double> values, const ParallelFor& parallel) {
+  const double scale = ScaleOf(values, parallel);
+  const DoubleDouble sum =
+      ParallelBlockedSum(values.size(), [&](std::size_t i) { return values[i] * scale; }, parallel);
   return Unscaled(Quotient(sum, static_cast<double>(values.size())).value(), scale);
 }
 
@@ -25,36 +26,38 @@ double StdDevOf(const CentredMoments& m) {
 
 }  // namespace
 
-double AccurateMean(std::span<const double> values) {
+double AccurateMean(std::span<const double> values, const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(!values.empty());
-  return MeanOfScaled(values);
+  return MeanOfScaled(values, parallel);
 }
 
-double CentredStdDev(std::span<const double> values) {
+double CentredStdDev(std::span<const double> values, const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(values.size() >= 2);
-  return StdDevOf(CentreSeries(values));
+  return StdDevOf(CentreSeries(values, parallel));
 }
 
 std::size_t TrimCountOf(std::size_t n) { return std::max<std::size_t>(1, (n + 5) / 10); }
 
-double AccurateTrimmedMean(std::span<const double> sortedValues) {
+double AccurateTrimmedMean(std::span<const double> sortedValues, const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(sortedValues.size() >= 3);
   const std::size_t trim = TrimCountOf(sortedValues.size());
-  return MeanOfScaled(sortedValues.subspan(trim, sortedValues.size() - 2 * trim));
+  return MeanOfScaled(sortedValues.subspan(trim, sortedValues.size() - 2 * trim), parallel);
 }
 
-AccuracyMeasures<double> AccurateNormalMeasures(std::span<const double> errors, double t) {
+AccuracyMeasures<double> AccurateNormalMeasures(std::span<const double> errors, double t,
+                                                const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(errors.size() >= 2);
-  const CentredMoments m = CentreSeries(errors);
+  const CentredMoments m = CentreSeries(errors, parallel);
   const double bias = Unscaled(m.mean.value(), m.scale);
   return WithHalfWidths<double>(bias, StdDevOf(m), t, static_cast<Ext>(errors.size()));
 }
 
 AccuracyMeasures<double> AccurateDistributionFreeMeasures(std::span<const double> sortedErrors, double t,
-                                                               const JackknifeProgress& progress) {
+                                                          const JackknifeProgress& progress,
+                                                          const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(sortedErrors.size() >= 3);
-  const double bias = AccurateTrimmedMean(sortedErrors);
-  const double stdDev = CentredJackknife(sortedErrors, progress).stdDev;
+  const double bias = AccurateTrimmedMean(sortedErrors, parallel);
+  const double stdDev = CentredJackknife(sortedErrors, progress, parallel).stdDev;
   return WithHalfWidths<double>(bias, stdDev, t, static_cast<Ext>(sortedErrors.size()));
 }
 

@@ -5,9 +5,12 @@
 // mean in double-double (centred_moments.h), the jackknife from centred sums
 // (centred_jackknife.h).  The half-widths s·t/√n and s·t·√(1/n + 1) follow
 // from these with WithHalfWidths<double>, which carries them in extended
-// precision and rounds once.
+// precision and rounds once.  Each takes an optional ParallelFor: its sums
+// are then computed on several threads with the same bits.
 #include <cstddef>
 #include <span>
+
+#include "core/parallel_for.h"
 
 #include "stats/accuracy_measures.h"
 #include "stats/jackknife.h"
@@ -15,12 +18,12 @@
 namespace errscope {
 
 // The mean of `values`, from their compensated sum.  Expects at least one.
-double AccurateMean(std::span<const double> values);
+double AccurateMean(std::span<const double> values, const ParallelFor& parallel = {});
 
 // The sample standard deviation, divisor n − 1, from the centred sum of
 // squares; 0 for equal values.  A result beyond the double range is
 // "Overflow".  Expects at least 2 values.
-double CentredStdDev(std::span<const double> values);
+double CentredStdDev(std::span<const double> values, const ParallelFor& parallel = {});
 
 // The number of values cut from each end of a sorted series of n: n/10
 // rounded half up, at least 1, in whole numbers (⌊(n + 5)/10⌋).  The single
@@ -30,18 +33,20 @@ std::size_t TrimCountOf(std::size_t n);
 
 // The mean of a sorted series without its TrimCountOf(n) smallest and largest
 // values, from their compensated sum.  Expects at least 3 values.
-double AccurateTrimmedMean(std::span<const double> sortedValues);
+double AccurateTrimmedMean(std::span<const double> sortedValues, const ParallelFor& parallel = {});
 
 // The normal-theory measures, the double-precision counterpart of
 // NormalAccuracyMeasures<double>: the mean, CentredStdDev and the half-widths
 // with the Student t value t.  Expects at least 2 errors.
-AccuracyMeasures<double> AccurateNormalMeasures(std::span<const double> errors, double t);
+AccuracyMeasures<double> AccurateNormalMeasures(std::span<const double> errors, double t,
+                                                const ParallelFor& parallel = {});
 
 // The distribution-free measures, the double-precision counterpart of
 // DistributionFreeAccuracyMeasures<double>: AccurateTrimmedMean, the
 // CentredJackknife standard deviation (its progress passed on) and the
 // half-widths with t.  Expects at least 3 errors, sorted ascending.
 AccuracyMeasures<double> AccurateDistributionFreeMeasures(std::span<const double> sortedErrors, double t,
-                                                               const JackknifeProgress& progress = {});
+                                                          const JackknifeProgress& progress = {},
+                                                          const ParallelFor& parallel = {});
 
 }  // namespace errscope

@@ -24,9 +24,10 @@ double LeaveOneOutSquares(std::span<const double> values, const CentredMoments& 
 
 }  // namespace
 
-JackknifeResult<double> CentredJackknife(std::span<const double> values, const JackknifeProgress& progress) {
+JackknifeResult<double> CentredJackknife(std::span<const double> values, const JackknifeProgress& progress,
+                                         const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(values.size() >= 3);
-  const CentredMoments m = CentreSeries(values);
+  const CentredMoments m = CentreSeries(values, parallel);
   const double q = m.squares;
   if (q == 0) {
     if (progress) progress(static_cast<int>(values.size()));
@@ -35,7 +36,7 @@ JackknifeResult<double> CentredJackknife(std::span<const double> values, const J
   const double n = static_cast<double>(values.size());
   const double s = std::sqrt(q / (n - 1));
   const double leaveOneOutFactor = n / (n - 1);
-  const DoubleDouble corrections = BlockedSum(
+  const DoubleDouble corrections = ParallelBlockedSum(
       values.size(),
       [&](std::size_t j) {
         const double d = m.deviation(values[j]);
@@ -45,6 +46,7 @@ JackknifeResult<double> CentredJackknife(std::span<const double> values, const J
         const double sj = std::sqrt(qj / (n - 2));
         return (n * d2 - q) / ((n - 2) * (s + sj));
       },
+      parallel,
       [&](std::size_t done) {
         if (progress) progress(static_cast<int>(done));
       });

@@ -18,6 +18,7 @@
 // values, so that a series of equal values but one is right too.
 #include <span>
 
+#include "core/parallel_for.h"
 #include "stats/jackknife.h"
 
 namespace errscope {
@@ -26,8 +27,10 @@ namespace errscope {
 // PlainJackknife<double>: wholeStdDev is s (divisor n − 1), stdDev the mean of
 // the n pseudo-values.  Both are 0 for equal values.  progress(j) is called
 // after each block of passes (compensated_sum.h), j the number of passes done,
-// ending with n.  A result beyond the double range is "Overflow".  Expects at
-// least 3 finite values.
-JackknifeResult<double> CentredJackknife(std::span<const double> values, const JackknifeProgress& progress = {});
+// ending with n; on `parallel` the blocks are summed on several threads and
+// the progress follows as they are combined, with the same bits.  A result
+// beyond the double range is "Overflow".  Expects at least 3 finite values.
+JackknifeResult<double> CentredJackknife(std::span<const double> values, const JackknifeProgress& progress = {},
+                                         const ParallelFor& parallel = {});
 
 }  // namespace errscope

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <span>
 
+#include "core/parallel_for.h"
 #include "stats/compensated_sum.h"
 
 namespace errscope {
@@ -20,8 +21,9 @@ namespace errscope {
 // The power of two that brings the largest magnitude among `values` into
 // [0.5, 1) (1 when all are zero).  Multiplying by it is exact, and in those
 // units squares and sums of squares neither overflow nor underflow, whatever
-// the magnitude of the values.  Expects finite values.
-double ScaleOf(std::span<const double> values);
+// the magnitude of the values.  Expects finite values.  On `parallel` in
+// parts whose maxima are combined (a maximum is exact in any order).
+double ScaleOf(std::span<const double> values, const ParallelFor& parallel = {});
 
 // Moments of a series in scaled units: every field is the value for the
 // series multiplied by `scale`, its square by scale².
@@ -37,8 +39,9 @@ struct CentredMoments {
 };
 
 // Two passes after the scale: the compensated sum, then the squared
-// deviations.  Expects at least one value.
-CentredMoments CentreSeries(std::span<const double> values);
+// deviations, each a ParallelBlockedSum on `parallel` (the same bits for
+// every number of threads).  Expects at least one value.
+CentredMoments CentreSeries(std::span<const double> values, const ParallelFor& parallel = {});
 
 // A value in scaled units back in the units of the series, x / scale (exact);
 // a result beyond the double range is "Overflow".

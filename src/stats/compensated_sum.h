@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
+
+#include "core/parallel_for.h"
 
 namespace errscope {
 
@@ -97,6 +100,31 @@ DoubleDouble BlockedSum(std::size_t count, const Term& term, const AfterBlock& a
     const std::size_t end = std::min(count, begin + SumBlockSize);
     total = Combine(total, BlockSum(begin, end, term));
     afterBlock(end);
+  }
+  return total;
+}
+
+// The blocks a task of ParallelBlockedSum sums: 65,536 terms.
+inline constexpr std::size_t BlocksPerTask = 16;
+
+// BlockedSum with the blocks' sums computed on `parallel`, BlocksPerTask
+// blocks a task, and combined in block order on the calling thread, which
+// calls afterBlock as it combines them: the bits of BlockedSum for every
+// number of threads.  Below two tasks' worth of blocks, BlockedSum itself.
+template <typename Term, typename AfterBlock = NoBlockProgress>
+DoubleDouble ParallelBlockedSum(std::size_t count, const Term& term, const ParallelFor& parallel,
+                                const AfterBlock& afterBlock = {}) {
+  const std::size_t blocks = (count + SumBlockSize - 1) / SumBlockSize;
+  if (!parallel || blocks < 2 * BlocksPerTask) return BlockedSum(count, term, afterBlock);
+  std::vector<DoubleDouble> sums(blocks);
+  ForEachPart(parallel, blocks, BlocksPerTask, [&](std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b)
+      sums[b] = BlockSum(b * SumBlockSize, std::min(count, (b + 1) * SumBlockSize), term);
+  });
+  DoubleDouble total;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    total = Combine(total, sums[b]);
+    afterBlock(std::min(count, (b + 1) * SumBlockSize));
   }
   return total;
 }

@@ -27,18 +27,20 @@ float TrimCount(Ext n) {
 
 template <typename T>
 AccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const T> sortedErrors, T t,
-                                                     const JackknifeProgress& progress) {
+                                                     const JackknifeProgress& progress, const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(sortedErrors.size() >= 3);
   const Ext n = static_cast<Ext>(sortedErrors.size());
   const auto trim = static_cast<std::size_t>(TrimCount(n));
   const T bias = TrimmedMean<T>(sortedErrors, trim);
-  const T stdDev = Jackknife<T>(sortedErrors, progress).stdDev;
+  const T stdDev = Jackknife<T>(sortedErrors, progress, FastestJackknifeMethod<T>(), {}, parallel).stdDev;
   return WithHalfWidths<T>(bias, stdDev, t, n);
 }
 
 template AccuracyMeasures<float> DistributionFreeAccuracyMeasures<float>(std::span<const float>, float,
-                                                                          const JackknifeProgress&);
+                                                                          const JackknifeProgress&,
+                                                                          const ParallelFor&);
 template AccuracyMeasures<double> DistributionFreeAccuracyMeasures<double>(std::span<const double>, double,
-                                                                            const JackknifeProgress&);
+                                                                            const JackknifeProgress&,
+                                                                            const ParallelFor&);
 
 }  // namespace errscope

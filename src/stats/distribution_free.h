@@ -14,9 +14,11 @@ float TrimCount(Ext n);
 
 // The measures of `sortedErrors` (e1 <= ... <= en) with the Student t value
 // t, over the value type T (float or double), the jackknife by its fastest
-// method for T (see jackknife.h).  Expects at least 3 errors.
+// method for T (see jackknife.h), its passes on `parallel` when given (the
+// same bits).  Expects at least 3 errors.
 template <typename T>
 AccuracyMeasures<T> DistributionFreeAccuracyMeasures(std::span<const T> sortedErrors, T t,
-                                                     const JackknifeProgress& progress = {});
+                                                     const JackknifeProgress& progress = {},
+                                                     const ParallelFor& parallel = {});
 
 }  // namespace errscope

@@ -7,6 +7,7 @@
 
 #include <boost/math/policies/policy.hpp>
 
+#include "core/parallel_for.h"
 #include "stats/normality_correlation.h"
 
 namespace errscope {
@@ -31,6 +32,10 @@ double ExactPlottingPosition(std::size_t i, std::size_t n);
 // array serves every series of n values.  Expects n >= 1.
 std::vector<double> ExactNormalScores(std::size_t n);
 
+// The same scores written into `scores` (n of them) in place, on `parallel`
+// in parts (each score is computed alone, so the bits are the same).
+void FillExactNormalScores(std::span<double> scores, const ParallelFor& parallel = {});
+
 // The coefficient of the sorted series `sortedValues` with `scores`
 // (ExactNormalScores of its length, or any scores with score n + 1 − i =
 // −score i exactly): the double counterpart of CorrelateWithNormalScores<double>,
@@ -42,7 +47,8 @@ std::vector<double> ExactNormalScores(std::size_t n);
 // compensated sum loses nothing.  The sum of squared deviations is the
 // centred one (centred_moments.h).  A series whose values are all equal has
 // no divisor: r is 1 and noSpread is set.  Expects at least 2 values.
+// On `parallel` the sums are computed on several threads with the same bits.
 NormalityCorrelation<double> CorrelateWithExactScores(std::span<const double> sortedValues,
-                                                           std::span<const double> scores);
+                                                      std::span<const double> scores, const ParallelFor& parallel = {});
 
 }  // namespace errscope

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 
+#include "core/parallel_for.h"
 #include "stats/normal_measures.h"
 
 namespace errscope {
@@ -40,10 +41,13 @@ struct JackknifeResult {
 // whole-series sums come first, then the passes, the progress of the passes
 // before the failing one having been reported.  When `passSums` is not empty
 // it must hold n elements and receives the sums of every pass (element j
-// without values[j]).  Expects at least 3 values.
+// without values[j]).  On `parallel` the passes of every method but
+// PrefixSuffix run in groups on several threads, each pass in its own order,
+// with the same bits; the progress follows once they are summed.  Expects at
+// least 3 values.
 template <typename T>
 JackknifeResult<T> Jackknife(std::span<const T> values, const JackknifeProgress& progress = {},
                              JackknifeMethod method = FastestJackknifeMethod<T>(),
-                             std::span<SeriesSums<T>> passSums = {});
+                             std::span<SeriesSums<T>> passSums = {}, const ParallelFor& parallel = {});
 
 }  // namespace errscope

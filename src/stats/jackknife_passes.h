@@ -6,10 +6,17 @@
 // Jackknife() then repeats the passes literally, so that the failure comes
 // where theirs does.  All but PrefixSuffixPassSums give the bits of the
 // literal passes.
+//
+// The passes are independent once each knows the sums of the values before
+// its own, and every pass adds its values in index order whichever group it
+// is computed in; so on a ParallelFor the passes run in groups on several
+// threads, each group started from the sums of the values before it
+// (computed once, in order), with the bits of one thread.
 #include <cstddef>
 #include <span>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "stats/normal_measures.h"
 
 namespace errscope::jackknife {
@@ -17,13 +24,13 @@ namespace errscope::jackknife {
 // Every pass summed afresh, four passes side by side so that their
 // independent additions overlap in the floating-point unit.
 template <typename T>
-bool LiteralPassSums(std::span<const T> values, std::span<SeriesSums<T>> out);
+bool LiteralPassSums(std::span<const T> values, std::span<SeriesSums<T>> out, const ParallelFor& parallel = {});
 
 // Pass j continues from the sums of values[0 .. j−1], which every pass after
 // the (j−1)-th shares, so each is computed once.  Exact by construction: the
 // steps are the literal ones, only not repeated.
 template <typename T>
-bool SharedPrefixPassSums(std::span<const T> values, std::span<SeriesSums<T>> out);
+bool SharedPrefixPassSums(std::span<const T> values, std::span<SeriesSums<T>> out, const ParallelFor& parallel = {});
 
 // The sums of the values before j plus the sums of the values after j, each
 // run kept in T: 2n steps, where a leave-one-out sum differs from the literal
@@ -46,7 +53,7 @@ enum class SquareGuard { On, Off };
 // shared-prefix passes instead where the processor lacks AVX2 or FMA, and,
 // with the guard on, for a series HasTinyValue finds.
 bool VectorPassSums(std::span<const float> values, std::span<SeriesSums<float>> out,
-                    SquareGuard guard = SquareGuard::On);
+                    SquareGuard guard = SquareGuard::On, const ParallelFor& parallel = {});
 
 // The indices i whose square the vector passes add by the exact scalar step:
 // e(i) ≠ 0 and e(i)² (rounded to single) at least 2^39 times the second

@@ -39,6 +39,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -200,13 +201,36 @@ bool HasTinyValue(std::span<const float> values) {
   return std::any_of(values.begin(), values.end(), [](float e) { return e != 0 && std::fabs(e) < 0x1p-63f; });
 }
 
-bool VectorPassSums(std::span<const float> values, std::span<SeriesSums<float>> out, SquareGuard guard) {
+bool VectorPassSums(std::span<const float> values, std::span<SeriesSums<float>> out, SquareGuard guard,
+                    const ParallelFor& parallel) {
   // The lanes number their passes in 32 bits.
   const bool fits = values.size() <= std::numeric_limits<std::int32_t>::max() - GroupWidth;
   if (!VectorPassesSupported() || !fits || (guard == SquareGuard::On && HasTinyValue(values)))
-    return SharedPrefixPassSums(values, out);
+    return SharedPrefixPassSums(values, out, parallel);
   const std::vector<std::size_t> guarded =
       guard == SquareGuard::On ? GuardedSquareSteps(values) : std::vector<std::size_t>{};
+  const std::size_t groups = (values.size() + GroupWidth - 1) / GroupWidth;
+  if (parallel && groups >= 2) {
+    // Each group from the sums of the values before it, summed once in order.
+    std::vector<SeriesSums<float>> starts(groups);
+    try {
+      for (std::size_t g = 1; g < groups; ++g) {
+        starts[g] = starts[g - 1];
+        for (std::size_t i = (g - 1) * GroupWidth; i < g * GroupWidth; ++i) starts[g].add(values[i]);
+      }
+    } catch (const FatalError&) {
+      return false;
+    }
+    std::atomic<bool> failed = false;
+    parallel.run(groups, [&](std::size_t g) {
+      try {
+        if (!GroupPasses(values, g * GroupWidth, starts[g], guarded, out)) failed = true;
+      } catch (const FatalError&) {  // a scalar step overflowed
+        failed = true;
+      }
+    });
+    return !failed;
+  }
   try {
     SeriesSums<float> prefix;  // the sums of values[0 .. first − 1]
     for (std::size_t first = 0; first < values.size(); first += GroupWidth) {

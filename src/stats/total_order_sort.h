@@ -11,6 +11,8 @@
 #include <span>
 #include <type_traits>
 
+#include "core/parallel_for.h"
+
 namespace errscope {
 
 // The bit pattern of a float or double as an unsigned key whose order is
@@ -36,18 +38,18 @@ bool TotalOrderLess(T a, T b) {
 // Sorts `values` ascending in totalOrder by a radix sort on the bit
 // patterns: from 2^16 values one pass distributes them by the top 16 bits,
 // then each bucket is sorted by a least-significant-digit radix sort on the
-// lower bits, 8 at a time (6 passes for double, 2 for float; a digit that all
-// values share is skipped), inside the cache for all but crowded values.
+// lower bits (4 passes of 12 bits for double, 2 of 8 for float; a digit that
+// all values share is skipped), inside the cache for all but crowded values.
 // Below 2^16 values the same sort on all the bits; below 256, std::sort in
 // totalOrder.  `scratch` is working space of at least values.size()
 // elements; when it is empty the sort allocates its own.  On 10^7 errors it
-// takes a fifth of the time of std::sort.
+// takes a sixth of the time of std::sort.
 //
-// Every pass counts its digits and moves the values in index order, and the
-// buckets are independent, so a parallel version (chunks of the first pass
-// counted and placed in chunk order, buckets on any thread) gives the same
-// array.
+// On `parallel`, from 2^18 values: the first pass cut into a few chunks,
+// each chunk's digits counted on its own thread and its values placed after
+// those of the chunks before it, then the buckets sorted on any thread.  Every pass stays stable, so the array is the one the serial
+// sort gives (and, in the total order, the only sorted one).
 template <typename T>
-void SortByTotalOrder(std::span<T> values, std::span<T> scratch = {});
+void SortByTotalOrder(std::span<T> values, std::span<T> scratch = {}, const ParallelFor& parallel = {});
 
 }  // namespace errscope

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "analysis/failure.h"
+#include "core/thread_pool.h"
 
 namespace errscope {
 namespace {
@@ -26,10 +28,57 @@ TEST(RunAnalysis, ReportsItsLongStepsInTheDialoguesOrder) {
   const AnalysisResult result = RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, standard, tested, series, hooks);
   ASSERT_EQ(result.absolute.method, AccuracyMethod::DistributionFree);
   ASSERT_EQ(result.percent.method, AccuracyMethod::DistributionFree);
-  // Sorting has 3 passes for 10 values (gaps 5, 2, 1).
-  EXPECT_EQ(started, (std::vector<std::string>{"0/3", "0/3", "1/10", "1/10", "2/10", "2/10"}));
+  // Each step counts both series: sorting has 3 passes for 10 values (gaps
+  // 5, 2, 1), each series.
+  EXPECT_EQ(started, (std::vector<std::string>{"0/6", "1/20", "2/20"}));
   EXPECT_EQ(series.absolute.size(), 10u);
   EXPECT_TRUE(std::is_sorted(series.percent.begin(), series.percent.end()));
+}
+
+// With threads the two series advance side by side, yet the progress stays
+// one count per step: never two calls at once, never going back, ending at
+// its total; and the result is that of one thread.
+TEST(RunAnalysis, ReportsCoherentProgressFromThreads) {
+  std::vector<float> standard, tested;
+  for (int i = 0; i < 20000; ++i) {
+    standard.push_back(static_cast<float>(50 + i % 97));
+    tested.push_back(standard.back() + static_cast<float>((i * 7919) % 1009) / 100 + (i % 50 == 0 ? 40.0f : 0.0f));
+  }
+  struct Step {
+    LongStep step;
+    std::size_t total, last = 0;
+  };
+  std::vector<Step> steps;
+  std::atomic<int> inside = 0;
+  bool overlapped = false, wentBack = false;
+  ThreadPool pool(7);
+  AnalysisHooks hooks;
+  hooks.parallel = pool.executor();
+  hooks.progress = [&](LongStep step, std::size_t done, std::size_t total) {
+    overlapped |= inside.fetch_add(1) != 0;
+    if (done == 0) {
+      steps.push_back({step, total});
+    } else {
+      wentBack |= steps.empty() || done < steps.back().last || steps.back().step != step;
+      steps.back().last = done;
+    }
+    inside.fetch_sub(1);
+  };
+  AnalysisSeries<float> series, alone;
+  const AnalysisResult result = RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, standard, tested, series, hooks);
+  ASSERT_EQ(result.absolute.method, AccuracyMethod::DistributionFree);
+  ASSERT_EQ(result.percent.method, AccuracyMethod::DistributionFree);
+  EXPECT_FALSE(overlapped);
+  EXPECT_FALSE(wentBack);
+  ASSERT_EQ(steps.size(), 3u);
+  for (const Step& s : steps) EXPECT_EQ(s.last, s.total) << static_cast<int>(s.step);
+  EXPECT_EQ(steps[1].total, 40000u);
+  const AnalysisResult one = RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, standard, tested, alone);
+  for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
+    EXPECT_EQ(result.series(which).r, one.series(which).r);
+    EXPECT_EQ(result.series(which).stdDev, one.series(which).stdDev);
+  }
+  EXPECT_TRUE(series.scores == alone.scores);
 }
 
 TEST(RunAnalysis, FailuresNameTheirCause) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
+#include "core/thread_pool.h"
 #include "support/binary128_reference.h"
 
 namespace errscope {
@@ -47,6 +50,32 @@ TEST(CompensatedSum, ExactForTermsThatCancel) {
   double plain = 0;
   for (const double t : terms) plain += t;
   EXPECT_NE(plain, static_cast<double>(exact));  // what the compensation is for
+}
+
+// On threads the blocks are summed anywhere and combined in block order:
+// the pair hi + lo has the bits of one thread (and lo, which keeps the
+// roundings of every addition, would show another order), and the progress
+// is the same sequence, below and above the size at which the work splits.
+TEST(CompensatedSum, ParallelBlockedSumHasTheBitsOfOneThread) {
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<double> terms(3 * 32 * SumBlockSize + 17);
+  for (double& t : terms) t = std::ldexp(unit(random), static_cast<int>(random() % 60) - 30);
+  const auto term = [&](std::size_t i) { return terms[i]; };
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, 2 * BlocksPerTask * SumBlockSize - 1,
+                                  2 * BlocksPerTask * SumBlockSize, terms.size()}) {
+    std::vector<std::size_t> serialProgress;
+    const DoubleDouble serial = BlockedSum(count, term, [&](std::size_t done) { serialProgress.push_back(done); });
+    for (const unsigned threads : {2u, 3u, 7u, 15u}) {
+      ThreadPool pool(threads);
+      std::vector<std::size_t> progress;
+      const DoubleDouble parallel =
+          ParallelBlockedSum(count, term, pool.executor(), [&](std::size_t done) { progress.push_back(done); });
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(parallel.hi), std::bit_cast<std::uint64_t>(serial.hi)) << count;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(parallel.lo), std::bit_cast<std::uint64_t>(serial.lo)) << count;
+      EXPECT_EQ(progress, serialProgress) << count;
+    }
+  }
 }
 
 // The quotient in double-double is the binary128 quotient to about 2^-104.

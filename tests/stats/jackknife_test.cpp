@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/thread_pool.h"
 #include "stats/jackknife_passes.h"
 #include "support/fatal_message.h"
 #include "support/value_types.h"
@@ -151,9 +152,12 @@ const std::vector<Series>& AdversarialSeries() {
 template <typename T>
 struct Method {
   const char* name;
-  bool (*passSums)(std::span<const T>, std::span<SeriesSums<T>>);
+  bool (*sums)(std::span<const T>, std::span<SeriesSums<T>>, const ParallelFor&);
   JackknifeMethod method;
   bool literalBits;  // every pass's sums are those of the literal passes
+  bool passSums(std::span<const T> values, std::span<SeriesSums<T>> out, const ParallelFor& parallel = {}) const {
+    return sums(values, out, parallel);
+  }
 };
 
 // The methods for T: the vector passes are single precision only.
@@ -162,12 +166,16 @@ std::vector<Method<T>> MethodsOf() {
   std::vector<Method<T>> methods{
       {"Literal", jackknife::LiteralPassSums<T>, JackknifeMethod::Literal, true},
       {"SharedPrefix", jackknife::SharedPrefixPassSums<T>, JackknifeMethod::SharedPrefix, true},
-      {"PrefixSuffix", jackknife::PrefixSuffixPassSums<T>, JackknifeMethod::PrefixSuffix, false},
+      {"PrefixSuffix",
+       [](std::span<const T> v, std::span<SeriesSums<T>> out, const ParallelFor&) {
+         return jackknife::PrefixSuffixPassSums<T>(v, out);
+       },
+       JackknifeMethod::PrefixSuffix, false},
   };
   if constexpr (std::is_same_v<T, float>)
     methods.push_back({"Vector",
-                       [](std::span<const float> v, std::span<SeriesSums<float>> out) {
-                         return jackknife::VectorPassSums(v, out);
+                       [](std::span<const float> v, std::span<SeriesSums<float>> out, const ParallelFor& parallel) {
+                         return jackknife::VectorPassSums(v, out, jackknife::SquareGuard::On, parallel);
                        },
                        JackknifeMethod::Vector, true});
   return methods;
@@ -216,6 +224,50 @@ TEST(Jackknife, FastMethodsGiveTheLiteralBitsOnRandomSeries) {
       std::vector<SeriesSums<float>> sums(values.size());
       ASSERT_TRUE(method.passSums(values, sums)) << method.name;
       ASSERT_EQ(FirstDifference(expected, sums), "") << method.name;
+    }
+  }
+}
+
+// On threads the passes run in groups on any thread, each group from the
+// sums of the values before it: every pass keeps its own order, so the bits
+// are the literal ones for every number of threads, on the adversarial
+// series (the guarded ones among them) and on series long enough to split
+// into many groups.  A pass that overflows in one group is reported, and
+// Jackknife() then fails exactly where the literal passes do.
+TEST(Jackknife, PassesOnThreadsGiveTheLiteralBits) {
+  std::vector<Series> table = AdversarialSeries();
+  table.push_back({"Lognormal3001", LognormalSeries(3001, 11)});
+  std::vector<float> overflowing = LognormalSeries(1500, 12);
+  overflowing[900] = 1.1f * std::sqrt(std::numeric_limits<float>::max());
+  for (const unsigned threads : {2u, 3u, 7u, 15u}) {
+    ThreadPool pool(threads);
+    const ParallelFor parallel = pool.executor();
+    for (const Series& series : table) {
+      const std::vector<SeriesSums<float>> expected = ReferencePassSums(series.values);
+      const float expectedStdDev = ReferenceStdDev(series.values, expected);
+      for (const Method<float>& method : MethodsOf<float>()) {
+        if (!method.literalBits) continue;
+        SCOPED_TRACE(std::string(series.name) + ", " + method.name + ", " + std::to_string(threads) + " threads");
+        std::vector<SeriesSums<float>> sums(series.values.size());
+        ASSERT_TRUE(method.passSums(series.values, sums, parallel));
+        EXPECT_EQ(FirstDifference(expected, sums), "");
+        std::vector<int> progress;
+        const JackknifeResult<float> result = Jackknife<float>(
+            series.values, [&](int j) { progress.push_back(j); }, method.method, {}, parallel);
+        EXPECT_EQ(Bits(result.stdDev), Bits(expectedStdDev));
+        ASSERT_EQ(progress.size(), series.values.size());
+        for (std::size_t j = 0; j < progress.size(); ++j) ASSERT_EQ(progress[j], static_cast<int>(j + 1));
+      }
+    }
+    for (const Method<float>& method : MethodsOf<float>()) {
+      if (!method.literalBits) continue;
+      SCOPED_TRACE(std::string("overflow, ") + method.name + ", " + std::to_string(threads) + " threads");
+      std::vector<SeriesSums<float>> sums(overflowing.size());
+      EXPECT_FALSE(method.passSums(overflowing, sums, parallel));
+      const auto failure = [&](const ParallelFor& on) {
+        return testing::fatalMessageOf([&] { Jackknife<float>(overflowing, {}, method.method, {}, on); });
+      };
+      EXPECT_EQ(failure(parallel), failure({}));
     }
   }
 }

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/thread_pool.h"
+
 namespace errscope {
 namespace {
 
@@ -75,6 +77,33 @@ TYPED_TEST(TotalOrderSort, AgreesWithTheDefinitionBitForBit) {
       std::vector<T> scratch(n + 3);
       SortByTotalOrder<T>(values, scratch);
       EXPECT_EQ(BitsOf(values), BitsOf(expected)) << "n = " << n << " with scratch";
+    }
+  }
+}
+
+// From 2^18 values on threads: chunks of the first pass counted and placed
+// in chunk order, buckets sorted on any thread.  Any bits, values crowded
+// into a few buckets, and heavy-tailed values as errors are, for several
+// thread counts.
+TYPED_TEST(TotalOrderSort, ParallelSortAgreesWithTheDefinition) {
+  using T = TypeParam;
+  std::mt19937_64 random(37);
+  std::student_t_distribution<double> heavy(2);
+  const std::size_t n = (std::size_t{1} << 18) + 12345;
+  std::vector<std::vector<T>> series(3, std::vector<T>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    series[0][i] = std::bit_cast<T>(static_cast<Bits<T>>(random()));
+    series[1][i] = (random() % 2 ? T(1) : T(-0.0)) * static_cast<T>(random() % 5);
+    series[2][i] = static_cast<T>(heavy(random));
+  }
+  for (const std::vector<T>& values : series) {
+    std::vector<T> expected = values;
+    std::stable_sort(expected.begin(), expected.end(), ReferenceBefore<T>);
+    for (const unsigned threads : {2u, 3u, 7u, 15u}) {
+      ThreadPool pool(threads);
+      std::vector<T> sorted = values;
+      SortByTotalOrder<T>(sorted, {}, pool.executor());
+      EXPECT_TRUE(BitsOf(sorted) == BitsOf(expected)) << threads << " threads";
     }
   }
 }

@@ -1,0 +1,46 @@
+#pragma once
+// A small pool of threads behind a ParallelFor (parallel_for.h), owned by one
+// run of the command line.  The thread that runs a batch of tasks takes part
+// in it and then waits for the tasks other threads took; a task may itself
+// run a batch (the two error series in parallel, each kernel splitting its
+// own work), whose tasks the idle threads take first.  A waiting thread only
+// ever waits on tasks that are running, so nested batches cannot deadlock.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/parallel_for.h"
+
+namespace errscope {
+
+class ThreadPool {
+ public:
+  // `threads` in all, the calling thread included (0: one per core).  The
+  // other threads start with the first batch of more than one task.
+  explicit ThreadPool(unsigned threads);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  unsigned threads() const { return threads_; }
+  // Runs its tasks on this pool, which must outlive it.  Empty (the calling
+  // thread alone) for a pool of one thread.
+  ParallelFor executor();
+
+ private:
+  struct Batch;
+  void run(std::size_t count, const ParallelFor::Task& task);
+  void runNext(Batch& batch, std::unique_lock<std::mutex>& lock);
+  void work();
+
+  unsigned threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, ended_;
+  std::vector<Batch*> open_;  // batches with tasks not yet taken, the newest last
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace errscope
