@@ -6,6 +6,7 @@
 #include "analysis/rules.h"
 #include "cli/outputs.h"
 #include "cli/series_fields.h"
+#include "cli/shown_text.h"
 
 namespace errscope {
 
@@ -22,7 +23,8 @@ std::string Quoted(std::string_view text) {
 std::string Cell(const FieldValue& value, Precision p) {
   if (const double* number = std::get_if<double>(&value)) return ShortestDecimal(*number, p);
   if (const std::string_view* text = std::get_if<std::string_view>(&value)) return std::string(*text);
-  if (const bool* truth = std::get_if<bool>(&value)) return *truth ? "true" : "false";
+  // The logical constants that R's read.csv and pandas both read as logical.
+  if (const bool* truth = std::get_if<bool>(&value)) return *truth ? "TRUE" : "FALSE";
   return "";
 }
 
@@ -66,9 +68,9 @@ std::vector<std::string> Heading() {
   return h;
 }
 
-void WriteRow(std::ostream& out, const std::vector<std::string>& row) {
-  for (std::size_t k = 0; k < row.size(); ++k) out << (k ? "," : "") << Quoted(row[k]);
-  out << '\n';
+void AppendRow(std::string& out, const std::vector<std::string>& row) {
+  for (std::size_t k = 0; k < row.size(); ++k) out += (k ? "," : "") + Quoted(row[k]);
+  out += '\n';
 }
 
 }  // namespace
@@ -81,9 +83,11 @@ std::string ShortestDecimal(double value, Precision precision) {
   return std::string(buffer, result.ptr);
 }
 
-void WriteCsv(std::ostream& out, std::span<const AnalysisResult> results, bool withHeading) {
-  if (withHeading) WriteRow(out, Heading());
-  for (const AnalysisResult& r : results) WriteRow(out, Cells(r));
+std::string CsvDocument(std::span<const AnalysisResult> results, bool withHeading) {
+  std::string document;
+  if (withHeading) AppendRow(document, Heading());
+  for (const AnalysisResult& r : results) AppendRow(document, Cells(WithDocumentTexts(r)));
+  return document;
 }
 
 }  // namespace errscope

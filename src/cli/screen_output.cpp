@@ -1,21 +1,22 @@
 #include "cli/outputs.h"
 #include "report/result_screen.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
 
 namespace errscope {
 
-void WriteScreen(std::ostream& out, std::span<const AnalysisResult> results) {
-  bool first = true;
+std::string ScreenDocument(std::span<const AnalysisResult> results) {
+  std::string document;
   for (const AnalysisResult& result : results) {
-    if (!first) out << "\f\n";
-    first = false;
+    if (!document.empty()) document += "\f\n";
     Screen screen;
-    DrawResultScreen(screen, result);
-    for (int row = 1; row < screen.row(); ++row) out << screen.rowText(row) << '\n';
+    DrawResultScreen(screen, result, ResultScreenUse::CommandLine);
+    for (int row = 1; row < screen.row(); ++row) document += cp437::GlyphsOf(screen.rowText(row)) + '\n';
     // In single precision the rows are the dialogue's result screen and
     // nothing else; double precision, which the dialogue never uses, says so.
-    if (result.precision == Precision::Double) out << "\nPrecision: double\n";
+    if (result.precision == Precision::Double) document += "\nPrecision: double\n";
   }
+  return document;
 }
 
 }  // namespace errscope

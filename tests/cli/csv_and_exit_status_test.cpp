@@ -123,7 +123,7 @@ TEST(ExitStatus, SuccessFailedAnalysisAndUsageError) {
       {"a value beyond the single range", "-s 1 -t 2 " + big, 1,
        "errscope: Overflow: a value on line 3 of " + big + " is beyond the single-precision range\n"},
       {"an output file that cannot be written", "-s 3 -t 4 -o " + dir.path().string() + "/none/out.txt " + trees(), 1,
-       "errscope: Path/File access error: cannot write " + dir.path().string() + "/none/out.txt\n"},
+       "errscope: cannot write " + dir.path().string() + "/none/out.txt: No such file or directory\n"},
       {"an unknown option", "-s 1 -t 2 --frobnicate " + trees(), 2,
        "errscope: The following argument was not expected: --frobnicate\n"
        "Try 'errscope --help' for more information.\n"},
