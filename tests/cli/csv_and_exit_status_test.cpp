@@ -64,6 +64,9 @@ TEST(CsvFormat, AHeadingAndOneLinePerAnalysisThatAppends) {
   EXPECT_EQ(volume[column("tested_field")], "4");
   EXPECT_EQ(volume[column("absolute_bias")], "2.6806455");  // the screen's 2.680645, to the shortest round trip
   EXPECT_EQ(volume[column("absolute_method")], "normal theory");
+  // The logical constants read.csv (R) and pandas both take as logical.
+  EXPECT_EQ(volume[column("absolute_bias_significant")], "TRUE");
+  EXPECT_EQ(volume[column("percent_bias_significant")], "TRUE");
   EXPECT_EQ(girth[column("tested_field")], "1");
   EXPECT_EQ(girth[column("absolute_verdict")], "non-normal");
   EXPECT_EQ(girth[column("absolute_method")], "trimmed mean and jackknife");
