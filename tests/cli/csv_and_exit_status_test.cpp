@@ -64,7 +64,8 @@ TEST(CsvFormat, AHeadingAndOneLinePerAnalysisThatAppends) {
   EXPECT_EQ(volume[column("tested_field")], "4");
   EXPECT_EQ(volume[column("absolute_bias")], "2.6806455");  // the screen's 2.680645, to the shortest round trip
   EXPECT_EQ(volume[column("absolute_method")], "normal theory");
-  // The logical constants read.csv (R) and pandas both take as logical.
+  // The logical constants read.csv (R) and pandas both take as logical (R 4.2.2
+  // read.csv gives logical for TRUE and FALSE, character for true and false).
   EXPECT_EQ(volume[column("absolute_bias_significant")], "TRUE");
   EXPECT_EQ(volume[column("percent_bias_significant")], "TRUE");
   EXPECT_EQ(girth[column("tested_field")], "1");
