@@ -190,7 +190,9 @@ void Check(cairo_status_t status, const std::string& path) {
 
 std::string FigureDocument(const std::string& path, const AnalysisResult& result, const FigureData& data,
                            FigureSize size) {
-  const FigureLayout layout = LayOutFigure(WithDocumentTexts(result), data, size);
+  // The layout points into the result it is given, which must outlive it.
+  const AnalysisResult shown = WithDocumentTexts(result);
+  const FigureLayout layout = LayOutFigure(shown, data, size);
   const std::string ext = std::filesystem::path(path).extension().string();
   const double w = size.width * PointsPerPixel, h = size.height * PointsPerPixel;
   std::string document;

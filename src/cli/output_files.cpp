@@ -109,9 +109,9 @@ int WriteAll(int fd, std::string_view bytes) {
 // other file is ever written through it.
 std::string TemporaryName(const fs::path& target, std::uint64_t random) {
   std::array<char, 16> hex{};
-  std::to_chars(hex.data(), hex.data() + hex.size(), random, 16);
+  const char* end = std::to_chars(hex.data(), hex.data() + hex.size(), random, 16).ptr;
   const std::string name = target.filename().string().substr(0, 200);
-  return (target.parent_path() / ("." + name + "." + std::string(hex.data()) + ".tmp")).string();
+  return (target.parent_path() / ("." + name + "." + std::string(static_cast<const char*>(hex.data()), end) + ".tmp")).string();
 }
 
 int CreateTemporary(const std::string& path, const std::string& target, std::string& temporary) {
