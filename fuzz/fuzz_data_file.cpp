@@ -1,8 +1,13 @@
-// The data-file reader on arbitrary file contents: the row count (atEnd and
-// countLine, as the count runs it, with the heading line), then the rows of
-// 1 + (first byte % 4) fields as the loads read them (one more than counted
-// for every second input, to reach the end of the file), each checked
-// against a model of the file built from the bytes alone.
+// The data-file readers on arbitrary file contents, each checked against a
+// model of the file built from the bytes alone:
+//  - the dialogue's reader: the row count (atEnd and countLine, as the count
+//    runs it, with the heading line), then the rows of 1 + (first byte % 4)
+//    fields as the loads read them (one more than counted for every second
+//    input, to reach the end of the file);
+//  - the command line's reader, with the layout, the fields kept, the rule
+//    for missing values, the threads and the window picked by the second
+//    byte: the heading, the field count, the rows, each precision's first
+//    fault, and the kept values with their lines.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,12 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_file_reader.h"
 #include "core/fatal_error.h"
+#include "datafile/data_file_reader.h"
+#include "datafile/table_reader.h"
 #include "format/text_to_number.h"
 #include "fuzz_check.h"
 
@@ -62,158 +69,405 @@ class ScratchFile {
   std::string path_;
 };
 
-bool isBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
-
-// The file as the reader should see it: a UTF-8 byte-order mark at the start
-// dropped, everything before the first Ctrl-Z, NULs removed, split at LF, CR
-// and CRLF; no empty line after a final line end.
-struct Line {
-  std::string text;
-  bool ended = false;  // followed by a line end
-};
-
 bool isUtf16(std::string_view bytes) {
   return bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
 }
 
-std::vector<Line> modelLines(std::string_view bytes) {
+// The file as the readers should see it: a UTF-8 byte-order mark at the start
+// dropped, everything before the first Ctrl-Z, NULs removed, split at LF, CR
+// and CRLF; no empty line after a final line end.
+std::vector<std::string> modelLines(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string content;
   for (const char c : bytes) {
     if (c == 26) break;
     if (c != 0) content += c;
   }
-  std::vector<Line> lines;
+  std::vector<std::string> lines;
   std::size_t i = 0;
   while (i < content.size()) {
-    Line line;
-    while (i < content.size() && content[i] != '\r' && content[i] != '\n') line.text += content[i++];
-    if (i < content.size()) {
-      line.ended = true;
-      if (content[i++] == '\r' && i < content.size() && content[i] == '\n') ++i;
-    }
+    std::string line;
+    while (i < content.size() && content[i] != '\r' && content[i] != '\n') line += content[i++];
+    if (i < content.size() && content[i++] == '\r' && i < content.size() && content[i] == '\n') ++i;
     lines.push_back(line);
   }
   return lines;
 }
 
-// The value texts of one line: split at its commas, each piece giving its
-// blank-separated texts, or one empty text when it holds none; a line of
-// blanks only holds no value.
-std::vector<std::string> modelValueTexts(const std::string& line) {
-  std::vector<std::string> texts;
-  if (isBlankLine(line)) return texts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    const bool last = comma == std::string::npos;
-    const std::string piece = line.substr(start, last ? std::string::npos : comma - start);
-    bool any = false;
-    std::size_t p = 0;
-    while ((p = piece.find_first_not_of(' ', p)) != std::string::npos) {
-      const std::size_t q = piece.find(' ', p);
-      texts.push_back(piece.substr(p, q == std::string::npos ? std::string::npos : q - p));
-      any = true;
-      p = q;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+enum class Kind { Number, Missing, NotANumber };
+
+// The whole text is a number: an optional sign, digits with at most one
+// decimal mark (at least one digit), then optionally E or D (either case),
+// an optional sign and digits.
+bool isWholeNumber(std::string_view t, char point) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  bool digits = false, mark = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      digits = true;
+    } else if (t[i] == point && !mark) {
+      mark = true;
+    } else {
+      break;
     }
-    if (!any) texts.emplace_back();
-    if (last) break;
-    start = comma + 1;
   }
-  return texts;
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  }
+  return i == t.size();
 }
 
-bool hasNumber(const std::string& text) { return errscope::ConvertNumber(text, errscope::Precision::Single).hasDigits; }
-
-// The rows the loads see: lines with values, less a first one in which no
-// value begins with a number (the heading line); each with its line number.
-struct Row {
-  std::size_t line;
-  std::vector<std::string> texts;
+struct ModelValue {
+  std::string text;  // a quoted value's content
+  Kind kind = Kind::Missing;
 };
 
-std::vector<Row> modelRows(const std::vector<Line>& lines, bool& heading) {
-  std::vector<Row> rows;
-  heading = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::vector<std::string> texts = modelValueTexts(lines[i].text);
-    if (texts.empty()) continue;
-    if (rows.empty() && !heading && std::none_of(texts.begin(), texts.end(), hasNumber)) {
-      heading = true;
-      continue;
-    }
-    rows.push_back({i + 1, std::move(texts)});
+// What can be wrong with a line before its values are looked at.
+enum class LineFault { None, UnclosedQuote, TextAfterQuote, Semicolon };
+const char* phraseOf(LineFault fault) {
+  switch (fault) {
+    case LineFault::UnclosedQuote: return "a double quote is not closed on its line";
+    case LineFault::TextAfterQuote: return "text follows the closing quote";
+    case LineFault::Semicolon: return "holds a semicolon";
+    case LineFault::None: break;
   }
-  return rows;
+  return "";
 }
 
-void checkCount(const std::string& path, std::string_view bytes, const std::vector<Line>& expected, bool heading,
-                std::size_t& rows) {
-  const auto where = [&](std::size_t line) { return "file " + quoted(bytes) + ", line " + std::to_string(line); };
-  using Kind = errscope::DataFileReader::LineKind;
-  errscope::DataFileReader counter(path);
-  std::size_t lines = 0;
-  bool headingSeen = false, rowSeen = false;
-  rows = 0;
-  while (!counter.atEnd()) {
-    const auto line = counter.countLine();
-    FUZZ_CHECK(lines < expected.size(), where(lines + 1) + ": more lines than the file holds");
-    FUZZ_CHECK(line.length == expected[lines].text.size(), where(lines + 1));
-    FUZZ_CHECK((line.kind == Kind::Blank) == isBlankLine(expected[lines].text), where(lines + 1));
-    if (line.kind == Kind::Heading) {
-      FUZZ_CHECK(heading && !headingSeen && !rowSeen, where(lines + 1) + ": unexpected heading line");
-      headingSeen = true;
+struct ModelLine {
+  std::vector<ModelValue> values;
+  LineFault fault = LineFault::None;
+  std::size_t faultField = 0;
+};
+
+// A line split by the rules: blanks and tabs separate, so does one separator
+// with blanks around it or not; a value in double quotes is its content,
+// doubled quotes standing for one.
+ModelLine modelValues(const std::string& line, bool decimalComma) {
+  const char separator = decimalComma ? ';' : ',';
+  const char point = decimalComma ? ',' : '.';
+  ModelLine model;
+  const auto fault = [&](LineFault kind) {
+    if (model.fault == LineFault::None) {
+      model.fault = kind;
+      model.faultField = model.values.size() + 1;
     }
-    if (line.kind == Kind::Row) {
-      rowSeen = true;
-      ++rows;
+  };
+  const auto ends = [&](char c) { return isBlank(c) || c == separator; };
+  std::size_t i = 0;
+  bool afterSeparator = false;
+  for (;;) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (i == line.size()) {
+      if (afterSeparator) model.values.push_back({});
+      break;
     }
-    ++lines;
-    FUZZ_CHECK(lines <= bytes.size() + 1, where(lines));
+    ModelValue value;
+    bool quotedValue = false;
+    if (line[i] == '"') {
+      quotedValue = true;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            value.text += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        value.text += line[i++];
+      }
+      if (!closed) {
+        fault(LineFault::UnclosedQuote);
+      } else {
+        std::string after;
+        while (i < line.size() && !ends(line[i])) after += line[i++];
+        if (!decimalComma && after.find(';') != std::string::npos) fault(LineFault::Semicolon);
+        if (!after.empty()) fault(LineFault::TextAfterQuote);
+      }
+    } else {
+      while (i < line.size() && !ends(line[i])) value.text += line[i++];
+      if (!decimalComma && value.text.find(';') != std::string::npos) fault(LineFault::Semicolon);
+    }
+    const bool digit = value.text.find_first_of("0123456789") != std::string::npos;
+    const bool blanks = quotedValue && value.text.find_first_of(" \t") != std::string::npos;
+    value.kind = !digit ? Kind::Missing : isWholeNumber(value.text, point) && !blanks ? Kind::Number : Kind::NotANumber;
+    model.values.push_back(std::move(value));
+    while (i < line.size() && isBlank(line[i])) ++i;
+    afterSeparator = i < line.size() && line[i] == separator;
+    if (afterSeparator) ++i;
   }
-  FUZZ_CHECK(headingSeen == heading, where(lines) + ": heading line not reported");
-  FUZZ_CHECK(lines == expected.size(), where(lines) + ": expected " + std::to_string(expected.size()) + " lines");
+  return model;
 }
 
-// What reading row `row` must end with, or an empty text when it reads.
-std::string expectedFailure(const Row& row, std::size_t fields) {
-  for (std::size_t f = 0; f < std::min(fields, row.texts.size()); ++f) {
-    const auto number = errscope::ConvertNumber(row.texts[f], errscope::Precision::Single);
-    if (number.hasDigits && number.overflow) return std::string(errscope::msg::Overflow);
-  }
-  if (row.texts.size() != fields) return "Data file line " + std::to_string(row.line) + " holds ";
-  for (std::size_t f = 0; f < fields; ++f)
-    if (!hasNumber(row.texts[f])) return "Missing value ";
+bool anyNumber(const ModelLine& line) {
+  return std::any_of(line.values.begin(), line.values.end(), [](const ModelValue& v) { return v.kind == Kind::Number; });
+}
+
+// The value of a number's text, converted with a point as the decimal mark.
+errscope::Conversion valueOf(std::string text, bool decimalComma, errscope::Precision precision) {
+  if (decimalComma) std::replace(text.begin(), text.end(), ',', '.');
+  return errscope::ConvertNumber(text, precision);
+}
+
+// A failure the model predicts: the message must begin with `start` and hold `phrase`.
+struct Expected {
+  std::string start, phrase;
+  bool operator==(const Expected&) const = default;
+  explicit operator bool() const { return !start.empty(); }
+};
+
+std::string at(std::size_t line, std::size_t field) {
+  return "Data file line " + std::to_string(line) + ", field " + std::to_string(field) + ": ";
+}
+
+Expected lineFaultOf(const ModelLine& line, std::size_t lineNumber) {
+  if (line.fault == LineFault::None) return {};
+  return {at(lineNumber, line.faultField), phraseOf(line.fault)};
+}
+
+Expected valueFault(Kind kind, bool overflow, std::size_t line, std::size_t field, const char* range) {
+  if (kind == Kind::Missing) return {"Missing value ", "in data file line " + std::to_string(line) + ", field " + std::to_string(field)};
+  if (kind == Kind::NotANumber) return {at(line, field), "is not a number"};
+  if (overflow) return {at(line, field), std::string("is beyond the ") + range + "-precision range"};
   return {};
 }
 
+bool matches(const std::string& message, const Expected& expected) {
+  return message.rfind(expected.start, 0) == 0 && message.find(expected.phrase) != std::string::npos;
+}
+
+// --- The dialogue's reader ---
+
+void checkCount(const std::string& path, std::string_view bytes, const std::vector<std::string>& lines,
+                const std::vector<ModelLine>& split, std::optional<std::size_t> heading, std::size_t& rows) {
+  const auto where = [&](std::size_t line) { return "file " + quoted(bytes) + ", line " + std::to_string(line); };
+  using LineKind = errscope::DataFileReader::LineKind;
+  errscope::DataFileReader counter(path);
+  std::size_t n = 0;
+  rows = 0;
+  while (!counter.atEnd()) {
+    FUZZ_CHECK(n < lines.size(), where(n + 1) + ": more lines than the file holds");
+    const auto line = counter.countLine();
+    FUZZ_CHECK(line.length == lines[n].size(), where(n + 1));
+    const LineKind expected = split[n].values.empty() ? LineKind::Blank : heading == n ? LineKind::Heading : LineKind::Row;
+    FUZZ_CHECK(line.kind == expected, where(n + 1) + ": kind " + std::to_string(static_cast<int>(line.kind)));
+    rows += line.kind == LineKind::Row;
+    ++n;
+  }
+  FUZZ_CHECK(n == lines.size(), where(n) + ": expected " + std::to_string(lines.size()) + " lines");
+}
+
 void checkRows(const std::string& path, std::string_view bytes, std::size_t counted, std::size_t fields,
-               const std::vector<Row>& rows) {
-  const auto where = [&](std::size_t index) {
-    return "file " + quoted(bytes) + ", " + std::to_string(fields) + " fields, row " + std::to_string(index + 1);
+               const std::vector<ModelLine>& split, std::optional<std::size_t> heading) {
+  const auto where = [&](std::size_t row) {
+    return "file " + quoted(bytes) + ", " + std::to_string(fields) + " fields, row " + std::to_string(row + 1);
   };
   errscope::DataFileReader reader(path);
   std::vector<float> values(fields);
+  std::size_t next = 0;  // the next line to look at
   for (std::size_t r = 0; r < counted; ++r) {
-    const std::string failure = r < rows.size() ? expectedFailure(rows[r], fields)
-                                                : std::string(errscope::msg::InputPastEnd);
+    // The model: the next line with values, the heading line skipped (its layout checked).
+    Expected failure;
+    std::size_t line = 0;
+    for (;;) {
+      if (next == split.size()) {
+        failure = {std::string(errscope::msg::InputPastEnd), ""};
+        break;
+      }
+      const std::size_t n = next++;
+      if (split[n].values.empty()) continue;
+      if (heading == n) {
+        failure = lineFaultOf(split[n], n + 1);
+        if (failure) break;
+        continue;
+      }
+      line = n + 1;
+      failure = lineFaultOf(split[n], line);
+      if (!failure && split[n].values.size() != fields)
+        failure = {"Data file line " + std::to_string(line) + " holds " + std::to_string(split[n].values.size()), ""};
+      for (std::size_t f = 0; !failure && f < fields; ++f) {
+        const ModelValue& v = split[n].values[f];
+        failure = valueFault(v.kind, valueOf(v.text, false, errscope::Precision::Single).overflow, line, f + 1, "single");
+      }
+      break;
+    }
     try {
-      const std::size_t line = reader.readRow(values);
-      FUZZ_CHECK(failure.empty(), where(r) + ": read, expected " + quoted(failure));
-      FUZZ_CHECK(line == rows[r].line, where(r) + ": line " + std::to_string(line));
+      const std::size_t read = reader.readRow(values);
+      FUZZ_CHECK(!failure, where(r) + ": read, expected " + quoted(failure.start + " … " + failure.phrase));
+      FUZZ_CHECK(read == line, where(r) + ": line " + std::to_string(read));
       for (std::size_t f = 0; f < fields; ++f) {
-        const auto expected = static_cast<float>(errscope::ConvertNumber(rows[r].texts[f], errscope::Precision::Single).value);
+        const auto expected =
+            static_cast<float>(valueOf(split[line - 1].values[f].text, false, errscope::Precision::Single).value);
         FUZZ_CHECK(std::bit_cast<std::uint32_t>(values[f]) == std::bit_cast<std::uint32_t>(expected),
-                   where(r) + ": read " + exact(values[f]) + ", expected " + exact(expected) + " from " +
-                       quoted(rows[r].texts[f]));
+                   where(r) + ": read " + exact(values[f]) + ", expected " + exact(expected));
       }
     } catch (const errscope::FatalError& error) {
       const std::string message(error.message());
-      FUZZ_CHECK(!failure.empty() && message.rfind(failure, 0) == 0,
-                 where(r) + ": fatal error " + quoted(message) + ", expected " + quoted(failure));
+      FUZZ_CHECK(failure && matches(message, failure),
+                 where(r) + ": fatal error " + quoted(message) + ", expected " + quoted(failure.start + " … " + failure.phrase));
       return;
     }
   }
+}
+
+// --- The command line's reader ---
+
+struct TableModel {
+  std::size_t fields = 0, rows = 0;
+  Expected opening;  // a fault raised when the file is opened
+  Expected fault[2];  // single, double
+  std::vector<std::size_t> lines, leftOut;
+  std::size_t leftOutCount = 0;
+  std::vector<std::vector<std::string>> texts;  // of the kept fields, by observation
+};
+
+TableModel modelTable(const std::vector<ModelLine>& split, std::optional<std::size_t> heading,
+                      const std::vector<std::size_t>& kept, bool skip) {
+  TableModel model;
+  std::optional<std::size_t> first;
+  for (std::size_t n = 0; n < split.size(); ++n) {
+    if (split[n].values.empty()) continue;
+    if (heading == n) {
+      model.opening = lineFaultOf(split[n], n + 1);
+      if (model.opening) return model;
+      continue;
+    }
+    first = n;
+    model.opening = lineFaultOf(split[n], n + 1);
+    if (model.opening) return model;
+    model.fields = split[n].values.size();
+    break;
+  }
+  if (!first) return model;
+  for (std::size_t n = *first; n < split.size(); ++n) {
+    const ModelLine& line = split[n];
+    if (line.values.empty()) continue;
+    ++model.rows;
+    if (model.fault[1]) continue;
+    Expected found[2];
+    found[0] = found[1] = lineFaultOf(line, n + 1);
+    if (!found[0] && line.values.size() != model.fields)
+      found[0] = found[1] = {"Data file line " + std::to_string(n + 1) + " holds " + std::to_string(line.values.size()), ""};
+    bool missing = false;
+    for (const std::size_t field : kept) {
+      if (found[0] && found[1]) break;
+      if (line.values.size() != model.fields) break;
+      const ModelValue& v = line.values[field - 1];
+      missing |= v.kind == Kind::Missing;
+      if (v.kind == Kind::Missing && skip) continue;
+      const char* ranges[2] = {"single", "double"};
+      for (int p = 0; p < 2; ++p) {
+        const auto precision = p == 0 ? errscope::Precision::Single : errscope::Precision::Double;
+        const bool overflow = v.kind == Kind::Number && valueOf(v.text, false, precision).overflow;
+        if (!found[p]) found[p] = valueFault(v.kind, overflow, n + 1, field, ranges[p]);
+      }
+    }
+    for (int p = 0; p < 2; ++p)
+      if (found[p] && !model.fault[p]) model.fault[p] = found[p];
+    if (found[1]) continue;
+    if (missing) {
+      if (model.leftOut.size() < errscope::LeftOut::LinesKept) model.leftOut.push_back(n + 1);
+      ++model.leftOutCount;
+      continue;
+    }
+    model.lines.push_back(n + 1);
+    std::vector<std::string> texts;
+    for (const std::size_t field : kept) texts.push_back(line.values[field - 1].text);
+    model.texts.push_back(std::move(texts));
+  }
+  return model;
+}
+
+void checkTable(const std::string& path, std::string_view bytes, const std::vector<std::string>& lines,
+                std::uint8_t choice) {
+  const bool decimalComma = choice & 1;
+  const bool skip = choice & 2;
+  const unsigned threads = 1 + ((choice >> 2) & 3);
+  const std::size_t window = std::size_t{16} << ((choice >> 4) & 7);
+  const auto where = [&](const std::string& what) {
+    return "file " + quoted(bytes) + (decimalComma ? ", decimal commas" : "") + (skip ? ", skip" : "") + ", " +
+           std::to_string(threads) + " threads, window " + std::to_string(window) + ": " + what;
+  };
+  std::vector<ModelLine> split;
+  for (const std::string& line : lines) split.push_back(modelValues(line, decimalComma));
+  std::optional<std::size_t> heading;
+  for (std::size_t n = 0; n < split.size(); ++n)
+    if (!split[n].values.empty()) {
+      if (!anyNumber(split[n])) heading = n;
+      break;
+    }
+  // The fields kept: those of {1, 2, 3} the file's first row holds.
+  std::vector<std::size_t> kept;
+  {
+    const TableModel probe = modelTable(split, heading, {}, skip);
+    for (std::size_t field = 1; field <= std::min<std::size_t>(probe.fields, 3); ++field)
+      if (field != 2 || (choice & 0x80)) kept.push_back(field);
+  }
+  const TableModel model = modelTable(split, heading, kept, skip);
+
+  std::optional<errscope::TableReader> reader;
+  try {
+    reader.emplace(path, errscope::ReadingRules{decimalComma});
+  } catch (const errscope::FatalError& error) {
+    FUZZ_CHECK(model.opening && matches(std::string(error.message()), model.opening),
+               where("opening failed with " + quoted(error.message())));
+    return;
+  }
+  FUZZ_CHECK(!model.opening, where("opened, expected " + quoted(model.opening.start + model.opening.phrase)));
+  FUZZ_CHECK(reader->fields() == model.fields, where("fields " + std::to_string(reader->fields())));
+  if (heading) {
+    FUZZ_CHECK(reader->heading().size() == split[*heading].values.size(), where("heading names"));
+    for (std::size_t i = 0; i < reader->heading().size(); ++i)
+      FUZZ_CHECK(reader->heading()[i] == std::string_view(split[*heading].values[i].text).substr(0, errscope::NameLength),
+                 where("heading name " + std::to_string(i + 1)));
+  } else {
+    FUZZ_CHECK(reader->heading().empty(), where("a heading"));
+  }
+  errscope::ColumnRequest request;
+  request.fields = kept;
+  request.missing = skip ? errscope::MissingValues::Skip : errscope::MissingValues::Stop;
+  request.threads = threads;
+  request.windowBytes = window;
+  errscope::TableValues values = reader->read(request);
+  FUZZ_CHECK(values.rows() == model.rows, where("rows " + std::to_string(values.rows())));
+  for (int p = 0; p < 2; ++p) {
+    const std::string message = values.fault(p == 0 ? errscope::Precision::Single : errscope::Precision::Double).message();
+    FUZZ_CHECK(message.empty() == !model.fault[p] && (message.empty() || matches(message, model.fault[p])),
+               where("fault " + quoted(message) + ", expected " + quoted(model.fault[p].start + " … " + model.fault[p].phrase)));
+  }
+  if (model.fault[1]) return;
+  FUZZ_CHECK(values.observations() == model.lines.size(), where("observations " + std::to_string(values.observations())));
+  for (std::size_t i = 0; i < model.lines.size(); ++i)
+    FUZZ_CHECK(values.lines().lineOf(i) == model.lines[i], where("line of observation " + std::to_string(i + 1)));
+  FUZZ_CHECK(values.leftOut().firstLines == model.leftOut && values.leftOut().count == model.leftOutCount,
+             where("left out"));
+  const bool single = !model.fault[0];
+  errscope::TableValues copy = values;
+  const errscope::TableColumns<double> doubles = values.take<double>();
+  std::optional<errscope::TableColumns<float>> floats;
+  if (single) floats = copy.take<float>();
+  for (std::size_t i = 0; i < model.texts.size(); ++i)
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const std::string& text = model.texts[i][k];
+      const double d = valueOf(text, decimalComma, errscope::Precision::Double).value;
+      FUZZ_CHECK(std::bit_cast<std::uint64_t>(doubles.of(kept[k])[i]) == std::bit_cast<std::uint64_t>(d),
+                 where("double " + exact(doubles.of(kept[k])[i]) + " from " + quoted(text)));
+      if (!single) continue;
+      const auto f = static_cast<float>(valueOf(text, decimalComma, errscope::Precision::Single).value);
+      FUZZ_CHECK(std::bit_cast<std::uint32_t>(floats->of(kept[k])[i]) == std::bit_cast<std::uint32_t>(f),
+                 where("float " + exact(floats->of(kept[k])[i]) + " from " + quoted(text)));
+    }
 }
 
 // Inputs whose first byte is 252 or more (one in 64, as such files are
@@ -241,22 +495,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = contents;
 
   if (isUtf16(bytes)) {
-    try {
-      errscope::DataFileReader reader(file.path());
-      FUZZ_CHECK(false, "file " + quoted(bytes) + ": UTF-16 text opened");
-    } catch (const errscope::FatalError& error) {
-      FUZZ_CHECK(error.message() == errscope::msg::Utf16File, "file " + quoted(bytes) + ": " + std::string(error.message()));
+    for (int reader = 0; reader < 2; ++reader) {
+      try {
+        if (reader == 0)
+          errscope::DataFileReader opened(file.path());
+        else
+          errscope::TableReader opened(file.path());
+        FUZZ_CHECK(false, "file " + quoted(bytes) + ": UTF-16 text opened");
+      } catch (const errscope::FatalError& error) {
+        FUZZ_CHECK(error.message() == errscope::msg::Utf16File, "file " + quoted(bytes) + ": " + std::string(error.message()));
+      }
     }
     return 0;
   }
-  const std::vector<Line> lines = modelLines(bytes);
-  bool heading = false;
-  const std::vector<Row> rows = modelRows(lines, heading);
+  const std::vector<std::string> lines = modelLines(bytes);
+  std::vector<ModelLine> split;
+  for (const std::string& line : lines) split.push_back(modelValues(line, false));
+  std::optional<std::size_t> heading;
+  for (std::size_t n = 0; n < split.size(); ++n)
+    if (!split[n].values.empty()) {
+      if (!anyNumber(split[n])) heading = n;
+      break;
+    }
   std::size_t counted = 0;
-  checkCount(file.path(), bytes, lines, heading, counted);
-  FUZZ_CHECK(counted == rows.size(), "file " + quoted(bytes) + ": counted " + std::to_string(counted) + " rows");
-
+  checkCount(file.path(), bytes, lines, split, heading, counted);
   const std::size_t fields = size == 0 ? 1 : 1 + data[0] % 4;
-  checkRows(file.path(), bytes, counted + (size > 1 ? data[1] % 2 : 0), fields, rows);
+  checkRows(file.path(), bytes, counted + (size > 1 ? data[1] % 2 : 0), fields, split, heading);
+  checkTable(file.path(), bytes, lines, size > 1 ? data[1] : 0);
   return 0;
 }

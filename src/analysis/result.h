@@ -5,7 +5,10 @@
 // single value exactly, in double precision the double value.  Verdicts are
 // judged once, by the analysis, and carried here; no writer judges again.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/verdicts.h"
 #include "core/precision.h"
@@ -36,6 +39,74 @@ struct SeriesResult {
   bool biasSignificant = false;
 };
 
+// An estimate's interval, [lower, upper].
+struct Bounds {
+  double lower = 0, upper = 0;
+};
+
+// Each measure's `defined` is false where the data leave it without meaning
+// (too few pairs, no spread, all standards equal); its numbers are then 0.
+struct AgreementResult {
+  double level = 0;        // the two-sided level of every interval and test
+  double demingRatio = 1;  // λ of the Deming regression
+
+  // Least squares of d on the standard: slope, intercept, Student t
+  // intervals, the p-value of slope = 0; significant when p < level.
+  struct {
+    bool defined = false;
+    double slope = 0, intercept = 0;
+    Bounds slopeInterval, interceptInterval;
+    double pValue = 1;
+    bool significant = false;
+  } proportionalBias;
+
+  // Kendall's tau-b between |d| and the standard; significant: the errors
+  // grow with the measurement, and the percent series is the one to read.
+  struct {
+    bool defined = false;
+    double tau = 0, pValue = 1;
+    bool significant = false;
+  } heteroscedasticity;
+
+  // Bland and Altman: mean d ± z·SD(d), each limit's exact interval (noncentral
+  // t) and the approximate one (SE = SD·√(3/n)).
+  struct {
+    bool defined = false;
+    double bias = 0, standardDeviation = 0, z = 0, lower = 0, upper = 0;
+    Bounds lowerExact, upperExact, lowerApproximate, upperApproximate;
+  } limits;
+
+  // Lin's concordance correlation, its precision (Pearson r) and accuracy
+  // (C_b) factors, the interval from Fisher's z with Lin's variance.
+  struct {
+    bool defined = false;
+    double rho = 0;
+    bool factorsDefined = false;
+    double pearson = 0, accuracy = 0;
+    bool intervalDefined = false;
+    Bounds interval;
+  } concordance;
+
+  // Deming regression of tested on standard, jackknife intervals.
+  struct {
+    bool defined = false;
+    double slope = 0, intercept = 0;
+    bool intervalsDefined = false;
+    Bounds slopeInterval, interceptInterval;
+  } deming;
+
+  // Passing–Bablok regression, rank-based intervals, the cusum test of linearity.
+  struct {
+    bool defined = false;
+    double slope = 0, intercept = 0;
+    bool intervalsDefined = false;
+    Bounds slopeInterval, interceptInterval;
+    std::int64_t slopes = 0;  // the pairwise slopes counted
+    double cusumStatistic = 0, cusumCritical = 0, cusumPValue = 1;
+    bool linear = false;  // linearity not rejected
+  } passingBablok;
+};
+
 struct AnalysisResult {
   Precision precision = Precision::Single;
   std::string file;  // the data file's name as typed or given
@@ -55,8 +126,14 @@ struct AnalysisResult {
   double criticalR = 0;         // the normality table's critical value
   double toleranceFactor = 0;
   bool lowDegreesOfFreedom = false;  // the t value loses accuracy
+  bool singleBeyondDialogue = false; // single precision for a file the dialogue could not hold
+  // Observations left out for a missing standard or tested value (the command
+  // line's --missing skip), and the file lines of the first of them.
+  std::size_t leftOut = 0;
+  std::vector<std::size_t> leftOutLines;
 
   SeriesResult absolute, percent;
+  std::optional<AgreementResult> agreement;  // when asked for
 
   SeriesResult& series(ErrorSeries which) { return which == ErrorSeries::Absolute ? absolute : percent; }
   const SeriesResult& series(ErrorSeries which) const {

@@ -1,8 +1,23 @@
 #include "analysis/rules.h"
 
 #include "core/arith.h"
+#include "core/arrays.h"
 
 namespace errscope {
+
+bool DialogueCouldHold(std::size_t rows, std::size_t fields) {
+  return (rows + 1) * (fields + 1) * ElementBytes <= MaxArrayBytes;
+}
+
+Precision AutomaticPrecision(std::size_t rows, std::size_t fields) {
+  return DialogueCouldHold(rows, fields) ? Precision::Single : Precision::Double;
+}
+
+std::string_view QuantileMethod(Precision precision) {
+  return precision == Precision::Single
+             ? "approximate (Abramowitz and Stegun 26.2.23 and 26.7.5)"
+             : "exact (Boost.Math)";
+}
 
 LevelJudgement JudgeTwoSidedLevel(double level, bool negative, bool overflow) {
   if (negative || (!overflow && level == 0)) return LevelJudgement::Default;

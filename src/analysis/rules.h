@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/precision.h"
+
 namespace errscope {
 
 // Fewest observations an analysis can work with (a trimmed mean needs three).
@@ -14,6 +16,25 @@ inline constexpr std::string_view TooFewRowsMessage =
 
 // Fewest fields a file can have: a standard and a tested field.
 inline constexpr int MinimumFields = 2;
+
+// Whether the dialogue itself could hold a file of `rows` observations of
+// `fields` values: its data matrix of (rows + 1) × (fields + 1) single values
+// in one array of at most 65,536 bytes.
+bool DialogueCouldHold(std::size_t rows, std::size_t fields);
+
+// The precision of the command line when none is chosen: single where the
+// dialogue could hold the file, double beyond.
+Precision AutomaticPrecision(std::size_t rows, std::size_t fields);
+
+// Single precision chosen for a file the dialogue could not hold: its sums
+// lose digits as n grows (at 10^6 observations the standard deviation is off
+// by about 1 %), and every output says so.
+inline constexpr std::string_view SinglePrecisionWarning =
+    "Single precision beyond the dialogue's limits loses digits as the file grows; --precision double holds them.";
+
+// How the quantiles are computed: in single precision as the dialogue computes
+// them, in double precision exactly.
+std::string_view QuantileMethod(Precision precision);
 
 // The two-sided probability level of the intervals: .05 unless one is given.
 inline constexpr double DefaultTwoSidedLevel = 0.05;

@@ -52,19 +52,22 @@ void Report(const AnalysisHooks& hooks, LongStep step, std::size_t done, std::si
   if (hooks.progress) hooks.progress(step, done, total);
 }
 
+// The score buffer is the sorts' working space before it receives the scores.
 template <typename T>
 void SortBoth(AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
+  series.scores.resize(series.absolute.size());
   for (std::vector<T>* errors : {&series.absolute, &series.percent}) {
-    const std::size_t passes = SortPasses(errors->size());
+    const std::size_t passes = SortPasses<T>(errors->size());
     Report(hooks, LongStep::Sorting, 0, passes);
-    SortErrors<T>(*errors, [&](std::size_t pass) { Report(hooks, LongStep::Sorting, pass, passes); });
+    SortErrors<T>(
+        *errors, [&](std::size_t pass) { Report(hooks, LongStep::Sorting, pass, passes); }, series.scores);
   }
 }
 
 template <typename T>
 void CorrelateBoth(AnalysisResult& result, AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = result.observations;
-  series.scores.assign(n, T(0));
+  FillNormalScores<T>(series.scores);
   for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
     const std::vector<T>& sorted = which == ErrorSeries::Absolute ? series.absolute : series.percent;
     Report(hooks, LongStep::Correlation, 0, n);
@@ -109,6 +112,8 @@ AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> st
   const AnalysisChoices& choices = request.choices;
   AnalysisResult result =
       BeginAnalysis(choices.precision, request.file, request.standard, request.tested, standard.size());
+  result.singleBeyondDialogue = choices.precision == Precision::Single && request.fields > 0 &&
+                                !DialogueCouldHold(standard.size(), request.fields);
   ComputeErrors<T>(standard, tested, series, hooks);
   SortBoth(series, hooks);
   CorrelateBoth(result, series, hooks);

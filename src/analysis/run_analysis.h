@@ -26,6 +26,7 @@ struct AnalysisRequest {
   std::string file;  // as given
   FieldLabel standard, tested;
   AnalysisChoices choices;
+  std::size_t fields = 0;  // values per observation in the file (0: not known)
 };
 
 // The long steps, for a progress display.

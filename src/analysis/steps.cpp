@@ -1,5 +1,6 @@
 #include "analysis/steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -8,12 +9,16 @@
 #include "core/arith.h"
 #include "core/contract.h"
 #include "stats/accuracy_measures.h"
+#include "stats/accurate_measures.h"
 #include "stats/distribution_free.h"
 #include "stats/error_series.h"
+#include "stats/exact_normal_scores.h"
+#include "stats/exact_quantiles.h"
 #include "stats/normal_measures.h"
 #include "stats/normality_correlation.h"
 #include "stats/shell_sort.h"
 #include "stats/t_quantile.h"
+#include "stats/total_order_sort.h"
 #include "tables/normality_table.h"
 #include "tables/tolerance_table.h"
 
@@ -64,16 +69,42 @@ ObservationErrors<T> ComputeObservationErrors(T standard, T tested) {
 }
 
 template <typename T>
-void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass) {
-  ShellSort<T>(series, afterPass);
+void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass, std::span<T> scratch) {
+  if constexpr (std::is_same_v<T, float>) {
+    ShellSort<float>(series, afterPass);
+  } else {
+    SortByTotalOrder<double>(series, scratch);
+    if (afterPass) afterPass(1);
+  }
 }
 
-std::size_t SortPasses(std::size_t n) { return ShellSortPasses(n); }
+template <typename T>
+std::size_t SortPasses(std::size_t n) {
+  if constexpr (std::is_same_v<T, float>)
+    return ShellSortPasses(n);
+  else
+    return 1;
+}
+
+template <typename T>
+void FillNormalScores(std::span<T> scores) {
+  if constexpr (std::is_same_v<T, float>) {
+    FillPlottingPositions<float>(scores);
+    PositionsToNormalScores<float>(scores);
+  } else {
+    const std::vector<double> exact = ExactNormalScores(scores.size());
+    std::copy(exact.begin(), exact.end(), scores.begin());
+  }
+}
 
 template <typename T>
 void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
                      const std::function<void(int i, T syy)>& progress) {
-  const NormalityCorrelation<T> correlation = CorrelateWithNormalScores<T>(sorted, scores, progress);
+  NormalityCorrelation<T> correlation;
+  if constexpr (std::is_same_v<T, float>)
+    correlation = CorrelateWithNormalScores<float>(sorted, scores, progress);
+  else
+    correlation = CorrelateWithExactScores(sorted, scores);
   series.r = correlation.r;
   series.noSpread = correlation.noSpread;
 }
@@ -104,19 +135,30 @@ void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel) {
   result.degreesOfFreedom = degreesOfFreedom;
   result.tailProbability = tail;
   result.twoSidedLevel = StoreAs<T>(2 * Ext{tail});
-  result.tValue = StudentTQuantile<T>(tail, degreesOfFreedom);
+  if constexpr (std::is_same_v<T, float>)
+    result.tValue = StudentTQuantile<float>(tail, degreesOfFreedom);
+  else
+    result.tValue = ExactStudentTQuantile(tail, degreesOfFreedom);
   result.lowDegreesOfFreedom = LowDegreesOfFreedom(degreesOfFreedom);
 }
 
 template <typename T>
 void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result) {
-  StoreMeasures(series, NormalAccuracyMeasures<T>(sorted, ValueAs<T>(result.tValue)));
+  const T t = ValueAs<T>(result.tValue);
+  if constexpr (std::is_same_v<T, float>)
+    StoreMeasures(series, NormalAccuracyMeasures<float>(sorted, t));
+  else
+    StoreMeasures(series, AccurateNormalMeasures(sorted, t));
 }
 
 template <typename T>
 void MeasureDistributionFree(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result,
                              const std::function<void(int pass)>& progress) {
-  StoreMeasures(series, DistributionFreeAccuracyMeasures<T>(sorted, ValueAs<T>(result.tValue), progress));
+  const T t = ValueAs<T>(result.tValue);
+  if constexpr (std::is_same_v<T, float>)
+    StoreMeasures(series, DistributionFreeAccuracyMeasures<float>(sorted, t, progress));
+  else
+    StoreMeasures(series, AccurateDistributionFreeMeasures(sorted, t, progress));
 }
 
 template <typename T>
@@ -158,8 +200,12 @@ void FinishErrors(AnalysisResult& result) {
 
 template ObservationErrors<float> ComputeObservationErrors<float>(float, float);
 template ObservationErrors<double> ComputeObservationErrors<double>(double, double);
-template void SortErrors<float>(std::span<float>, const std::function<void(std::size_t)>&);
-template void SortErrors<double>(std::span<double>, const std::function<void(std::size_t)>&);
+template void SortErrors<float>(std::span<float>, const std::function<void(std::size_t)>&, std::span<float>);
+template void SortErrors<double>(std::span<double>, const std::function<void(std::size_t)>&, std::span<double>);
+template std::size_t SortPasses<float>(std::size_t);
+template std::size_t SortPasses<double>(std::size_t);
+template void FillNormalScores<float>(std::span<float>);
+template void FillNormalScores<double>(std::span<double>);
 template void CorrelateErrors<float>(SeriesResult&, std::span<const float>, std::span<float>,
                                      const std::function<void(int, float)>&);
 template void CorrelateErrors<double>(SeriesResult&, std::span<const double>, std::span<double>,

@@ -34,14 +34,28 @@ template <typename T>
 ObservationErrors<T> ComputeObservationErrors(T standard, T tested);
 
 // Sorts an error series ascending in place; afterPass(k) after each of the
-// sort's passes, of which there are SortPasses(n).
+// sort's passes, of which there are SortPasses<T>(n).  In single precision
+// Shell sort, as the dialogue sorts; in double precision a radix sort in the
+// IEEE total order, whose result does not depend on the algorithm.
+// `scratch`, when not empty, is working space of the series' length.
 template <typename T>
-void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass = {});
+void SortErrors(std::span<T> series, const std::function<void(std::size_t pass)>& afterPass = {},
+                std::span<T> scratch = {});
+template <typename T>
 std::size_t SortPasses(std::size_t n);
 
+// The normal scores of n sorted values into `scores` (n of them), once for
+// both series: in single precision the dialogue's (Abramowitz & Stegun
+// 26.2.23 at Filliben's plotting positions), in double precision the exact
+// normal quantiles of the same positions, the lower half mirrored.
+template <typename T>
+void FillNormalScores(std::span<T> scores);
+
 // The normality coefficient of a sorted series into `series` (r and
-// noSpread); `scores` (the same length) receives the normal scores.
-// progress(i, syy) after each element of the sums.
+// noSpread).  In single precision `scores` (the same length) receives the
+// normal scores as the dialogue computes them, and progress(i, syy) is called
+// after each element of the sums; in double precision `scores` must hold
+// FillNormalScores's, and the cross products are centred.
 template <typename T>
 void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
                      const std::function<void(int i, T syy)>& progress = {});
@@ -59,12 +73,18 @@ void ClassifyErrors(AnalysisResult& result);
 
 // The degrees of freedom (n − 1), the one-tail probability of an accepted
 // two-sided level (see rules.h), the t value and its low-accuracy warning.
+// The t value: in single precision the Cornish–Fisher expansion about the
+// approximate normal quantile, as the dialogue computes it; in double
+// precision the exact Student t quantile.
 template <typename T>
 void SetTwoSidedLevel(AnalysisResult& result, double twoSidedLevel);
 
 // The bias, standard deviation and half-widths of a sorted series with the
 // result's t value: by normal theory, by the trimmed mean and the jackknife
-// (progress(j) after each of its passes), or by the series' method.
+// (progress(j) after each of its passes, or of its blocks of passes), or by
+// the series' method.  In single precision the dialogue's formulas; in double
+// precision centred, compensated sums and the jackknife from centred sums,
+// whose error grows neither with n nor with an offset.
 template <typename T>
 void MeasureByNormalTheory(SeriesResult& series, std::span<const T> sorted, const AnalysisResult& result);
 template <typename T>

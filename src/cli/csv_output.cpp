@@ -1,9 +1,11 @@
 #include <charconv>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "analysis/menus.h"
 #include "analysis/rules.h"
+#include "cli/agreement_fields.h"
 #include "cli/outputs.h"
 #include "cli/series_fields.h"
 #include "cli/shown_text.h"
@@ -20,17 +22,35 @@ std::string Quoted(std::string_view text) {
   return q + "\"";
 }
 
-std::string Cell(const FieldValue& value, Precision p) {
-  if (const double* number = std::get_if<double>(&value)) return ShortestDecimal(*number, p);
-  if (const std::string_view* text = std::get_if<std::string_view>(&value)) return std::string(*text);
+// The cells of a value: one, or two for an interval.
+void AppendCells(std::vector<std::string>& row, const FieldValue& value, Precision p, bool interval) {
+  if (const Bounds* bounds = std::get_if<Bounds>(&value)) {
+    row.push_back(ShortestDecimal(bounds->lower, p));
+    row.push_back(ShortestDecimal(bounds->upper, p));
+    return;
+  }
+  row.emplace_back();
+  if (const double* number = std::get_if<double>(&value)) row.back() = ShortestDecimal(*number, p);
+  if (const std::string_view* text = std::get_if<std::string_view>(&value)) row.back() = *text;
   // The logical constants that R's read.csv and pandas both read as logical.
-  if (const bool* truth = std::get_if<bool>(&value)) return *truth ? "TRUE" : "FALSE";
-  return "";
+  if (const bool* truth = std::get_if<bool>(&value)) row.back() = *truth ? "TRUE" : "FALSE";
+  if (interval) row.emplace_back();
+}
+
+std::string AgreementColumn(const AgreementField& field) {
+  return "agreement_" + (field.group.empty() ? "" : std::string(field.group) + "_") + std::string(field.name);
+}
+
+void AgreementCells(std::vector<std::string>& row, const AnalysisResult& r) {
+  for (const AgreementField& field : AgreementFields()) {
+    const FieldValue value = r.agreement ? field.value(*r.agreement) : FieldValue{};
+    AppendCells(row, value, r.precision, field.interval);
+  }
 }
 
 void SeriesCells(std::vector<std::string>& row, const AnalysisResult& a, const SeriesResult& s) {
   for (const SeriesField& field : SeriesFields())
-    if (field.inCsv) row.push_back(Cell(field.value(a, s), a.precision));
+    if (field.inCsv) AppendCells(row, field.value(a, s), a.precision, false);
 }
 
 std::vector<std::string> Cells(const AnalysisResult& r) {
@@ -39,6 +59,7 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
   std::vector<std::string> row = {r.file,
                                   std::to_string(r.observations),
                                   std::string(PrecisionName(p)),
+                                  std::string(QuantileMethod(p)),
                                   std::to_string(r.standard.number),
                                   r.standard.name,
                                   std::to_string(r.tested.number),
@@ -52,18 +73,37 @@ std::vector<std::string> Cells(const AnalysisResult& r) {
                                   decimal(r.criticalR)};
   SeriesCells(row, r, r.absolute);
   SeriesCells(row, r, r.percent);
-  row.push_back(r.lowDegreesOfFreedom ? std::string(LowDegreesWarning) : "");
+  AgreementCells(row, r);
+  std::string lines;
+  for (const std::size_t line : r.leftOutLines) lines += (lines.empty() ? "" : " ") + std::to_string(line);
+  row.push_back(std::to_string(r.leftOut));
+  row.push_back(lines);
+  std::string warning;
+  for (const auto& [applies, text] : {std::pair{r.lowDegreesOfFreedom, LowDegreesWarning},
+                                      std::pair{r.singleBeyondDialogue, SinglePrecisionWarning}})
+    if (applies) warning += (warning.empty() ? "" : " ") + std::string(text);
+  row.push_back(warning);
   return row;
 }
 
 std::vector<std::string> Heading() {
-  std::vector<std::string> h = {"file",          "observations",     "precision",      "standard_field",
+  std::vector<std::string> h = {"file",          "observations",     "precision",      "quantiles",      "standard_field",
                                 "standard_name", "tested_field",     "tested_name",    "normality_level",
                                 "two_sided_level", "confidence",     "proportion",     "t_value",
                                 "tolerance_factor", "critical_value"};
   for (const char* series : {"absolute_", "percent_"})
     for (const SeriesField& field : SeriesFields())
       if (field.inCsv) h.push_back(series + std::string(field.name));
+  for (const AgreementField& field : AgreementFields()) {
+    if (field.interval) {
+      h.push_back(AgreementColumn(field) + "_lower");
+      h.push_back(AgreementColumn(field) + "_upper");
+    } else {
+      h.push_back(AgreementColumn(field));
+    }
+  }
+  h.emplace_back("left_out");
+  h.emplace_back("left_out_lines");
   h.emplace_back("warning");
   return h;
 }

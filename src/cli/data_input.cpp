@@ -2,149 +2,144 @@
 
 #include <algorithm>
 #include <cctype>
-#include <type_traits>
 
 #include "analysis/failure.h"
 #include "analysis/rules.h"
 #include "cli/progress_bar.h"
 #include "cli/usage_error.h"
-#include "datafile/data_file_reader.h"
 
 namespace errscope {
 
 namespace {
 
-// The rows by the row count's rules (neither blank nor the heading line),
-// counted in a whole number: the dialogue's single-precision count would stop
-// at 2^24.
-std::size_t CountRows(const std::string& file, ProgressBar* progress) {
-  if (progress) progress->start("counting", 0);
-  return WithContext(
-      [&] {
-        DataFileReader reader(file);
-        std::size_t rows = 0, lines = 0;
-        while (!reader.atEnd()) {
-          if (progress) progress->update(++lines);
-          if (reader.countLine().kind == DataFileReader::LineKind::Row) ++rows;
-        }
-        return rows;
-      },
-      [&] { return file; });
+constexpr std::size_t NamesListed = 20;  // names a refusal lists at most
+
+// What the command line adds to the reader's messages.
+constexpr FaultAdvice Advice{"read it with --decimal-comma", "--precision double holds it"};
+constexpr std::string_view MissingAdvice = "; --missing skip leaves such observations out";
+
+std::string NumberWord(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The number of values on the first row.
-int FirstRowValues(const std::string& file) {
-  return WithContext(
-      [&] {
-        DataFileReader reader(file);
-        std::vector<float> row;
-        reader.readRowOfAnyLength(row);
-        return static_cast<int>(row.size());
-      },
-      [&] { return file; });
+template <typename Step>
+decltype(auto) InFile(const std::string& file, Step&& step) {
+  return WithContext(std::forward<Step>(step), [&] { return file; });
 }
 
-// The heading line's values, when the file has a heading line.
-std::vector<std::string> HeadingNames(const std::string& file) {
-  return WithContext([&] { return DataFileReader(file).readHeading(); }, [&] { return file; });
-}
-
-// Given names must fit the fields; the heading line names them when it has one
-// value per field; otherwise they are numbered.
-std::vector<std::string> SettleNames(const DataRequest& request, int fields) {
-  if (!request.names.empty()) {
-    if (static_cast<int>(request.names.size()) != fields)
-      throw UsageError("--names gives " + std::to_string(request.names.size()) + " names for " +
-                       std::to_string(fields) + " fields");
-    return request.names;
-  }
-  std::vector<std::string> names = HeadingNames(request.file);
-  if (static_cast<int>(names.size()) == fields) return names;
-  names.clear();
-  for (int f = 1; f <= fields; ++f) names.push_back(std::to_string(f));
-  return names;
-}
-
-// What made a row fail: the reader names the line in its own messages; an
-// overflow it meets inside a value is placed here.
-std::string RowFailure(const FatalError& error, const DataFileReader& reader, const std::string& file,
-                       const char* precision) {
-  if (error.message() == msg::Overflow)
-    return "a value on line " + std::to_string(reader.lineNumber()) + " of " + file + " is beyond the " + precision +
-           "-precision range";
-  return file;
+std::string TooFewContext(const DataTable& table) {
+  std::string context = table.file + " has " + std::to_string(table.observations);
+  if (table.leftOut.count > 0)
+    context += " with the values present; " + NumberWord(table.leftOut.count, "row was", "rows were") +
+               " left out for a missing value";
+  return context;
 }
 
 }  // namespace
 
-namespace {
+std::string DataTable::name(std::size_t field) const {
+  if (!givenNames.empty()) return givenNames[field - 1];
+  if (heading.size() == fields) return std::string(heading[field - 1]);
+  return std::to_string(field);
+}
 
 template <typename T>
-void ReadRows(const std::string& file, DataTable& table, ProgressBar* progress) {
-  const std::size_t rows = table.rows;
-  const std::size_t fields = table.names.size();
-  table.columns.assign(fields, std::vector<double>(rows));
-  table.lines.assign(rows, 0);
-  if (progress) progress->start("reading", rows);
-  DataFileReader reader = WithContext([&]() -> DataFileReader { return DataFileReader(file); }, [&] { return file; });
-  std::vector<T> row(fields);
-  for (std::size_t i = 0; i < rows; ++i) {
-    try {
-      table.lines[i] = static_cast<long>(reader.readRow(row));
-    } catch (const FatalError& error) {
-      throw AnalysisFailure(error.message(), RowFailure(error, reader, file, std::is_same_v<T, float> ? "single" : "double"));
-    }
-    for (std::size_t f = 0; f < fields; ++f) table.columns[f][i] = row[f];
-    if (progress) progress->update(i + 1);
-  }
-  reader.close();
-}
-
-}  // namespace
-
-void ReadDataValues(const std::string& file, DataTable& table, Precision precision, ProgressBar* progress) {
-  if (precision == Precision::Double)
-    ReadRows<double>(file, table, progress);
+std::span<const T> DataTable::column(std::size_t field) const {
+  const auto at = std::lower_bound(keptFields.begin(), keptFields.end(), field);
+  const auto k = static_cast<std::size_t>(at - keptFields.begin());
+  if constexpr (std::is_same_v<T, float>)
+    return singles[k];
   else
-    ReadRows<float>(file, table, progress);
+    return doubles[k];
+}
+template std::span<const float> DataTable::column<float>(std::size_t) const;
+template std::span<const double> DataTable::column<double>(std::size_t) const;
+
+DataTable OpenDataTable(const DataRequest& request) {
+  DataTable table;
+  table.file = request.file;
+  table.reader = InFile(request.file, [&] {
+    return std::make_shared<TableReader>(request.file, ReadingRules{request.decimalComma}, Advice);
+  });
+  TableReader& reader = *table.reader;
+  table.fields = reader.fields();
+  if (table.fields == 0) throw AnalysisFailure(TooFewRowsMessage, request.file + " has 0");
+  if (request.fields && static_cast<std::size_t>(*request.fields) != table.fields) {
+    Fault wrong;
+    wrong.kind = Fault::Kind::WrongCount;
+    wrong.line = reader.firstRowLine();
+    wrong.count = table.fields;
+    wrong.expected = static_cast<std::size_t>(*request.fields);
+    throw AnalysisFailure(wrong.message(), request.file);
+  }
+  if (!request.names.empty() && request.names.size() != table.fields)
+    throw UsageError("--names gives " + std::to_string(request.names.size()) + " names for " +
+                     std::to_string(table.fields) + " fields");
+  table.givenNames = request.names;
+  if (reader.heading().size() == table.fields) table.heading = reader.heading();
+  return table;
 }
 
-std::string DataTable::place(std::size_t observation) const {
-  if (observation < lines.size() && lines[observation] > 0) return "line " + std::to_string(lines[observation]);
-  return "observation " + std::to_string(observation + 1);
+void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* progress) {
+  ColumnRequest request;
+  request.fields = choices.fields;
+  request.expected = table.fields;
+  request.missing = choices.missing;
+  request.threads = choices.threads;
+  bool started = false;
+  if (progress)
+    request.progress = [&](std::uint64_t done, std::uint64_t total) {
+      if (!started) progress->start("reading", static_cast<std::size_t>(total));
+      started = true;
+      progress->update(static_cast<std::size_t>(done));
+    };
+  TableValues values = InFile(table.file, [&] { return table.reader->read(request); });
+  table.reader.reset();
+  table.rows = values.rows();
+  table.precision = choices.precision(table.rows);
+  const Fault& fault = values.fault(table.precision);
+  if (fault) {
+    std::string message = fault.message(Advice);
+    if (fault.kind == Fault::Kind::Missing) message += MissingAdvice;
+    throw AnalysisFailure(message, table.file);
+  }
+  table.observations = values.observations();
+  table.lines = values.lines();
+  table.leftOut = values.leftOut();
+  if (table.precision == Precision::Single) {
+    TableColumns<float> taken = values.take<float>();
+    table.keptFields = std::move(taken.fields);
+    table.singles = std::move(taken.values);
+  } else {
+    TableColumns<double> taken = values.take<double>();
+    table.keptFields = std::move(taken.fields);
+    table.doubles = std::move(taken.values);
+  }
+  if (table.observations < MinimumRows) throw AnalysisFailure(TooFewRowsMessage, TooFewContext(table));
 }
 
-int ResolveField(const std::string& given, const std::vector<std::string>& names, const char* role) {
-  const int count = static_cast<int>(names.size());
+std::size_t ResolveField(const std::string& given, const DataTable& table, const char* role) {
+  const std::size_t count = table.fields;
   if (!given.empty() && std::all_of(given.begin(), given.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    const long number = given.size() > 6 ? 0 : std::stol(given);
-    if (number >= 1 && number <= count) return static_cast<int>(number);
+    const std::size_t number = given.size() > 12 ? 0 : std::stoul(given);
+    if (number >= 1 && number <= count) return number;
     throw UsageError(std::string(role) + " field " + given + ": there is no field with that number (the file has " +
                      std::to_string(count) + ")");
   }
-  for (int f = 0; f < count; ++f)
-    if (names[static_cast<std::size_t>(f)] == given) return f + 1;
+  for (std::size_t f = 1; f <= count; ++f)
+    if (table.name(f) == given) return f;
   const auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
-  int found = 0, matches = 0;
-  for (int f = 0; f < count; ++f)
-    if (lower(names[static_cast<std::size_t>(f)]) == lower(given)) found = f + 1, ++matches;
+  std::size_t found = 0, matches = 0;
+  for (std::size_t f = 1; f <= count; ++f)
+    if (lower(table.name(f)) == lower(given)) found = f, ++matches;
   if (matches == 1) return found;
   std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  for (std::size_t f = 1; f <= std::min(count, NamesListed); ++f) list += (f == 1 ? "" : ", ") + table.name(f);
+  if (count > NamesListed) list += ", ...";
   throw UsageError(std::string(role) + " field '" + given + "': no field has that name (the fields are " + list + ")");
-}
-
-DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress) {
-  DataTable table;
-  table.rows = CountRows(request.file, progress);
-  if (table.rows < MinimumRows)
-    throw AnalysisFailure(TooFewRowsMessage, request.file + " has " + std::to_string(table.rows));
-  const int fields = request.fields ? *request.fields : FirstRowValues(request.file);
-  table.names = SettleNames(request, fields);
-  return table;
 }
 
 }  // namespace errscope

@@ -1,48 +1,89 @@
 #pragma once
 // The data file as the command line reads it: the dialogue's reading rules
-// (the row count, then the rows in order) through the datafile layer, with no
-// array limit: the values go into vectors as long as memory allows.
+// through the datafile layer's TableReader, with no array limit.  The file is
+// read once: OpenDataTable reads up to the first row (the heading line and the
+// number of fields), the fields are resolved by their numbers or names, and
+// ReadDataValues reads every row on several threads, keeping the values of
+// the fields asked for only, in the precision chosen once the rows are
+// counted.  Only those fields must hold numbers; the others may hold text or
+// nothing.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/precision.h"
+#include "datafile/table_reader.h"
 
 namespace errscope {
 
 class ProgressBar;
 
-struct DataTable {
-  std::vector<std::string> names;           // field names, field 1 first
-  std::size_t rows = 0;                     // observations: the non-blank lines
-  // columns[f][i]: field f + 1 of observation i + 1, read as single values
-  // (exactly as the dialogue reads them) or as double values.
-  std::vector<std::vector<double>> columns;
-  // "line 7" (or "observation 7" where the line is not known), for messages.
-  std::string place(std::size_t observation) const;
-  std::vector<long> lines;                  // the line of each observation's first value, when known
-};
-
 struct DataRequest {
   std::string file;
   std::optional<int> fields;       // values per observation; default: those of the first data line
   std::vector<std::string> names;  // default: the heading line's, else 1, 2, …
+  bool decimalComma = false;       // ';' between the values, ',' marking the decimals
 };
 
-// Counts the rows and settles the fields and their names; no values yet.
-// Fewer than 3 observations, and failures of the file, are AnalysisFailures;
-// names that do not fit the field count are a UsageError.
-DataTable OpenDataTable(const DataRequest& request, ProgressBar* progress = nullptr);
+struct DataTable {
+  std::string file;
+  std::size_t fields = 0;  // values on every row
 
-// Reads the values of every observation into table.columns, each correctly
-// rounded to single precision or to double.
-void ReadDataValues(const std::string& file, DataTable& table, Precision precision, ProgressBar* progress = nullptr);
+  // After ReadDataValues:
+  std::size_t rows = 0;          // the lines read as rows, left-out ones included
+  std::size_t observations = 0;  // the rows kept: the values of every kept field
+  Precision precision = Precision::Single;
+  // The kept fields (1-based, ascending) and their values in the precision
+  // chosen, by observation: singles in single precision, doubles in double.
+  std::vector<std::size_t> keptFields;
+  std::vector<Column<float>> singles;
+  std::vector<Column<double>> doubles;
+  LineMap lines;    // the file line of each observation
+  LeftOut leftOut;  // observations left out for a missing value (--missing skip)
+
+  // The name of field f (1-based): given, from the heading line when it has
+  // one value per field, else its number.
+  std::string name(std::size_t field) const;
+  // "line 7", for messages.
+  std::string place(std::size_t observation) const { return "line " + std::to_string(lines.lineOf(observation)); }
+  // The values of a kept field, in the precision read.
+  template <typename T>
+  std::span<const T> column(std::size_t field) const;
+
+  // Internal: the names, and the reader open between the two steps.
+  std::vector<std::string> givenNames;
+  NameList heading;
+  std::shared_ptr<TableReader> reader;
+};
+
+// Opens the file and reads up to its first row: the fields and their names,
+// no values yet.  A file without rows, and failures of the file, are
+// AnalysisFailures; a first row of other than `fields` values too, at once;
+// names that do not fit the field count are a UsageError.
+DataTable OpenDataTable(const DataRequest& request);
+
+struct ReadChoices {
+  std::vector<std::size_t> fields;  // the fields to keep (1-based)
+  // The precision, decided once the rows are counted.
+  std::function<Precision(std::size_t rows)> precision = [](std::size_t) { return Precision::Single; };
+  MissingValues missing = MissingValues::Stop;
+  unsigned threads = 0;  // 0: one per core
+};
+
+// Reads every row, keeping the chosen fields' values.  The first fault in
+// file order (a row of the wrong length, a kept value that is not a number,
+// a missing one unless skipped) and fewer than 3 observations are
+// AnalysisFailures.
+void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* progress = nullptr);
 
 // The field number (1-based) that `given` names: a whole number, or a field name
 // (exact, else the one name that matches ignoring letter case); a UsageError
 // otherwise.
-int ResolveField(const std::string& given, const std::vector<std::string>& names, const char* role);
+std::size_t ResolveField(const std::string& given, const DataTable& table, const char* role);
 
 }  // namespace errscope

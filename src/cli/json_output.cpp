@@ -2,6 +2,7 @@
 
 #include "analysis/menus.h"
 #include "analysis/rules.h"
+#include "cli/agreement_fields.h"
 #include "cli/outputs.h"
 #include "cli/series_fields.h"
 #include "cli/shown_text.h"
@@ -29,6 +30,8 @@ Json Field(const FieldLabel& f) {
 template <typename Json>
 Json Value(const FieldValue& value) {
   if (const double* number = std::get_if<double>(&value)) return Number<Json>(*number);
+  if (const Bounds* bounds = std::get_if<Bounds>(&value))
+    return Json::array({Number<Json>(bounds->lower), Number<Json>(bounds->upper)});
   if (const std::string_view* text = std::get_if<std::string_view>(&value)) return Json(*text);
   if (const bool* truth = std::get_if<bool>(&value)) return Json(*truth);
   return Json(nullptr);
@@ -42,11 +45,23 @@ Json Series(const AnalysisResult& a, const SeriesResult& s) {
 }
 
 template <typename Json>
+Json Agreement(const std::optional<AgreementResult>& agreement) {
+  if (!agreement) return Json(nullptr);
+  Json j = Json::object();
+  for (const AgreementField& field : AgreementFields()) {
+    Json& in = field.group.empty() ? j : j[std::string(field.group)];
+    in[std::string(field.name)] = Value<Json>(field.value(*agreement));
+  }
+  return j;
+}
+
+template <typename Json>
 Json Analysis(const AnalysisResult& r) {
   Json j;
   j["file"] = r.file;
   j["observations"] = r.observations;
   j["precision"] = PrecisionName(r.precision);
+  j["quantiles"] = QuantileMethod(r.precision);
   j["standard"] = Field<Json>(r.standard);
   j["tested"] = Field<Json>(r.tested);
   j["choices"] = Json{{"normality_level", Number<Json>(ChosenEntry(NormalityLevelMenu, r.normalityReference).value)},
@@ -58,8 +73,11 @@ Json Analysis(const AnalysisResult& r) {
   j["tolerance_factor"] = Number<Json>(r.toleranceFactor);
   j["absolute"] = Series<Json>(r, r.absolute);
   j["percent"] = Series<Json>(r, r.percent);
+  j["agreement"] = Agreement<Json>(r.agreement);
+  j["left_out"] = Json{{"observations", r.leftOut}, {"first_lines", r.leftOutLines}};
   j["warnings"] = Json::array();
   if (r.lowDegreesOfFreedom) j["warnings"].push_back(LowDegreesWarning);
+  if (r.singleBeyondDialogue) j["warnings"].push_back(SinglePrecisionWarning);
   return j;
 }
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -142,6 +143,21 @@ void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
       ->type_name("a,b,c");
 }
 
+void DescribeReading(CLI::App& app, CommandLineOptions& o) {
+  app.add_flag("--decimal-comma", o.decimalComma,
+               "The file separates its values by ';' (or blanks and tabs) and marks decimals by ',' "
+               "(R's write.csv2, spreadsheets in most of Europe)");
+  const std::map<std::string, bool> missing{{"stop", false}, {"skip", true}};
+  app.add_option("--missing", o.skipMissing,
+                 "A missing standard or tested value (NA, -, empty): stop (the default) names its line; "
+                 "skip leaves its observation out and the outputs say which lines")
+      ->transform(CLI::CheckedTransformer(missing))
+      ->type_name("stop|skip");
+  app.add_option("--threads", o.threads, "Threads reading and analysing the file (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
+}
+
 void DescribeLevels(CLI::App& app, CommandLineOptions& o) {
   app.add_option("--normality-level", o.choices.normalityReference,
                  "Normality test level: " + ListLevels(NormalityLevelMenu) + " (default .05)")
@@ -161,6 +177,29 @@ void DescribeLevels(CLI::App& app, CommandLineOptions& o) {
                  "Tolerance interval proportion: " + ListLevels(ToleranceProportionMenu) + " (default .95)")
       ->transform(MenuLevel(ToleranceProportionMenu))
       ->type_name("P");
+}
+
+// A positive, finite number.
+CLI::Validator PositiveNumber() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::optional<double> value = StrictNumber(text);
+        if (value && *value > 0 && std::isfinite(*value)) return {};
+        return "'" + text + "' is not a positive number";
+      },
+      "");
+}
+
+void DescribeAgreement(CLI::App& app, CommandLineOptions& o) {
+  app.add_flag("--agreement", o.agreement,
+               "Also the agreement of the differences tested - standard with the standard: proportional bias, "
+               "heteroscedasticity, limits of agreement, concordance, Deming and Passing-Bablok regression "
+               "(JSON, CSV, and an AGREEMENT block after the screen format's rows)");
+  app.add_option_function<std::string>(
+         "--deming-ratio", [&o](const std::string& text) { o.demingRatio = *StrictNumber(text); },
+         "Deming regression's ratio of the standard's error variance to the tested method's (default 1)")
+      ->check(PositiveNumber())
+      ->type_name("LAMBDA");
 }
 
 void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
@@ -214,7 +253,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CommandLineOptions options;
   DescribeInputs(app, options);
+  DescribeReading(app, options);
   DescribeLevels(app, options);
+  DescribeAgreement(app, options);
   DescribeOutputs(app, options);
   try {
     app.parse(argc, argv);

@@ -21,12 +21,17 @@ struct CommandLineOptions {
   std::optional<int> fields;        // values per observation; default: those of the first data line
   std::vector<std::string> names;   // default: the heading line, else 1, 2, …
   AnalysisChoices choices;          // the menus' reference numbers and the two-sided level
+  bool agreement = false;           // the agreement measures too
+  double demingRatio = 1;           // λ of the Deming regression
   std::optional<Precision> precision;  // none: single where the dialogue could hold the file, double beyond
   OutputFormat format = OutputFormat::Screen;
   std::string output;               // empty: standard output
   bool append = false;
   std::string plot;                 // empty: no figure
   FigureSize plotSize;
+  bool decimalComma = false;        // ';' between the values, ',' marking the decimals
+  bool skipMissing = false;         // leave out observations with a missing standard or tested value
+  unsigned threads = 0;             // threads reading and analysing; 0: one per core
   bool quiet = false;
 };
 

@@ -12,7 +12,9 @@ namespace errscope {
 
 // The result screen of each analysis as the dialogue draws it, less the
 // dialogue's print-screen line, each byte as its code page 437 glyph; then
-// the precision where it is double.  Analyses apart by a form feed line.
+// what the dialogue never shows (the precision where it is double, the
+// warnings, the observations left out, the agreement block).  Analyses apart
+// by a form feed line.
 std::string ScreenDocument(std::span<const AnalysisResult> results);
 
 // One JSON object per analysis, an array of them for several, indented.
@@ -23,6 +25,10 @@ std::string JsonLines(std::span<const AnalysisResult> results);
 
 // A heading line (unless `heading` is off) and one line per analysis.
 std::string CsvDocument(std::span<const AnalysisResult> results, bool heading);
+
+// "2 observations left out for a missing value: lines 4, 9", the first lines
+// only, and "…" when there are more; empty when none was left out.
+std::string LeftOutSentence(const AnalysisResult& result);
 
 // The shortest decimal that reads back as the same value in the precision
 // used: 0.1f → "0.1".

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "analysis/agreement.h"
 #include "analysis/failure.h"
 #include "analysis/run_analysis.h"
 #include "analysis/steps.h"
@@ -18,7 +19,6 @@
 #include "cli/progress_bar.h"
 #include "cli/shown_text.h"
 #include "cli/usage_error.h"
-#include "core/arrays.h"
 
 namespace errscope {
 
@@ -26,15 +26,8 @@ namespace {
 
 constexpr const char* Hint = "Try 'errscope --help' for more information.";
 
-// Single precision where the dialogue itself could hold the file (its data
-// matrix of (rows + 1) × (fields + 1) single values in one array), double beyond.
-bool DialogueCouldHold(std::size_t rows, std::size_t fields) {
-  return (rows + 1) * (fields + 1) * ElementBytes <= MaxArrayBytes;
-}
-
-Precision PrecisionFor(const CommandLineOptions& o, const DataTable& table) {
-  if (o.precision) return *o.precision;
-  return DialogueCouldHold(table.rows, table.names.size()) ? Precision::Single : Precision::Double;
+Precision PrecisionFor(const CommandLineOptions& o, std::size_t rows, std::size_t fields) {
+  return o.precision ? *o.precision : AutomaticPrecision(rows, fields);
 }
 
 struct Fields {
@@ -44,8 +37,8 @@ struct Fields {
 
 Fields ResolveFields(const CommandLineOptions& o, const DataTable& table) {
   const auto label = [&](const std::string& given, const char* role) {
-    const int number = ResolveField(given, table.names, role);
-    return FieldLabel{number, table.names[static_cast<std::size_t>(number - 1)]};
+    const std::size_t number = ResolveField(given, table, role);
+    return FieldLabel{static_cast<int>(number), table.name(number)};
   };
   Fields fields{label(o.standard, "standard"), {}};
   for (const std::string& field : o.tested) {
@@ -85,11 +78,6 @@ struct Analysed {
 };
 
 template <typename T>
-std::vector<T> ColumnAs(const std::vector<double>& column) {
-  return std::vector<T>(column.begin(), column.end());
-}
-
-template <typename T>
 FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, const AnalysisSeries<T>& series) {
   FigureData d;
   d.standard.assign(standard.begin(), standard.end());
@@ -104,16 +92,26 @@ FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, 
   return d;
 }
 
+// The observations --missing skip left out, for every output.
+void NoteLeftOut(AnalysisResult& result, const LeftOut& leftOut) {
+  result.leftOut = leftOut.count;
+  result.leftOutLines = leftOut.firstLines;
+}
+
 template <typename T>
 std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
                                 const AnalysisChoices& choices, const AnalysisHooks& hooks) {
-  const std::vector<T> standard = ColumnAs<T>(table.columns[static_cast<std::size_t>(fields.standard.number - 1)]);
+  const std::span<const T> standard = table.column<T>(static_cast<std::size_t>(fields.standard.number));
   std::vector<Analysed> analysed;
   for (const FieldLabel& tested : fields.tested) {
-    const std::vector<T> values = ColumnAs<T>(table.columns[static_cast<std::size_t>(tested.number - 1)]);
+    const std::span<const T> values = table.column<T>(static_cast<std::size_t>(tested.number));
     AnalysisSeries<T> series;
     Analysed a;
-    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices}, standard, values, series, hooks);
+    a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.fields}, standard, values, series, hooks);
+    NoteLeftOut(a.result, table.leftOut);
+    if (o.agreement)
+      WithContext([&] { MeasureAgreement<T>(a.result, standard, values, o.demingRatio); },
+                  [] { return std::string("while computing the agreement measures"); });
     if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
     analysed.push_back(std::move(a));
   }
@@ -184,18 +182,26 @@ void WriteOutputs(const CommandLineOptions& o, std::span<const Analysed> analyse
 
 int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
-  DataTable table = OpenDataTable({o.file, o.fields, o.names}, &bar);
+  DataTable table = OpenDataTable({o.file, o.fields, o.names, o.decimalComma});
   const Fields fields = ResolveFields(o, table);
   const std::vector<std::string> figures = FigurePaths(o, fields);
   CheckOutputTargets(o.file, OutputTargets(o, figures));
+  ReadChoices reading;
+  reading.fields.push_back(static_cast<std::size_t>(fields.standard.number));
+  for (const FieldLabel& tested : fields.tested) reading.fields.push_back(static_cast<std::size_t>(tested.number));
+  reading.precision = [&](std::size_t rows) { return PrecisionFor(o, rows, table.fields); };
+  reading.missing = o.skipMissing ? MissingValues::Skip : MissingValues::Stop;
+  reading.threads = o.threads;
+  ReadDataValues(table, reading, &bar);
   AnalysisChoices choices = o.choices;
-  choices.precision = PrecisionFor(o, table);
-  ReadDataValues(o.file, table, choices.precision, &bar);
+  choices.precision = table.precision;
   const AnalysisHooks hooks = HooksFor(bar, table);
   const std::vector<Analysed> analysed = choices.precision == Precision::Single
                                              ? AnalyseAs<float>(o, table, fields, choices, hooks)
                                              : AnalyseAs<double>(o, table, fields, choices, hooks);
   bar.finish();
+  if (!analysed.empty() && analysed.front().result.singleBeyondDialogue)
+    err << "errscope: warning: " << SinglePrecisionWarning << '\n';
   WriteOutputs(o, analysed, figures, out);
   return 0;
 }

@@ -1,3 +1,8 @@
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "analysis/rules.h"
 #include "cli/outputs.h"
 #include "report/result_screen.h"
 #include "screen/cp437.h"
@@ -5,18 +10,115 @@
 
 namespace errscope {
 
+std::string LeftOutSentence(const AnalysisResult& result) {
+  if (result.leftOut == 0) return {};
+  std::string text = std::to_string(result.leftOut) + (result.leftOut == 1 ? " observation" : " observations") +
+                     " left out for a missing value: line" + (result.leftOut == 1 ? " " : "s ");
+  for (std::size_t k = 0; k < result.leftOutLines.size(); ++k)
+    text += (k ? ", " : "") + std::to_string(result.leftOutLines[k]);
+  if (result.leftOutLines.size() < result.leftOut) text += ", …";
+  return text;
+}
+
+namespace {
+
+// The agreement block's numbers, to seven significant digits as the result
+// screen shows its own (JSON and CSV give every digit).
+class AgreementLines {
+ public:
+  explicit AgreementLines(std::ostream& out) : out_(out) {}
+  std::string Number(double v) const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    return text;
+  }
+  std::string Range(const Bounds& b) const { return "[" + Number(b.lower) + ", " + Number(b.upper) + "]"; }
+  std::string P(double p) const { return "p = " + Number(p); }
+  void Line(const std::string& text) { out_ << text << '\n'; }
+
+ private:
+  std::ostream& out_;
+};
+
+void WriteRegressions(AgreementLines& l, const AgreementResult& a) {
+  const std::string undefined = "not defined for these data";
+  if (a.deming.defined)
+    l.Line("Deming regression (lambda " + l.Number(a.demingRatio) + "): tested = " + l.Number(a.deming.intercept) +
+           " + " + l.Number(a.deming.slope) + " x standard" +
+           (a.deming.intervalsDefined ? "; slope " + l.Range(a.deming.slopeInterval) + ", intercept " +
+                                            l.Range(a.deming.interceptInterval)
+                                      : ""));
+  else
+    l.Line("Deming regression: " + undefined);
+  const auto& pb = a.passingBablok;
+  if (pb.defined) {
+    l.Line("Passing-Bablok regression: tested = " + l.Number(pb.intercept) + " + " + l.Number(pb.slope) +
+           " x standard" +
+           (pb.intervalsDefined ? "; slope " + l.Range(pb.slopeInterval) + ", intercept " + l.Range(pb.interceptInterval)
+                                : ""));
+    l.Line("  Cusum test of linearity: H = " + l.Number(pb.cusumStatistic) + ", critical " + l.Number(pb.cusumCritical) +
+           ", " + l.P(pb.cusumPValue) + (pb.linear ? ": linear" : ": not linear"));
+  } else {
+    l.Line("Passing-Bablok regression: " + undefined);
+  }
+}
+
+void WriteAgreement(std::ostream& out, const AnalysisResult& r) {
+  const AgreementResult& a = *r.agreement;
+  AgreementLines l(out);
+  const std::string undefined = "not defined for these data";
+  l.Line("");
+  l.Line("AGREEMENT: differences tested - standard, against the standard; intervals " + l.Number(100 * (1 - a.level)) + " %");
+  const auto& pbias = a.proportionalBias;
+  if (pbias.defined)
+    l.Line("Proportional bias: difference = " + l.Number(pbias.intercept) + " + " + l.Number(pbias.slope) +
+           " x standard; slope " + l.Range(pbias.slopeInterval) + ", " + l.P(pbias.pValue) +
+           (pbias.significant ? ": the difference changes with the standard" : ": none shown"));
+  else
+    l.Line("Proportional bias: " + undefined);
+  const auto& h = a.heteroscedasticity;
+  if (h.defined)
+    l.Line("Heteroscedasticity: Kendall's tau of |difference| and standard " + l.Number(h.tau) + ", " + l.P(h.pValue) +
+           (h.significant ? ": the errors grow with the standard; read the PERCENT column" : ": none shown"));
+  else
+    l.Line("Heteroscedasticity: " + undefined);
+  const auto& loa = a.limits;
+  if (loa.defined) {
+    l.Line("Limits of agreement: " + l.Number(loa.bias) + " -/+ " + l.Number(loa.z) + " x " +
+           l.Number(loa.standardDeviation) + " = " + l.Number(loa.lower) + " to " + l.Number(loa.upper));
+    l.Line("  lower limit " + l.Range(loa.lowerExact) + " exact, " + l.Range(loa.lowerApproximate) + " approximate");
+    l.Line("  upper limit " + l.Range(loa.upperExact) + " exact, " + l.Range(loa.upperApproximate) + " approximate");
+  } else {
+    l.Line("Limits of agreement: " + undefined);
+  }
+  const auto& c = a.concordance;
+  if (c.defined)
+    l.Line("Concordance (Lin): " + l.Number(c.rho) + (c.intervalDefined ? " " + l.Range(c.interval) : "") +
+           (c.factorsDefined ? "; precision r " + l.Number(c.pearson) + ", accuracy C_b " + l.Number(c.accuracy) : ""));
+  else
+    l.Line("Concordance (Lin): " + undefined);
+  WriteRegressions(l, a);
+}
+
+}  // namespace
+
 std::string ScreenDocument(std::span<const AnalysisResult> results) {
-  std::string document;
+  std::ostringstream out;
+  bool first = true;
   for (const AnalysisResult& result : results) {
-    if (!document.empty()) document += "\f\n";
+    if (!first) out << "\f\n";
+    first = false;
     Screen screen;
     DrawResultScreen(screen, result, ResultScreenUse::CommandLine);
-    for (int row = 1; row < screen.row(); ++row) document += cp437::GlyphsOf(screen.rowText(row)) + '\n';
+    for (int row = 1; row < screen.row(); ++row) out << cp437::GlyphsOf(screen.rowText(row)) << '\n';
     // In single precision the rows are the dialogue's result screen and
     // nothing else; double precision, which the dialogue never uses, says so.
-    if (result.precision == Precision::Double) document += "\nPrecision: double\n";
+    if (result.precision == Precision::Double) out << "\nPrecision: double\n";
+    if (result.singleBeyondDialogue) out << "\n" << SinglePrecisionWarning << "\n";
+    if (result.leftOut > 0) out << "\n" << LeftOutSentence(result) << "\n";
+    if (result.agreement) WriteAgreement(out, result);
   }
-  return document;
+  return out.str();
 }
 
 }  // namespace errscope

@@ -4,15 +4,11 @@
 // "absolute_NAME" and "percent_NAME", in this order.
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "analysis/result.h"
+#include "cli/field_value.h"
 
 namespace errscope {
-
-// A member's value: none (JSON null, an empty CSV cell), a number in the
-// precision used, a text or a truth value.
-using FieldValue = std::variant<std::monostate, double, std::string_view, bool>;
 
 struct SeriesField {
   std::string_view name;

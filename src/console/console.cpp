@@ -77,9 +77,30 @@ void Console::eraseRowsAbove(int count, int width) {
   }
 }
 
+namespace {
+
+// A message that stands on its own, cut at blanks into rows of at most 79
+// characters (a row of 80 followed by a line end would leave an empty row).
+void PrintWrapped(Screen& screen, std::string_view text) {
+  constexpr std::size_t Width = 79;
+  while (text.size() > Width) {
+    std::size_t cut = text.rfind(' ', Width);
+    if (cut == std::string_view::npos || cut == 0) cut = Width;
+    screen.print(text.substr(0, cut), End::Line);
+    text.remove_prefix(cut);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  screen.print(text, End::Line);
+}
+
+}  // namespace
+
 void Console::showFatalError(std::string_view message, std::string_view location) {
   screen_.endLine();
-  screen_.print(std::string(message) + std::string(location), End::Line);
+  if (location.empty())
+    PrintWrapped(screen_, message);
+  else
+    screen_.print(std::string(message) + std::string(location), End::Line);
   if (terminal_.redirected()) return;
   screen_.endLine();
   screen_.print("Hit any key to return to system");

@@ -63,7 +63,8 @@ class Console {
 
   // The fatal-error display: a line end, the message and its location, a line
   // end; then, on a real terminal, "Hit any key to return to system" and one
-  // key, typed-ahead keys dropped first.
+  // key, typed-ahead keys dropped first.  A message without a location stands
+  // on its own rows, cut at blanks.
   void showFatalError(std::string_view message, std::string_view location);
 
   float clock() const { return clock_(); }

@@ -10,10 +10,10 @@ namespace {
 
 constexpr long Cols = Screen::Cols;
 
-int rowOf(long cell) { return static_cast<int>(cell / Cols) + 1; }
-int colOf(long cell) { return static_cast<int>(cell % Cols) + 1; }
+int RowOf(long cell) { return static_cast<int>(cell / Cols) + 1; }
+int ColOf(long cell) { return static_cast<int>(cell % Cols) + 1; }
 
-long printCell(const Screen& screen) { return (screen.row() - 1L) * Cols + screen.col() - 1; }
+long PrintCell(const Screen& screen) { return (screen.row() - 1L) * Cols + screen.col() - 1; }
 
 }  // namespace
 
@@ -100,7 +100,7 @@ void LineEditor::rewriteFrom(std::size_t from, std::size_t oldLength) {
     moveBefore(first);
     screen_.printRaw(std::string_view(text_).substr(first));
     // Running past row 24 scrolled the screen: the start moved up with it.
-    const long scrolledRows = (cellOf(length) - printCell(screen_)) / Cols;
+    const long scrolledRows = (cellOf(length) - PrintCell(screen_)) / Cols;
     startRow_ -= static_cast<int>(scrolledRows);
   }
   const std::size_t blankFrom = std::max(length, hidden);
@@ -108,7 +108,7 @@ void LineEditor::rewriteFrom(std::size_t from, std::size_t oldLength) {
     // Cells the longer echo covered: on the screen, and never past its end,
     // so the blanks cannot scroll.
     const long cell = cellOf(blankFrom);
-    screen_.locate(rowOf(cell), colOf(cell));
+    screen_.locate(RowOf(cell), ColOf(cell));
     screen_.printRaw(std::string(oldLength - blankFrom, ' '));
   }
 }
@@ -121,7 +121,7 @@ void LineEditor::moveBefore(std::size_t index) {
   if (cell < 0)
     screen_.locate(1, 1);  // it has scrolled off the top
   else
-    screen_.locate(rowOf(cell), colOf(cell));
+    screen_.locate(RowOf(cell), ColOf(cell));
 }
 
 void LineEditor::placeCursor() { moveBefore(point_); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/fatal_error.h"
+#include "datafile/data_file_error.h"
 
 namespace errscope {
 
@@ -23,6 +24,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
+
+constexpr std::string_view SymbolicLinkLoop =
+    "The data file's name leads round a loop of symbolic links: no file can be opened by it";
+constexpr std::string_view Vanished = "The data file vanished while it was read (its file system no longer has it)";
 
 // One table from errno to the file layer's messages.
 std::string_view MessageFor(int error) {
@@ -37,6 +42,13 @@ std::string_view MessageFor(int error) {
     case ENOMEM: return msg::OutOfMemory;
     default: return msg::FileNotFound;
   }
+}
+
+// The file layer's message for `error`; a loop of symbolic links, which no
+// classic message describes, says so in a sentence.
+[[noreturn]] void FailOpening(int error) {
+  if (error == ELOOP) throw DataFileError(SymbolicLinkLoop);
+  Fail(MessageFor(error));
 }
 
 // Only regular files are data files.  The type is looked at before the file
@@ -62,7 +74,10 @@ int OpenRegularFile(const std::string& name) {
 // an empty text when none or several do.
 std::string UniqueEntryIgnoringCase(const std::string& directory, std::string_view part, bool isLastPart) {
   DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (!listing) Fail(errno == ENOENT || errno == ENOTDIR ? msg::PathNotFound : MessageFor(errno));
+  if (!listing) {
+    if (errno == ENOENT || errno == ENOTDIR) Fail(msg::PathNotFound);
+    FailOpening(errno);
+  }
   std::string match;
   int matches = 0;
   while (const dirent* entry = ::readdir(listing)) {
@@ -96,7 +111,7 @@ int OpenIgnoringCase(const std::string& name) {
     start = slash + 1;
   }
   const int fd = OpenRegularFile(path);
-  if (fd < 0) Fail(MessageFor(errno));
+  if (fd < 0) FailOpening(errno);
   return fd;
 }
 
@@ -108,8 +123,18 @@ int OpenDataFile(std::string_view typedName) {
   const std::string name(typedName);
   const int fd = OpenRegularFile(name);
   if (fd >= 0) return fd;
-  if (errno != ENOENT) Fail(MessageFor(errno));
+  if (errno != ENOENT) FailOpening(errno);
   return OpenIgnoringCase(name);
+}
+
+void FailReading(int error) {
+  if (error == ESTALE || error == ENOENT) throw DataFileError(Vanished);
+  Fail(error == EISDIR ? msg::PathFileAccess : msg::DeviceIO);
+}
+
+std::string ShrankMessage(off_t sizeAtOpen, off_t sizeRead) {
+  return "The data file shrank while it was read: it held " + std::to_string(sizeAtOpen) +
+         " bytes when it was opened and ended after " + std::to_string(sizeRead);
 }
 
 }  // namespace errscope

@@ -1,11 +1,14 @@
 #include "dialogue/file_dialogue.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "analysis/rules.h"
 #include "core/arith.h"
+#include "core/arrays.h"
 #include "core/text_util.h"
+#include "datafile/data_file_error.h"
 #include "datafile/data_file_reader.h"
 #include "datafile/row_count.h"
 
@@ -60,8 +63,26 @@ void ShowFieldTable(const AnalysisState& state, Console& console) {
   }
 }
 
+// DataMatrix is the dialogue's array limit.  A file beyond it is refused
+// with the classic message, what the limit is, and that the command line has
+// none.
+void CreateDataMatrix(AnalysisState& state) {
+  try {
+    state.DataMatrix.create(state.RowCount, state.FieldCount);
+  } catch (const FatalError& error) {
+    const auto fields = static_cast<long long>(std::nearbyint(state.FieldCount));
+    const long long values = static_cast<long long>(MaxArrayBytes / ElementBytes);
+    const long long rows = std::max(0LL, values / (fields + 1) - 1);
+    throw DataFileError(std::string(error.message()) + ": the dialogue holds at most " + std::to_string(values) +
+                        " values, (rows + 1) x (fields + 1), so at most " + std::to_string(rows) + " rows of " +
+                        std::to_string(fields) + " fields; this file has " +
+                        std::to_string(static_cast<long long>(state.RowCount)) +
+                        ". The command line reads files of any size: errscope -s FIELD -t FIELD FILE");
+  }
+}
+
 void FillDataMatrix(AnalysisState& state, Console& console) {
-  state.DataMatrix.create(state.RowCount, state.FieldCount);
+  CreateDataMatrix(state);
   DataFileReader reader(state.DataFileTyped);
   console.printLine("Filling array... Please Wait.");
   const int progressRow = console.row();

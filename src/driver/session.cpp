@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/fatal_error.h"
+#include "datafile/data_file_error.h"
 #include "driver/program_flow.h"
 
 namespace errscope {
@@ -20,6 +21,9 @@ int RunSession(Console& console) {
   try {
     try {
       return RunProgram(console);
+    } catch (const DataFileError& error) {
+      // A sentence about the data file: the program's location means nothing next to it.
+      console.showFatalError(error.message(), {});
     } catch (const FatalError& error) {
       console.showFatalError(error.message(), error.locationText());
     } catch (const std::bad_alloc&) {

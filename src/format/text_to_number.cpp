@@ -92,7 +92,7 @@ bool NumberScanner::take(char c) {
         takeDigit(u);
         return true;
       }
-      if (u == '.' && !seenPoint_) {
+      if (u == point_ && !seenPoint_) {
         seenPoint_ = true;
         return true;
       }

@@ -33,6 +33,9 @@ struct Conversion {
 // whether any of them was not zero.
 class NumberScanner {
  public:
+  // `point` marks the decimals: '.', or ',' for files written with decimal
+  // commas.
+  explicit NumberScanner(char point = '.') : point_(point) {}
   // Takes the next character; false once the number has ended, at the first
   // character that does not fit (that one and all later ones are not taken).
   bool take(char c);
@@ -43,6 +46,7 @@ class NumberScanner {
   enum class State { Start, Mantissa, ExponentStart, ExponentSign, ExponentDigits, Done };
   void takeDigit(char c);
 
+  char point_;
   State state_ = State::Start;
   bool negative_ = false;
   bool hasDigits_ = false;

@@ -123,9 +123,12 @@ TEST(ExitStatus, SuccessFailedAnalysisAndUsageError) {
        "errscope: An analysis needs at least 3 rows of data; this file has too few. (" + few + " has 2)\n"},
       {"a short last row", "-s 1 -t 2 " + short_, 1, "errscope: Data file line 3 holds 1 value, not 2: " + short_ + "\n"},
       {"a missing value", "-s 1 -t 2 " + missing, 1,
-       "errscope: Missing value \"x\" in data file line 2, field 2: " + missing + "\n"},
+       "errscope: Missing value \"x\" in data file line 2, field 2; --missing skip leaves such observations out: " +
+           missing + "\n"},
       {"a value beyond the single range", "-s 1 -t 2 " + big, 1,
-       "errscope: Overflow: a value on line 3 of " + big + " is beyond the single-precision range\n"},
+       "errscope: Data file line 3, field 2: \"4E38\" is beyond the single-precision range; --precision double "
+       "holds it: " +
+           big + "\n"},
       {"an output file that cannot be written", "-s 3 -t 4 -o " + dir.path().string() + "/none/out.txt " + trees(), 1,
        "errscope: cannot write " + dir.path().string() + "/none/out.txt: No such file or directory\n"},
       {"an unknown option", "-s 1 -t 2 --frobnicate " + trees(), 2,

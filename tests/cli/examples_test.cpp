@@ -2,7 +2,8 @@
 // the built program's --help, the README's commands (the lines "$ …" of its
 // code blocks) and the man page's (the errscope lines of its .nf blocks), each
 // run by the shell in a copy of the examples folder beside build/errscope,
-// exit status 0, and where the README shows output, that output.
+// exit status 0, and where the README shows output, that output (an output
+// that begins with a line "…" shows only the end of it).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -125,7 +126,10 @@ TEST(Examples, EveryExampleShownRunsAsShown) {
     const bool fromRoot = command.rfind("cd examples", 0) == 0;
     const auto [status, out] = shell(command, fromRoot ? root.path() : examples, bin);
     EXPECT_EQ(status, 0);
-    if (!e.output.empty()) {
+    if (e.output.rfind("…\n", 0) == 0) {
+      const std::string end = e.output.substr(4);
+      EXPECT_TRUE(out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0) << out;
+    } else if (!e.output.empty()) {
       ++withOutput;
       EXPECT_EQ(out, e.output);
     }

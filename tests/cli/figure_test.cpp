@@ -129,10 +129,9 @@ TEST(Figure, ThePointsAreTheProgramsErrorSeries) {
 
     // The same analysis, through the program's own reading and steps.
     DataTable table = OpenDataTable({trees(), std::nullopt, {}});
-    ReadDataValues(trees(), table, Precision::Single);
-    const std::vector<float> standard(table.columns[2].begin(), table.columns[2].end());
-    const std::vector<double>& testedColumn = table.columns[static_cast<std::size_t>(std::stoi(tested) - 1)];
-    const std::vector<float> testedValues(testedColumn.begin(), testedColumn.end());
+    const auto field = static_cast<std::size_t>(std::stoi(tested));
+    ReadDataValues(table, {{3, field}});
+    const std::span<const float> standard = table.column<float>(3), testedValues = table.column<float>(field);
     AnalysisSeries<float> series;
     const AnalysisResult result = RunAnalysis<float>({trees(), {3, "3"}, {std::stoi(tested), tested}, {}},
                                                      standard, testedValues, series);

@@ -63,6 +63,9 @@ TEST(CommandLineOptions, RefusalsAreUsageErrorsNamingWhatIsAllowed) {
       {"same field twice", {"-s", "3", "-t", "1,3", trees()}, "the standard and the tested field are the same (field 3)"},
       {"names that do not fit the fields", {"-s", "3", "-t", "4", "--names", "a,b,c", trees()},
        "--names gives 3 names for 4 fields"},
+      {"missing values neither stopped nor skipped", {"-s", "3", "-t", "4", "--missing", "zero", trees()}, "zero"},
+      {"no threads", {"-s", "3", "-t", "4", "--threads", "0", trees()}, "--threads"},
+      {"threads not a number", {"-s", "3", "-t", "4", "--threads", "all", trees()}, "--threads"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +127,8 @@ TEST(CommandLineOptions, HelpDocumentsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--standard", "--tested", "--fields", "--names", "--normality-level", "--level",
                              "--confidence", "--proportion", "--format", "--output", "--append", "--plot",
-                             "--plot-size", "--precision", "--quiet", "--help", "--version", "Exit status"}) {
+                             "--plot-size", "--precision", "--decimal-comma", "--missing", "--threads", "--quiet",
+                             "--help", "--version", "Exit status"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(option), std::string::npos) << help.out;
   }

@@ -259,7 +259,7 @@ TEST(Appending, ConcurrentRunsWriteWholeRecordsAndOneHeading) {
     ASSERT_EQ(rows.size(), 1u + 2 * Runs);
     EXPECT_EQ(rows[0].rfind("file,observations,", 0), 0u);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-      EXPECT_EQ(rows[r].rfind(data + ",31,single,3,volume,", 0), 0u) << rows[r];
+      EXPECT_EQ(rows[r].rfind(data + ",31,single,", 0), 0u) << rows[r];
       EXPECT_EQ(std::count(rows[r].begin(), rows[r].end(), ','), std::count(rows[0].begin(), rows[0].end(), ','));
     }
     const std::vector<std::string> documents = lines(contents(json));

@@ -22,7 +22,7 @@ std::string runWithTerminal(std::vector<const char*> args, bool terminal) {
 
 TEST(ProgressBar, DrawnForEachLongStepOnlyOnATerminalAndNotWithQuiet) {
   const std::string drawn = runWithTerminal({"-s", "3", "-t", "1"}, true);  // the absolute errors take the jackknife
-  for (const char* step : {"counting", "reading", "sorting", "correlation", "jackknife"}) {
+  for (const char* step : {"reading", "sorting", "correlation", "jackknife"}) {
     SCOPED_TRACE(step);
     EXPECT_NE(drawn.find(std::string("\r") + step), std::string::npos) << drawn;
   }

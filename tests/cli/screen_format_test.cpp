@@ -157,15 +157,8 @@ TEST(ScreenFormat, SeveralTestedFieldsGiveOneScreenEach) {
 namespace errscope::testing {
 namespace {
 
-// The fatal message of the dialogue's final screen: the text before " in line N of module".
-std::string dialogueMessage(const std::string& screen) {
-  std::istringstream in(screen);
-  for (std::string row; std::getline(in, row);) {
-    const std::size_t at = row.find(" in line ");
-    if (at != std::string::npos && row.find(" of module ERRSCOPE") != std::string::npos) return row.substr(0, at);
-  }
-  return "(no fatal message)";
-}
+// The fatal message of the dialogue's final screen, without its location.
+std::string dialogueMessage(const std::string& screen) { return shownFailure(screen).message; }
 
 TEST(FailureMessages, AreTheDialoguesWithTheirCause) {
   struct Case {

@@ -56,7 +56,7 @@ bool isXml(const std::string& text) {
 
 TEST(DocumentText, Latin1AndControlBytesInTheHeadingMakeValidDocuments) {
   TempDir dir;
-  dir.write("h.dat", "H\xF6he,Gr\xC3\xB6\xC3\x9F" "e,t\x1B]0;x\x07\n10,11,9\n20,19,22\n30,32,29\n40,41,43\n50,48,52\n");
+  dir.write("h.dat", "H\xF6he,Gr\xC3\xB6\xC3\x9F" "e,t\x1B[1mx\x07\n10,11,9\n20,19,22\n30,32,29\n40,41,43\n50,48,52\n");
   InDirectory here(dir.path());
   for (const char* format : {"json", "csv"}) {
     SCOPED_TRACE(format);
@@ -68,10 +68,10 @@ TEST(DocumentText, Latin1AndControlBytesInTheHeadingMakeValidDocuments) {
       const nlohmann::json all = nlohmann::json::parse(text);
       EXPECT_EQ(all[0]["standard"]["name"], "H÷he");
       EXPECT_EQ(all[0]["tested"]["name"], "Größe");
-      EXPECT_EQ(all[1]["tested"]["name"], "t←]0;x•");
+      EXPECT_EQ(all[1]["tested"]["name"], "t←[1mx•");
     } else {
       EXPECT_NE(text.find(",1,H÷he,2,Größe,"), std::string::npos) << text;
-      EXPECT_NE(text.find(",1,H÷he,3,t←]0;x•,"), std::string::npos) << text;
+      EXPECT_NE(text.find(",1,H÷he,3,t←[1mx•,"), std::string::npos) << text;
     }
     for (const char byte : text)
       EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n') << "control byte " << int(byte);

@@ -5,19 +5,21 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/fatal_error.h"
 #include "format/text_to_number.h"
+#include "support/plain_decimals.h"
 #include "support/temp_dir.h"
 
 namespace errscope {
 namespace {
 
 using testing::TempDir;
+using testing::PlainDecimalTexts;
 using namespace std::string_literals;
 
 // Every row of the file as the loads read them, each of `fields` values.
@@ -41,6 +43,24 @@ std::string fatalMessageOf(const std::function<void()>& action) {
   return "(no fatal error)";
 }
 
+// A file cut short after the reader's first read: the reader says so rather
+// than reading a cut line as a line of the file.
+TEST(RowReading, FileThatShrinksWhileItIsReadSaysSo) {
+  TempDir dir;
+  std::string rows;
+  while (rows.size() < 100'000) rows += "12 14\n";
+  const std::string path = dir.write("shrinking.dat", rows);
+  DataFileReader reader(path);
+  std::vector<float> row(2);
+  reader.readRow(row);
+  std::filesystem::resize_file(path, 1000);
+  EXPECT_EQ(fatalMessageOf([&] {
+              for (;;) reader.readRow(row);
+            }),
+            "The data file shrank while it was read: it held " + std::to_string(rows.size()) +
+                " bytes when it was opened and ended after 65536");
+}
+
 TEST(RowReading, ValuesOfEachRow) {
   const struct {
     const char* name;
@@ -52,15 +72,20 @@ TEST(RowReading, ValuesOfEachRow) {
       {"carriage returns", "1 2 3\r4 5 6\r", {{1, 2, 3}, {4, 5, 6}}},
       {"mixed line ends", "1 2 3\n4 5 6\r\n7 8 9", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
       {"blank lines skipped", "1 2 3\n\n   \n4 5 6\n\n", {{1, 2, 3}, {4, 5, 6}}},
-      {"tab joins digits", "12\t14 5 6\n", {{1214, 5, 6}}},
-      {"text after the number ignored", "12abc 7 8\n", {{12, 7, 8}}},
+      {"a tab separates", "12\t14\t5\n", {{12, 14, 5}}},
+      {"tabs and blanks mixed", "1\t2 5\n\t1 \t, 2\t3\t\n", {{1, 2, 5}, {1, 2, 3}}},
+      {"a line of blanks and tabs is blank", "1 2 3\n \t\t \n4 5 6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"exponent letters", "1.5E3 2d-4 1E\n", {{1500, 2e-4f, 1}}},
       {"NUL bytes skipped", "1\0"s "2 3 4\n", {{12, 3, 4}}},
       {"trailing blanks", "1 2 3   \n", {{1, 2, 3}}},
       {"UTF-8 byte-order mark skipped", "\xEF\xBB\xBF" "1 2 3\n", {{1, 2, 3}}},
+      {"quoted numbers", "\"10.5\",\"-2\" \"3E1\"\n", {{10.5f, -2, 30}}},
       {"heading line skipped", "girth,height,volume\n1 2 3\n", {{1, 2, 3}}},
       {"quoted heading after blank lines", "\n\"a\" \"b (cm)\" \"c\"\n1 2 3\n", {{1, 2, 3}}},
       {"heading whose names hold digits", "x1 x2 x3\n1 2 3\n", {{1, 2, 3}}},
+      {"heading whose names begin with digits", "1st,2nd,3rd\n1 2 3\n", {{1, 2, 3}}},
+      {"heading with an empty quoted name", "\"\",a,b\n1 2 3\n", {{1, 2, 3}}},
+      {"heading with doubled quotes and commas in quotes", "\"a \"\"b\"\"\",\"c,d\",e\n1 2 3\n", {{1, 2, 3}}},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -70,9 +95,11 @@ TEST(RowReading, ValuesOfEachRow) {
   }
 }
 
-// A line of the wrong length, a value without a number, a file that ends too
-// soon or a value beyond the single range stop the load; the messages name
-// the line (counting every line of the file) and the field.
+// A line of the wrong length, a value that is not a number, a file that ends
+// too soon or a value beyond the single range stop the load; the messages
+// name the line (counting every line of the file) and the field.  A fault of
+// the line's layout (a quote, a semicolon) comes first, then the number of
+// values, then the first value, in field order, that is not a number.
 TEST(RowReading, RowsThatCannotBeReadStopTheLoad) {
   const struct {
     std::string bytes;
@@ -81,18 +108,38 @@ TEST(RowReading, RowsThatCannotBeReadStopTheLoad) {
   } cases[] = {
       {"1 2 3\n", 2, std::string(msg::InputPastEnd)},
       {"1 2 3\n\n\n", 2, std::string(msg::InputPastEnd)},
+      {"1 2 3\n\t\n", 2, std::string(msg::InputPastEnd)},
       {"1 2 \x1a 3\n", 1, "Data file line 1 holds 2 values, not 3"},
       {"1 2 3\n4 5 6 7\n", 2, "Data file line 2 holds 4 values, not 3"},
       {"1 2 3\n\n4 5\n", 2, "Data file line 3 holds 2 values, not 3"},
       {"1,2,3,\n", 1, "Data file line 1 holds 4 values, not 3"},
-      {"1 2 3\n\t\n", 2, "Data file line 2 holds 1 value, not 3"},
+      {"12\t14\n", 1, "Data file line 1 holds 2 values, not 3"},
       {"1,,3\n", 1, "Missing value in data file line 1, field 2"},
       {"1 NA 3\n", 1, "Missing value \"NA\" in data file line 1, field 2"},
       {"a b c\n1 - 3\n", 2, "Missing value \"-\" in data file line 2, field 2"},
       {"1 2 3\n4 5 nan\n", 2, "Missing value \"nan\" in data file line 2, field 3"},
       {"1 2 3\nx y z\n", 2, "Missing value \"x\" in data file line 2, field 1"},
-      {"1E39 2 3\n", 1, std::string(msg::Overflow)},
-      {"1 -1E39 3\n", 1, std::string(msg::Overflow)},
+      {"1 \"\" 3\n", 1, "Missing value in data file line 1, field 2"},
+      {"1 2 3\n12abc 7 8\n", 2, "Data file line 2, field 1: \"12abc\" is not a number"},
+      {"1 2 3\n4 5 6cm\n", 2, "Data file line 2, field 3: \"6cm\" is not a number"},
+      {"1.5.3 2 3\n", 1, "Data file line 1, field 1: \"1.5.3\" is not a number"},
+      {"1 D5 3\n", 1, "Data file line 1, field 2: \"D5\" is not a number"},
+      {"1 \"1 2\" 3\n", 1, "Data file line 1, field 2: \"1 2\" is not a number"},
+      {"1 NA x2\n", 1, "Missing value \"NA\" in data file line 1, field 2"},
+      {"1 x2 NA\n", 1, "Data file line 1, field 2: \"x2\" is not a number"},
+      {"1 2 12345678901234567890x\n", 1,
+       "Data file line 1, field 3: \"1234567890123456...\" is not a number"},
+      {"1E39 2 3\n", 1, "Data file line 1, field 1: \"1E39\" is beyond the single-precision range"},
+      {"1 -1E39 3\n", 1, "Data file line 1, field 2: \"-1E39\" is beyond the single-precision range"},
+      {"1 2 3\n70;10,3 4\n", 2,
+       "Data file line 2, field 1: \"70;10\" holds a semicolon: the file looks like one with semicolons between the "
+       "values and decimal commas"},
+      {"\"a\";\"b\";\"c\"\n1 2 3\n", 1,
+       "Data file line 1, field 1: \"a\";\"b\";\"c\" holds a semicolon: the file looks like one with semicolons "
+       "between the values and decimal commas"},
+      {"1 2 \"3\n", 1, "Data file line 1, field 3: a double quote is not closed on its line"},
+      {"1 \"2\"x 3\n", 1, "Data file line 1, field 2: text follows the closing quote"},
+      {"1 \"2\"x 3 4\n", 1, "Data file line 1, field 2: text follows the closing quote"},
       {"\xFF\xFE" "1\0 \0" "2\0\n", 1, std::string(msg::Utf16File)},
       {"\xFE\xFF" "\0" "1\0 \0" "2\n", 1, std::string(msg::Utf16File)},
   };
@@ -106,41 +153,21 @@ TEST(RowReading, RowsThatCannotBeReadStopTheLoad) {
 
 // Plain decimals are read by a shorter path than other values; each must
 // come out with the bits of the full conversion (correctly rounded, "-0" as
-// +0), in single and in double precision, ties between floats included.
+// +0), ties between floats included.
 TEST(RowReading, PlainDecimalsGiveTheFullConversionsBits) {
-  std::vector<std::string> texts = {"0",   "-0",   "-0.000", "00.000", "1.",  ".5",  "-.5", "007",
-                                    "1.000000059604644775390625",  // the midpoint between 1 and the next float
-                                    "1.0000000596046447753906251", "1.0000000596046447753906249",
-                                    "16777217",  // a tie between the floats 16777216 and 16777218
-                                    "340282356779733661637539395458142568447",  // just below the midpoint to 2^128
-                                    "0.0000000000000000000000000000000000000000000014",  // a subnormal float
-                                    "0.000123456789012345678901234567890123456789012345"};  // longer than the short path
-  std::mt19937 random(7);
-  for (int i = 0; i < 2000; ++i) {
-    std::string text = i % 3 == 0 ? "-" : "";
-    const int digits = std::uniform_int_distribution<int>(1, 30)(random);
-    const int point = std::uniform_int_distribution<int>(0, digits)(random);
-    for (int d = 0; d < digits; ++d) {
-      if (d == point) text += '.';
-      text += static_cast<char>('0' + std::uniform_int_distribution<int>(0, 9)(random));
-    }
-    texts.push_back(text);
-  }
+  std::vector<std::string> texts = PlainDecimalTexts();
   std::string file;
-  for (const std::string& text : texts) file += text + " " + text + "\n";
+  for (const std::string& text : texts) file += text + " \"" + text + "\"\n";
   TempDir dir;
   const std::string path = dir.write("plain.dat", file);
-  DataFileReader singles(path), doubles(path);
+  DataFileReader singles(path);
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     std::vector<float> single(2);
-    std::vector<double> precise(2);
     singles.readRow(single);
-    doubles.readRow(precise);
-    const auto expectedSingle = static_cast<float>(ConvertNumber(text, Precision::Single).value);
-    const double expectedDouble = ConvertNumber(text, Precision::Double).value;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(single[0]), std::bit_cast<std::uint32_t>(expectedSingle));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(precise[0]), std::bit_cast<std::uint64_t>(expectedDouble));
+    const auto expected = static_cast<float>(ConvertNumber(text, Precision::Single).value);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(single[0]), std::bit_cast<std::uint32_t>(expected));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(single[1]), std::bit_cast<std::uint32_t>(expected));
   }
 }
 
@@ -157,10 +184,10 @@ TEST(RowReading, HugeValueTextIsReadWithBoundedMemory) {
 
 TEST(LineCounting, BlankHeadingAndRowLines) {
   TempDir dir;
-  DataFileReader reader(dir.write("lines.txt", "\n   \nvolume,height\n\t\n12\nabc\n"));
+  DataFileReader reader(dir.write("lines.txt", "\n   \n1st,2nd\n\t \n12\nabc\n"));
   using Kind = DataFileReader::LineKind;
-  const std::vector<std::pair<Kind, std::size_t>> expected{{Kind::Blank, 0}, {Kind::Blank, 3}, {Kind::Heading, 13},
-                                                           {Kind::Row, 1},   {Kind::Row, 2},   {Kind::Row, 3}};
+  const std::vector<std::pair<Kind, std::size_t>> expected{{Kind::Blank, 0}, {Kind::Blank, 3}, {Kind::Heading, 7},
+                                                           {Kind::Blank, 2}, {Kind::Row, 2},   {Kind::Row, 3}};
   for (const auto& [kind, length] : expected) {
     const DataFileReader::CountedLine line = reader.countLine();
     EXPECT_EQ(line.kind, kind) << "line " << reader.lineNumber() - 1;
@@ -172,7 +199,7 @@ TEST(LineCounting, BlankHeadingAndRowLines) {
 
 TEST(LineCounting, FirstRowWithANumberIsNoHeading) {
   TempDir dir;
-  DataFileReader reader(dir.write("lines.txt", "12 NA 14\ngirth height\n"));
+  DataFileReader reader(dir.write("lines.txt", "12,NA,14\ngirth height\n"));
   EXPECT_EQ(reader.countLine().kind, DataFileReader::LineKind::Row);
   EXPECT_EQ(reader.countLine().kind, DataFileReader::LineKind::Row);  // only the first line can be a heading
 }
@@ -199,7 +226,9 @@ TEST(OpeningFailures, MessagesOfTheFileLayer) {
       {base + "/nodir/plain.dat", msg::PathNotFound},
       {base + "/plain.dat/inner", msg::PathNotFound},
       {base, msg::PathFileAccess},
+      {base + "/loop.dat", "The data file's name leads round a loop of symbolic links: no file can be opened by it"},
   };
+  std::filesystem::create_symlink("loop.dat", dir.path() / "loop.dat");
   for (const Case& c : cases) {
     try {
       DataFileReader reader(c.name);

@@ -49,7 +49,7 @@ TEST(CountRows, BlankLinesAreReportedNotCounted) {
       {"carriage returns", "1 2\r3 4\r5 6\r", 3, {}, 3},
       {"last line without an end", "1 2\n3 4\n5 6", 3, {}, 3},
       {"blank lines between and after", "1\n   \n2\n\n\n", 2, {{3, 1}, {0, 2}, {0, 2}}, 5},
-      {"a tab is not blank", "1\n\t\n2\n", 3, {}, 3},
+      {"a line of tabs and blanks is blank", "1\n\t \n2\n", 2, {{2, 1}}, 3},
       {"line feed then carriage return is two line ends", "1\n\r2\n\r", 2, {{0, 1}, {0, 2}}, 4},
       {"Ctrl-Z ends the file", "1\n2\n\x1a" "3\n4\n", 2, {}, 2},
       {"NUL bytes are skipped: a line of them is empty", "1\n\0\0\n2\0\n"s, 2, {{0, 1}}, 3},

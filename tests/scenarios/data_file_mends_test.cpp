@@ -87,7 +87,7 @@ TEST(DataFileMends, RowsThatCannotBeTakenAsMeasuredStopTheLoad) {
     dir.write("trees.dat", c.data);
     const ScenarioRun run = runScenario(dir.path().string(), TreesAnswers);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.finalScreen.find(c.message + " in line "), std::string::npos) << run.finalScreen;
+    EXPECT_EQ(shownFailure(run.finalScreen), (ShownFailure{c.message, false})) << run.finalScreen;
     EXPECT_EQ(run.frames.find("RESULTS FOR ERRORS IN:"), std::string::npos);
   }
 }

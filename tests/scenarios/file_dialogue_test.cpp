@@ -98,13 +98,32 @@ TEST(FileDialogue, FileFailuresEndThroughTheFatalErrorDisplay) {
   }
 }
 
-TEST(FileDialogue, TabOnlyLineIsARowOfTheWrongLength) {
+// A tab separates values as a blank does, so a line of tabs and blanks holds
+// no value: it is reported as a blank line and skipped by the load.
+TEST(FileDialogue, LineOfTabsAndBlanksIsABlankLine) {
   TempDir dir;
-  dir.write("tab.dat", std::string(Sample) + "\t\n");  // a tab-only line counts as a fourth row
+  dir.write("tab.dat", std::string(Sample) + "\t \t\n");
   const ScenarioRun run = runScenario(dir.path().string(), "tab.dat\n3\na\nb\nc\n");
-  EXPECT_NE(screenWith(run, "Variable name").find(" 4  Rows Read"), std::string::npos);
-  EXPECT_NE(run.finalScreen.find("Data file line 4 holds 1 value, not 3 in line "), std::string::npos)
-      << run.finalScreen;
+  EXPECT_NE(screenWith(run, "Variable name").find("Blank Line:'   '  Row #: 3\n 3  Rows Read"), std::string::npos);
+  EXPECT_NE(screenWith(run, "used as standard").find("Enter variable no."), std::string::npos);
+}
+
+// The load's messages about the file's contents stand on rows of their own,
+// cut at blanks, without the location of the classic messages.
+TEST(FileDialogue, DataFileMessagesStandOnTheirOwnRows) {
+  TempDir dir;
+  dir.write("short.dat", "1 2 3\n4 5 6\n7 8\n");
+  dir.write("semi.dat", "1;2 3 4\n4 5 6\n7 8 9\n");
+  const ScenarioRun shortRow = runScenario(dir.path().string(), "short.dat\n3\na\nb\nc\n");
+  EXPECT_NE(shortRow.finalScreen.find("Left to read: 0\n\nData file line 3 holds 2 values, not 3\n"),
+            std::string::npos)
+      << shortRow.finalScreen;
+  const ScenarioRun semicolon = runScenario(dir.path().string(), "semi.dat\n3\na\nb\nc\n");
+  EXPECT_NE(semicolon.finalScreen.find("\n\nData file line 1, field 1: \"1;2\" holds a semicolon: the file looks like "
+                                       "one\nwith semicolons between the values and decimal commas\n"),
+            std::string::npos)
+      << semicolon.finalScreen;
+  EXPECT_EQ(semicolon.finalScreen.find(" of module ERRSCOPE"), std::string::npos);
 }
 
 TEST(SelectFields, SameFieldTwiceIsRefusedAndAskedAgainOnTheSameRows) {

@@ -25,7 +25,7 @@ struct HostileFile {
   std::string bytes;
   std::string countLines;        // text the count leaves on the screen, ending in the row count
   std::vector<float> values;     // DataMatrix rows 1.. of two fields, when the load gets through
-  std::string_view message = {}; // else the fatal error that ends the load
+  std::string message = {};      // else the message that ends the load, on rows of its own
 };
 
 void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +49,7 @@ TEST_P(HostileFiles, CountLoadAndOutcome) {
     EXPECT_NE(run.finalScreen.find("Input past end of file in line "), std::string::npos);
   } else {
     EXPECT_NE(run.finalScreen.find("Filling array... Please Wait."), std::string::npos) << run.finalScreen;
-    EXPECT_NE(run.finalScreen.find(std::string(c.message) + " in line "), std::string::npos) << run.finalScreen;
+    EXPECT_EQ(shownFailure(run.finalScreen), (ShownFailure{c.message, false})) << run.finalScreen;
     EXPECT_EQ(run.finalScreen.find(LoadedMarker), std::string::npos);
     return;
   }
@@ -80,15 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "Blank Line:''  Row #: 1\nBlank Line:''  Row #: 2\nBlank Line:''  Row #: 3\n 3", OneToSix},
         HostileFile{"LastLineWithoutLineEnd", "1 2\n3 4\n5 6", " 3", OneToSix},
         HostileFile{"LastLineWithoutLineEndAfterCarriageReturns", "1 2\r3 4\r5 6", " 3", OneToSix},
-        HostileFile{"TabsInsideValuesJoinTheDigits", "1\t0 2\n\t3 4\t\n5 6\t \n", " 3", {10, 2, 3, 4, 5, 6}},
+        HostileFile{"TabsSeparateValues", "1\t0\n\t3 4\t\n \t\n5\t \t6\t \n", "Blank Line:'  '  Row #: 2\n 3",
+                    {1, 0, 3, 4, 5, 6}},
         HostileFile{"ExponentWithoutDigits", "1E 2d\n2d -3.5e+1\n1.5E 7\n", " 3", {1, 2, 2, -35, 1.5f, 7}},
-        HostileFile{"TextWithoutANumberIsAMissingValue", "1 2\n1E D5\n5 6\n", " 3", {},
-                    "Missing value \"D5\" in data file line 2, field 2"},
+        HostileFile{"TextWithoutADigitIsAMissingValue", "1 2\n1E NA\n5 6\n", " 3", {},
+                    "Missing value \"NA\" in data file line 2, field 2"},
+        HostileFile{"TextAfterTheNumberIsRefused", "1 2\n1E D5\n5 6\n", " 3", {},
+                    "Data file line 2, field 2: \"D5\" is not a number"},
+        HostileFile{"QuotedValuesAreWhatTheQuotesHold", "\"1\",\"2\"\n\"3\" 4\n5 \"6\"\n", " 3", OneToSix},
         HostileFile{"EdgesOfTheSingleRange", "3.4028235E38 -3.4028235E38\n1E-50 -1E-50\n1E-45 5\n", " 3",
                     {FLT_MAX, -FLT_MAX, 0, -0.0f, 1.4e-45f, 5}},
-        HostileFile{"ValueAboveTheSingleRange", "1 2\n1E39 4\n5 6\n", " 3", {}, msg::Overflow},
-        HostileFile{"ValueBelowTheSingleRange", "1 2\n3 -1E39\n5 6\n", " 3", {}, msg::Overflow},
-        HostileFile{"JustAboveTheLargestSingle", "1 2\n3 4\n5 3.4028236E38\n", " 3", {}, msg::Overflow}),
+        HostileFile{"ValueAboveTheSingleRange", "1 2\n1E39 4\n5 6\n", " 3", {},
+                    "Data file line 2, field 1: \"1E39\" is beyond the single-precision range"},
+        HostileFile{"ValueBelowTheSingleRange", "1 2\n3 -1E39\n5 6\n", " 3", {},
+                    "Data file line 2, field 2: \"-1E39\" is beyond the single-precision range"},
+        HostileFile{"JustAboveTheLargestSingle", "1 2\n3 4\n5 3.4028236E38\n", " 3", {},
+                    "Data file line 3, field 2: \"3.4028236E38\" is beyond the single-precision range"}),
     [](const ::testing::TestParamInfo<HostileFile>& tc) { return std::string(tc.param.name); });
 
 // Expects the typed name to open the sample and the load to reach the field selection.

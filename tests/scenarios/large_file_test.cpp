@@ -48,9 +48,18 @@ TEST(ArrayLimit, RowCountsAroundTheLimitsOfTwoFields) {
       EXPECT_NE(run.waits.back().find("  used as standard        :"), std::string::npos) << c.rows;
       continue;
     }
-    // Refused when the matrix is created: after the field table, before the fill.
-    EXPECT_NE(run.finalScreen.find("   2          b\n\n" + std::string(c.message) + " in line "), std::string::npos)
+    // Refused when the matrix is created: after the field table, before the
+    // fill, with the classic message, the limit and the way round it.
+    EXPECT_NE(run.finalScreen.find("   2          b\n\n" + std::string(c.message) + ": the dialogue holds at most"),
+              std::string::npos)
         << c.rows << "\n" << run.finalScreen;
+    EXPECT_EQ(shownFailure(run.finalScreen),
+              (ShownFailure{std::string(c.message) +
+                                ": the dialogue holds at most 16384 values, (rows + 1) x (fields + 1), so at most 5460 "
+                                "rows of 2 fields; this file has " +
+                                std::to_string(c.rows) +
+                                ". The command line reads files of any size: errscope -s FIELD -t FIELD FILE",
+                            false}));
     EXPECT_EQ(run.finalScreen.find("Filling array"), std::string::npos) << c.rows;
   }
 }
@@ -77,8 +86,11 @@ TEST(ArrayLimit, TenMillionLinesAreCountedInConstantMemoryThenRefused) {
   EXPECT_EQ(frameWith(large.output, "Rows Read").rfind("Opening ROWS.DAT to read number of rows...\n 1E+07  Rows Read\n", 0), 0u)
       << large.output.substr(0, 2000);
   const std::string end = lastFrame(large.output);
-  EXPECT_NE(end.find("   2          b\n\nOverflow in line "), std::string::npos) << end;
-  EXPECT_NE(lastFrame(small.output).find("   2          b\n\nSubscript out of range in line "), std::string::npos);
+  EXPECT_NE(end.find("   2          b\n\nOverflow: the dialogue holds at most"), std::string::npos) << end;
+  EXPECT_NE(shownFailure(end).message.find("this file has 10000000. The command line reads files of any size"),
+            std::string::npos)
+      << end;
+  EXPECT_NE(lastFrame(small.output).find("   2          b\n\nSubscript out of range: the dialogue"), std::string::npos);
 
   // The count's memory does not grow with the file (40 MB here).
   EXPECT_LT(largePeakKb - smallPeakKb, 1024) << smallPeakKb << " kB for 1,000 lines, " << largePeakKb << " kB for 10^7";

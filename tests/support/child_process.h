@@ -1,12 +1,14 @@
 #pragma once
 // The built program run as a child process with its standard input and output
 // on pipes (so it takes the stream terminal), under a time limit after which
-// it is killed.  The typed answers can be held back until the output shows a
-// given text: the child is then blocked on its input, and its memory high-water
-// mark (VmHWM) is read at that moment.
+// it is killed (runProgram); or the command line with its arguments, under an
+// address-space limit (runCommand).  The typed answers can be held back until
+// the output shows a given text: the child is then blocked on its input, and
+// its memory high-water mark (VmHWM) is read at that moment.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +124,57 @@ inline ChildRun runProgram(const std::string& directory, const ChildInput& input
 inline ChildRun runProgram(const std::string& directory, std::string answers,
                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   return runProgram(directory, ChildInput{std::move(answers), {}, {}}, limit);
+}
+
+// Runs `errscope ARGS…` in `directory` with standard input empty, under an
+// address-space limit (bytes, 0 for none) and a time limit; the output is
+// standard output and standard error together.
+inline ChildRun runCommand(const std::string& directory, const std::vector<std::string>& args, rlim_t addressSpace,
+                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  int fromChild[2];
+  if (::pipe2(fromChild, O_CLOEXEC) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(fromChild[1], STDOUT_FILENO);
+    ::dup2(fromChild[1], STDERR_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (addressSpace != 0) {
+      const rlimit bound{addressSpace, addressSpace};
+      if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(125);
+    }
+    std::vector<char*> argv{const_cast<char*>(ERRSCOPE_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ERRSCOPE_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(fromChild[1]);
+  ChildRun run;
+  const auto deadline = start + limit;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd out{fromChild[0], POLLIN, 0};
+    const int ready = left.count() <= 0 ? 0 : ::poll(&out, 1, static_cast<int>(left.count()));
+    if (ready < 0) continue;
+    if (ready == 0) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fromChild[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
 }
 
 // The frames the program wrote, each the screen at an input wait or at the end.

@@ -45,6 +45,29 @@ std::string progressWith(const ScenarioRun& run, std::string_view text) {
   return {};
 }
 
+ShownFailure shownFailure(const std::string& finalScreen) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = finalScreen.find('\n', start)) != std::string::npos; start = end + 1)
+    rows.push_back(finalScreen.substr(start, end - start));
+  rows.push_back(finalScreen.substr(start));
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::size_t first = rows.size();
+  while (first > 0 && !rows[first - 1].empty()) --first;
+  ShownFailure shown;
+  for (std::size_t r = first; r < rows.size(); ++r) shown.message += (r == first ? "" : " ") + rows[r];
+  const std::size_t at = shown.message.rfind(" in line ");
+  if (at != std::string::npos && shown.message.find(" of module ERRSCOPE at address ", at) != std::string::npos) {
+    shown.message.erase(at);
+    shown.located = true;
+  }
+  return shown;
+}
+
+void PrintTo(const ShownFailure& shown, std::ostream* out) {
+  *out << '"' << shown.message << '"' << (shown.located ? " with its location" : " standing alone");
+}
+
 void expectGolden(const std::string& screen, const std::string& name) {
   expectGoldenFile(screen, std::filesystem::path("scenarios") / "golden" / (name + ".txt"));
 }

@@ -3,6 +3,7 @@
 // typed answers, through the stream terminal, with a clock that reads 0.  The
 // screen at every input wait is kept, for comparison with golden screens.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,17 @@ std::string screenWith(const ScenarioRun& run, std::string_view text, bool last 
 
 // The last screen drawn during long work that contains `text`.
 std::string progressWith(const ScenarioRun& run, std::string_view text);
+
+// The fatal error a final screen ends with: its rows after the last empty
+// row, joined by blanks, less the location (" in line N of module ...") that
+// the classic messages carry; and whether it carried one.
+struct ShownFailure {
+  std::string message;
+  bool located = false;
+  bool operator==(const ShownFailure&) const = default;
+};
+ShownFailure shownFailure(const std::string& finalScreen);
+void PrintTo(const ShownFailure& shown, std::ostream* out);
 
 // Compares a 25-row screen with tests/scenarios/golden/<name>.txt.  With
 // ERRSCOPE_UPDATE_GOLDEN=1 in the environment the golden file is written.

@@ -1,0 +1,81 @@
+#include "analysis/agreement.h"
+
+#include "core/contract.h"
+#include "stats/concordance.h"
+#include "stats/deming_regression.h"
+#include "stats/limits_of_agreement.h"
+#include "stats/passing_bablok.h"
+#include "stats/proportional_bias.h"
+
+namespace errscope {
+
+namespace {
+
+template <typename T>
+Bounds BoundsOf(const Interval<T>& interval) {
+  return {interval.lower, interval.upper};
+}
+
+template <typename T>
+void StoreProportionalBias(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha) {
+  const ProportionalBiasResult<T> r = ProportionalBias<T>(x, y, alpha);
+  a.proportionalBias = {r.defined, r.slope, r.intercept, BoundsOf(r.slopeInterval), BoundsOf(r.interceptInterval),
+                        r.pValue, r.significant};
+  const KendallTauResult<T> h = Heteroscedasticity<T>(x, y, alpha);
+  a.heteroscedasticity = {h.defined, h.tau, h.pValue, h.significant};
+}
+
+template <typename T>
+void StoreLimits(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha) {
+  const LimitsOfAgreementResult<T> r = LimitsOfAgreement<T>(x, y, alpha);
+  a.limits = {r.defined,
+              r.bias,
+              r.standardDeviation,
+              r.z,
+              r.lower,
+              r.upper,
+              BoundsOf(r.lowerExact),
+              BoundsOf(r.upperExact),
+              BoundsOf(r.lowerApproximate),
+              BoundsOf(r.upperApproximate)};
+}
+
+template <typename T>
+void StoreConcordance(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha) {
+  const ConcordanceResult<T> r = Concordance<T>(x, y, alpha);
+  a.concordance = {r.defined, r.rho, r.factorsDefined, r.pearson, r.accuracy, r.intervalDefined, BoundsOf(r.interval)};
+}
+
+template <typename T>
+void StoreRegressions(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha, T ratio) {
+  const DemingResult<T> d = DemingRegression<T>(x, y, ratio, alpha);
+  a.deming = {d.defined, d.slope, d.intercept, d.intervalsDefined, BoundsOf(d.slopeInterval),
+              BoundsOf(d.interceptInterval)};
+  const PassingBablokResult<T> p = PassingBablok<T>(x, y, alpha);
+  a.passingBablok = {p.defined,        p.slope,          p.intercept,     p.intervalsDefined,
+                     BoundsOf(p.slopeInterval), BoundsOf(p.interceptInterval), p.slopeCount, p.cusumStatistic,
+                     p.cusumCritical,  p.cusumPValue,    p.linear};
+}
+
+}  // namespace
+
+template <typename T>
+void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
+                      double demingRatio) {
+  ERRSCOPE_EXPECTS(standard.size() == tested.size() && standard.size() == result.observations);
+  ERRSCOPE_EXPECTS(result.twoSidedLevel > 0 && result.twoSidedLevel < 1 && demingRatio > 0);
+  AgreementResult a;
+  a.level = result.twoSidedLevel;
+  a.demingRatio = demingRatio;
+  const T alpha = ValueAs<T>(result.twoSidedLevel), ratio = static_cast<T>(demingRatio);
+  StoreProportionalBias<T>(a, standard, tested, alpha);
+  StoreLimits<T>(a, standard, tested, alpha);
+  StoreConcordance<T>(a, standard, tested, alpha);
+  StoreRegressions<T>(a, standard, tested, alpha, ratio);
+  result.agreement = a;
+}
+
+template void MeasureAgreement<float>(AnalysisResult&, std::span<const float>, std::span<const float>, double);
+template void MeasureAgreement<double>(AnalysisResult&, std::span<const double>, std::span<const double>, double);
+
+}  // namespace errscope

@@ -1,0 +1,27 @@
+#pragma once
+// Agreement beyond the error series: measures of the differences
+// d = tested − standard (the sign of the shown bias) regressed on, or compared
+// with, the standard as the reference.  Computed on request, after the
+// analysis, in the analysis's precision and at its two-sided level.
+#include <cstdint>
+#include <span>
+
+#include "analysis/result.h"
+
+namespace errscope {
+
+// The differences d = tested − standard, as every agreement output names them.
+inline constexpr std::string_view DifferenceConvention = "tested - standard";
+
+// The analysis's two-sided level sets every interval's confidence and every
+// test's level.  `demingRatio` is λ, the error variance of the standard over
+// that of the tested method (1: orthogonal regression).  Expects the level
+// set (SetTwoSidedLevel) and standard and tested of the analysis's length.
+template <typename T>
+void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
+                      double demingRatio);
+
+// The default error-variance ratio of the Deming regression.
+inline constexpr double DefaultDemingRatio = 1;
+
+}  // namespace errscope

@@ -1,0 +1,564 @@
+#include "datafile/table_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <barrier>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "core/contract.h"
+#include "datafile/line_scanner.h"
+#include "datafile/open_data_file.h"
+
+namespace errscope {
+
+namespace {
+
+constexpr std::size_t WindowPerThread = std::size_t{4} << 20;
+constexpr std::size_t SmallestWindow = std::size_t{8} << 20;
+constexpr std::size_t LargestWindow = std::size_t{64} << 20;
+constexpr std::size_t SmallestPiece = std::size_t{1} << 20;
+
+// The bytes of a window, all in memory: NULs removed, nothing after a Ctrl-Z.
+struct MemorySource {
+  const char* pos;
+  const char* end;
+  int peek() const { return pos < end ? static_cast<unsigned char>(*pos) : EndOfInput; }
+  void advance() {
+    if (pos < end) ++pos;
+  }
+  std::string_view run() const { return {pos, static_cast<std::size_t>(end - pos)}; }
+  bool runIsFinal() const { return true; }
+  void skip(std::size_t n) { pos += n; }
+};
+
+// Right after the first line end at or after p.
+const char* AfterLineEnd(const char* p, const char* end) {
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  if (p == end) return end;
+  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
+  return p + 1;
+}
+
+// The heading test of the first line that is not blank: its values' texts
+// are kept while none of them is a number.
+struct HeadingSink {
+  NameList& names;
+  std::size_t numbers = 0;
+  bool wants(std::size_t) const { return true; }
+  void take(std::size_t, const Value& value) {
+    if (value.kind() == ValueKind::Number) {
+      if (numbers++ == 0) names.clear();
+    } else if (numbers == 0) {
+      names.add(value.text());
+    }
+  }
+};
+
+struct NothingWanted {
+  bool wants(std::size_t) const { return false; }
+  void take(std::size_t, const Value&) {}
+};
+
+void Note(Fault& fault, Fault::Kind kind, std::size_t index, const Value& value, Precision precision) {
+  if (fault) return;
+  fault.kind = kind;
+  fault.field = index + 1;
+  fault.precision = precision;
+  fault.text = std::string(value.text());
+}
+
+// The kept values of one row, read as double, with the first value fault in
+// field order as each precision sees it.  Kept for every row of a piece.
+struct RowSink {
+  RowSink(const std::vector<int>& slots, MissingValues rule, std::size_t columns)
+      : slotOf(slots), missing(rule), values(columns) {}
+  void reset() {
+    single.kind = precise.kind = Fault::Kind::None;
+    anyMissing = false;
+    fixes.clear();
+  }
+
+  const std::vector<int>& slotOf;  // by value index: the column, or -1
+  MissingValues missing;
+  std::vector<double> values;
+  std::vector<std::pair<std::size_t, float>> fixes;  // column, float
+  Fault single, precise;
+  bool anyMissing = false;
+
+  bool wants(std::size_t index) const { return index < slotOf.size() && slotOf[index] >= 0; }
+  void take(std::size_t index, const Value& value) {
+    const auto column = static_cast<std::size_t>(slotOf[index]);
+    switch (value.kind()) {
+      case ValueKind::Number: {
+        const Converted<double> number = value.as<double>();
+        if (number.overflow) {
+          Note(precise, Fault::Kind::BeyondRange, index, value, Precision::Double);
+          Note(single, Fault::Kind::BeyondRange, index, value, Precision::Single);
+          return;
+        }
+        values[column] = number.value;
+        if (IsSingleMidpoint(number.value)) {
+          const Converted<float> nearest = value.as<float>();
+          if (nearest.overflow)
+            Note(single, Fault::Kind::BeyondRange, index, value, Precision::Single);
+          else
+            fixes.emplace_back(column, nearest.value);
+        } else if (std::isinf(static_cast<float>(number.value))) {
+          Note(single, Fault::Kind::BeyondRange, index, value, Precision::Single);
+        }
+        return;
+      }
+      case ValueKind::Missing:
+        anyMissing = true;
+        if (missing == MissingValues::Skip) return;
+        Note(precise, Fault::Kind::Missing, index, value, Precision::Double);
+        Note(single, Fault::Kind::Missing, index, value, Precision::Single);
+        return;
+      case ValueKind::NotANumber:
+        Note(precise, Fault::Kind::NotANumber, index, value, Precision::Double);
+        Note(single, Fault::Kind::NotANumber, index, value, Precision::Single);
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+// One piece of a window: whole lines, parsed on one thread.  Its lines and
+// observations count from 0; the join places them.  Its values go straight
+// into the columns, from the place its lines leave for them: no more
+// observations than lines.
+struct TableReader::Piece {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  bool countOnly = false;  // an earlier piece already stopped the reading
+  std::size_t lineBound = 0;  // the lines of the piece, counted before it is parsed
+  std::size_t lines = 0, rows = 0, observations = 0;
+  std::vector<double*> out;   // per column: where the piece's first observation goes
+  std::vector<TableValues::SingleFix> fixes;
+  std::vector<std::pair<std::size_t, std::size_t>> skipped;  // observation, lines before it
+  LeftOut leftOut;
+  Fault single, precise;
+  std::exception_ptr failure;
+
+  void skipLine() {
+    if (!skipped.empty() && skipped.back().first == observations)
+      ++skipped.back().second;
+    else
+      skipped.emplace_back(observations, 1);
+  }
+  void parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected,
+             MissingValues missing);
+  void countLines();
+  void countRows();
+};
+
+// The lines of the piece: its line ends, and a last line without one.
+void TableReader::Piece::countLines() {
+  const auto size = static_cast<std::size_t>(end - begin);
+  if (size == 0) return;
+  if (std::memchr(begin, '\r', size) == nullptr) {
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+      ++lineBound;
+  } else {
+    for (const char* p = begin; p < end; ++p)
+      lineBound += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
+  }
+  lineBound += end[-1] != '\n' && end[-1] != '\r';
+}
+
+void TableReader::Piece::parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
+                               std::size_t expected, MissingValues missing) {
+  MemorySource in{begin, end};
+  RowSink sink(slotOf, missing, slots);
+  LineScanner<MemorySource, RowSink> scanner(in, rules, sink);
+  while (in.pos < in.end && !countOnly) {
+    sink.reset();
+    const LineScan& scan = scanner.scan();
+    ConsumeLineEnd(in);
+    const std::size_t line = lines++;
+    if (scan.count == 0) {
+      skipLine();
+      continue;
+    }
+    ++rows;
+    if (scan.fault) {
+      sink.single = sink.precise = scan.fault;
+    } else if (scan.count != expected) {
+      sink.single.kind = Fault::Kind::WrongCount;
+      sink.single.count = scan.count;
+      sink.single.expected = expected;
+      sink.precise = sink.single;
+    }
+    if (sink.single && !single) {
+      single = sink.single;
+      single.line = line;
+    }
+    if (sink.precise) {
+      precise = sink.precise;
+      precise.line = line;
+      countOnly = true;  // nothing later counts but the rows
+      break;
+    }
+    if (sink.anyMissing) {
+      if (leftOut.firstLines.size() < LeftOut::LinesKept) leftOut.firstLines.push_back(line);
+      ++leftOut.count;
+      skipLine();
+      continue;
+    }
+    for (std::size_t c = 0; c < slots; ++c) out[c][observations] = sink.values[c];
+    for (const auto& [column, value] : sink.fixes) fixes.push_back({observations, column, value});
+    ++observations;
+  }
+  if (countOnly) {
+    begin = in.pos;
+    countRows();
+  }
+}
+
+// The rows of the rest of the piece, without their values.
+void TableReader::Piece::countRows() {
+  const char* p = begin;
+  while (p < end) {
+    bool blank = true;
+    for (; p < end && *p != '\n' && *p != '\r'; ++p) blank &= *p == ' ' || *p == '\t';
+    rows += !blank;
+    ++lines;
+    if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+    if (p < end) ++p;
+  }
+}
+
+std::size_t LineMap::lineOf(std::size_t observation) const {
+  const auto after = std::upper_bound(skipped_.begin(), skipped_.end(), observation,
+                                      [](std::size_t o, const auto& entry) { return o < entry.first; });
+  return 1 + observation + (after == skipped_.begin() ? 0 : std::prev(after)->second);
+}
+
+void LineMap::skip(std::size_t observation, std::size_t lines) {
+  if (lines == 0) return;
+  const std::size_t before = skipped_.empty() ? 0 : skipped_.back().second;
+  if (!skipped_.empty() && skipped_.back().first == observation)
+    skipped_.back().second += lines;
+  else
+    skipped_.emplace_back(observation, before + lines);
+}
+
+template <typename T>
+const Column<T>& TableColumns<T>::of(std::size_t field) const {
+  const auto at = std::lower_bound(fields.begin(), fields.end(), field);
+  return values[static_cast<std::size_t>(at - fields.begin())];
+}
+template struct TableColumns<float>;
+template struct TableColumns<double>;
+
+template <typename T>
+TableColumns<T> TableValues::take(const FaultAdvice& advice) {
+  constexpr Precision precision = std::is_same_v<T, float> ? Precision::Single : Precision::Double;
+  if (const Fault& first = fault(precision)) first.raise(advice);
+  TableColumns<T> taken;
+  taken.fields = fields_;
+  if constexpr (std::is_same_v<T, double>) {
+    taken.values = std::move(columns_);
+  } else {
+    for (Column<double>& column : columns_) {
+      Column<float> singles(column.size());
+      for (std::size_t i = 0; i < column.size(); ++i) {
+        const auto value = static_cast<float>(column[i]);
+        singles[i] = value == 0 ? 0.0f : value;  // a zero reads as +0, as the full conversion gives it
+      }
+      Column<double>().swap(column);
+      taken.values.push_back(std::move(singles));
+    }
+    for (const SingleFix& fix : singleFixes_) taken.values[fix.column][fix.observation] = fix.value;
+  }
+  columns_.clear();
+  return taken;
+}
+template TableColumns<float> TableValues::take<float>(const FaultAdvice&);
+template TableColumns<double> TableValues::take<double>(const FaultAdvice&);
+
+TableReader::TableReader(std::string_view typedName, const ReadingRules& rules, const FaultAdvice& advice)
+    : rules_(rules) {
+  fd_ = OpenDataFile(typedName);
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0) sizeAtOpen_ = info.st_size;
+  try {
+    readPrologue(advice);
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+}
+
+TableReader::~TableReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// Moves the bytes not yet parsed to the front of the buffer and reads more
+// behind them, growing the buffer when one line fills it.
+bool TableReader::fillWindow() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (eof_) return false;
+  if (buffer_.empty()) {
+    const auto size = static_cast<std::size_t>(std::max<off_t>(sizeAtOpen_, 0)) + 1;
+    buffer_.resize(std::clamp<std::size_t>(size, 65536, SmallestWindow));
+  } else if (end_ == buffer_.size()) {
+    buffer_.resize(buffer_.size() < SmallestWindow ? SmallestWindow : buffer_.size() * 2);
+  }
+  const std::size_t from = end_;
+  while (end_ < buffer_.size()) {
+    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      bytesRead_ += got;
+      continue;
+    }
+    if (got == 0) {
+      eof_ = true;
+      if (bytesRead_ < sizeAtOpen_) throw DataFileError(ShrankMessage(sizeAtOpen_, bytesRead_));
+      break;
+    }
+    if (errno == EINTR) continue;
+    FailReading(errno);
+  }
+  cleanNewBytes(from);
+  return true;
+}
+
+// The file's own rules for its bytes: a UTF-8 byte-order mark at the start is
+// skipped and UTF-16 refused; nothing after a Ctrl-Z is read; NULs are
+// dropped wherever they stand.
+void TableReader::cleanNewBytes(std::size_t from) {
+  char* const data = buffer_.data();
+  if (!started_ && end_ > 0) {
+    started_ = true;
+    const auto at = [&](std::size_t i, unsigned char b) { return i < end_ && static_cast<unsigned char>(data[i]) == b; };
+    if ((at(0, 0xFF) && at(1, 0xFE)) || (at(0, 0xFE) && at(1, 0xFF))) throw DataFileError(msg::Utf16File);
+    if (at(0, 0xEF) && at(1, 0xBB) && at(2, 0xBF)) {
+      std::memmove(data, data + 3, end_ - 3);
+      end_ -= 3;
+    }
+  }
+  if (const void* ctrlZ = std::memchr(data + from, 26, end_ - from)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - data);
+    eof_ = true;
+  }
+  if (const void* nul = std::memchr(data + from, 0, end_ - from)) {
+    char* const first = const_cast<char*>(static_cast<const char*>(nul));
+    end_ = static_cast<std::size_t>(std::remove(first, data + end_, '\0') - data);
+  }
+}
+
+// The end of the last whole line in the buffer within `limit` bytes: after a
+// line feed, or after a carriage return whose next byte is known.  When no
+// line ends within the limit, the end of the first line that does; at the
+// file's end, its last line needs no line end.
+std::size_t TableReader::completeLinesEnd(std::size_t limit) const {
+  if (eof_ && end_ - begin_ <= limit) return end_;
+  const std::size_t stop = end_ - begin_ <= limit ? end_ : begin_ + limit;
+  const auto endsLine = [&](std::size_t p) {  // buffer_[p - 1] ends a line
+    const char c = buffer_[p - 1];
+    return c == '\n' || (c == '\r' && (p < end_ ? buffer_[p] != '\n' : eof_));
+  };
+  for (std::size_t p = stop; p > begin_; --p)
+    if (endsLine(p)) return p;
+  for (std::size_t p = stop + 1; p <= end_; ++p)
+    if (endsLine(p)) return p;
+  return eof_ ? end_ : begin_;
+}
+
+void TableReader::readPrologue(const FaultAdvice& advice) {
+  bool headingDecided = false;
+  for (;;) {
+    fillWindow();
+    const std::size_t cut = completeLinesEnd(SIZE_MAX);
+    MemorySource in{buffer_.data() + begin_, buffer_.data() + cut};
+    while (in.pos < in.end) {
+      const char* const lineStart = in.pos;
+      LineScan scan;
+      std::size_t numbers = 1;
+      if (!headingDecided) {
+        HeadingSink sink{heading_};
+        scan = ScanLine(in, rules_, sink);
+        numbers = sink.numbers;
+      } else {
+        NothingWanted sink;
+        scan = ScanLine(in, rules_, sink);
+      }
+      ConsumeLineEnd(in);
+      if (scan.count == 0) {
+        ++line_;
+        continue;
+      }
+      scan.fault.line = line_;
+      if (scan.fault) scan.fault.raise(advice);
+      if (!headingDecided && numbers == 0) {
+        headingDecided = true;  // the heading line
+        ++line_;
+        continue;
+      }
+      headingDecided = true;
+      fields_ = scan.count;
+      firstRowLine_ = line_;
+      begin_ = static_cast<std::size_t>(lineStart - buffer_.data());
+      return;
+    }
+    begin_ = cut;
+    if (eof_ && begin_ == end_) return;
+  }
+}
+
+TableValues TableReader::read(const ColumnRequest& request) {
+  TableValues result;
+  result.fields_ = request.fields;
+  std::sort(result.fields_.begin(), result.fields_.end());
+  result.fields_.erase(std::unique(result.fields_.begin(), result.fields_.end()), result.fields_.end());
+  const std::size_t slots = result.fields_.size();
+  ERRSCOPE_EXPECTS(result.fields_.empty() || (result.fields_.front() >= 1 && result.fields_.back() <= fields_));
+  std::vector<int> slotOf(result.fields_.empty() ? 0 : result.fields_.back(), -1);
+  for (std::size_t k = 0; k < slots; ++k) slotOf[result.fields_[k] - 1] = static_cast<int>(k);
+  result.columns_.assign(slots, {});
+  if (fields_ == 0) return result;
+  result.lines_.skip(0, firstRowLine_ - 1);
+
+  const std::size_t expected = request.expected != 0 ? request.expected : fields_;
+  const unsigned threads = request.threads != 0 ? request.threads : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t fileSize = static_cast<std::size_t>(std::max<off_t>(sizeAtOpen_, 0)) + 1;
+  const std::size_t window =
+      std::min(fileSize, request.windowBytes != 0
+                             ? request.windowBytes
+                             : std::clamp<std::size_t>(threads * WindowPerThread, SmallestWindow, LargestWindow));
+  const std::size_t smallestPiece = std::min(SmallestPiece, std::max<std::size_t>(window / threads, 1));
+  if (buffer_.size() < window && !eof_) {
+    buffer_.resize(window);
+    fillWindow();
+  }
+  const auto total = [&] { return static_cast<std::uint64_t>(std::max(sizeAtOpen_, bytesRead_)); };
+  std::uint64_t parsed = static_cast<std::uint64_t>(bytesRead_) - (end_ - begin_);
+  std::size_t line = firstRowLine_;
+
+  for (;;) {
+    const std::size_t cut = completeLinesEnd(window);
+    if (cut > begin_) {
+      const char* const start = buffer_.data() + begin_;
+      const char* const stop = buffer_.data() + cut;
+      const auto bytes = static_cast<std::size_t>(stop - start);
+      const std::size_t count = std::clamp<std::size_t>(bytes / smallestPiece, 1, threads);
+      std::vector<Piece> pieces(count);
+      const char* from = start;
+      for (std::size_t k = 0; k < count; ++k) {
+        const char* to = k + 1 == count ? stop : AfterLineEnd(std::max(from, start + bytes * (k + 1) / count), stop);
+        pieces[k].begin = from;
+        pieces[k].end = to;
+        pieces[k].countOnly = static_cast<bool>(result.double_);
+        from = to;
+      }
+      // Each thread counts its piece's lines; then, once, the columns are
+      // made long enough for every piece's lines and each piece is given
+      // its place; then each thread parses its piece into that place.
+      const std::size_t base = result.observations_;
+      std::exception_ptr placing;
+      const auto place = [&]() noexcept {
+        try {
+          std::size_t bound = base;
+          for (Piece& piece : pieces) {
+            piece.out.resize(slots);
+            for (std::size_t c = 0; c < slots; ++c) piece.out[c] = nullptr;
+            bound += piece.lineBound;
+          }
+          for (Column<double>& column : result.columns_) {
+            if (column.capacity() < bound) {
+              // Room for the lines the rest of the file is likely to hold,
+              // judged by those read so far; pages never written cost no
+              // memory.
+              const double estimate = static_cast<double>(bound) * static_cast<double>(total()) /
+                                      static_cast<double>(std::max<std::uint64_t>(parsed + bytes, 1));
+              column.reserve(std::max(bound, static_cast<std::size_t>(estimate * 1.25)));
+            }
+            column.resize(bound);
+          }
+          std::size_t at = base;
+          for (Piece& piece : pieces) {
+            for (std::size_t c = 0; c < slots; ++c) piece.out[c] = result.columns_[c].data() + at;
+            at += piece.lineBound;
+          }
+        } catch (...) {
+          placing = std::current_exception();
+        }
+      };
+      std::barrier placed(static_cast<std::ptrdiff_t>(count), place);
+      const auto parse = [&](Piece& piece) {
+        try {
+          if (!piece.countOnly) piece.countLines();
+        } catch (...) {
+          piece.failure = std::current_exception();
+        }
+        placed.arrive_and_wait();
+        try {
+          if (piece.countOnly)
+            piece.countRows();
+          else if (!placing && !piece.failure)
+            piece.parse(rules_, slotOf, slots, expected, request.missing);
+        } catch (...) {
+          piece.failure = std::current_exception();
+        }
+      };
+      {
+        std::vector<std::jthread> workers;
+        for (std::size_t k = 1; k < count; ++k) workers.emplace_back(parse, std::ref(pieces[k]));
+        parse(pieces[0]);
+      }
+      if (placing) std::rethrow_exception(placing);
+      // The join, in file order.  A piece whose lines were not all
+      // observations leaves a gap before the next one's values, closed here.
+      for (Piece& piece : pieces) {
+        if (piece.failure) std::rethrow_exception(piece.failure);
+        result.rows_ += piece.rows;
+        if (!result.double_) {
+          if (piece.single && !result.single_) {
+            result.single_ = std::move(piece.single);
+            result.single_.line += line;
+          }
+          if (piece.precise) {
+            result.double_ = std::move(piece.precise);
+            result.double_.line += line;
+          }
+          const std::size_t first = result.observations_;
+          for (std::size_t c = 0; c < slots; ++c) {
+            double* const to = result.columns_[c].data() + first;
+            if (piece.out[c] != to) std::memmove(to, piece.out[c], piece.observations * sizeof(double));
+          }
+          for (const auto& [observation, skipped] : piece.skipped) result.lines_.skip(first + observation, skipped);
+          for (const std::size_t left : piece.leftOut.firstLines)
+            if (result.leftOut_.firstLines.size() < LeftOut::LinesKept) result.leftOut_.firstLines.push_back(line + left);
+          result.leftOut_.count += piece.leftOut.count;
+          for (const TableValues::SingleFix& fix : piece.fixes)
+            result.singleFixes_.push_back({first + fix.observation, fix.column, fix.value});
+          result.observations_ = first + piece.observations;
+        }
+        line += piece.lines;
+      }
+      for (Column<double>& column : result.columns_) column.resize(result.observations_);
+      parsed += bytes;
+      begin_ = cut;
+      if (request.progress) request.progress(parsed, total());
+    }
+    if (eof_ && begin_ == end_) break;
+    fillWindow();
+  }
+  return result;
+}
+
+}  // namespace errscope

@@ -1,0 +1,186 @@
+#pragma once
+// The data file as the command line reads it: once, by the reading rules of
+// the dialogue (line_scanner.h), keeping only the fields asked for, each as
+// one vector.  The file is read in windows of its bytes; each window is split
+// at line ends into pieces that are parsed on several threads and joined in
+// file order, so the values, the line numbers and the first fault are the
+// same for every number of threads.
+//
+// Unlike the dialogue, only the fields kept must hold numbers: the others may
+// hold text or nothing, and every row must still hold the first row's number
+// of values.  A missing value (no number at all: NA, -, an empty value) in a
+// kept field stops the reading, or leaves its observation out.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "datafile/value_rules.h"
+
+namespace errscope {
+
+// An allocator that leaves the elements of a growing vector uninitialised,
+// so that the threads filling a column are the first to touch its pages and
+// nothing is written twice.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+// One field's values, by observation.
+template <typename T>
+using Column = std::vector<T, UninitialisedAllocator<T>>;
+
+// The names of a heading line, in one text.
+class NameList {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  void add(std::string_view name) {
+    text_ += name;
+    ends_.push_back(text_.size());
+  }
+  void clear() {
+    text_.clear();
+    text_.shrink_to_fit();
+    ends_.clear();
+    ends_.shrink_to_fit();
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// The file line of each observation (from 0), held as the number of lines
+// that are no observation (blank lines, the heading, observations left out)
+// before each observation where that number grows.
+class LineMap {
+ public:
+  std::size_t lineOf(std::size_t observation) const;
+  // `lines` lines that are no observation stand before observation `observation`.
+  void skip(std::size_t observation, std::size_t lines);
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> skipped_;  // observation, lines skipped before it in all
+};
+
+// Observations left out for a missing value.
+struct LeftOut {
+  static constexpr std::size_t LinesKept = 10;
+  std::size_t count = 0;
+  std::vector<std::size_t> firstLines;  // the lines of the first LinesKept
+};
+
+enum class MissingValues { Stop, Skip };
+
+struct ColumnRequest {
+  std::vector<std::size_t> fields;  // 1-based; duplicates and any order allowed
+  std::size_t expected = 0;         // values per row (the first row's count when 0)
+  MissingValues missing = MissingValues::Stop;
+  unsigned threads = 0;             // 0: one per core
+  std::size_t windowBytes = 0;      // bytes parsed at a time (0: 4 MiB a thread, 8 to 64 MiB)
+  // Called from the reading thread after each window: bytes read, bytes of the file.
+  std::function<void(std::uint64_t, std::uint64_t)> progress;
+};
+
+// The kept fields' values in T.
+template <typename T>
+struct TableColumns {
+  std::vector<std::size_t> fields;  // 1-based, ascending, each once
+  std::vector<Column<T>> values;    // values[k]: field fields[k], by observation
+  const Column<T>& of(std::size_t field) const;
+};
+
+// What a reading found, until its values are taken in the precision chosen.
+// The values are read as double; a float taken from them is the float
+// nearest the value's text, as the dialogue reads it.
+class TableValues {
+ public:
+  // The lines read as rows (every line after the heading that is not blank),
+  // whether kept, left out or faulty: the dialogue's row count.
+  std::size_t rows() const { return rows_; }
+  std::size_t observations() const { return observations_; }
+  const LineMap& lines() const { return lines_; }
+  const LeftOut& leftOut() const { return leftOut_; }
+  // The first fault in file order when the values are taken in `precision`.
+  const Fault& fault(Precision precision) const { return precision == Precision::Single ? single_ : double_; }
+
+  // The values; the fault of T's precision, if any, is raised first.
+  template <typename T>
+  TableColumns<T> take(const FaultAdvice& advice = {});
+
+ private:
+  friend class TableReader;
+  struct SingleFix {
+    std::size_t observation;
+    std::size_t column;
+    float value;
+  };
+  std::size_t rows_ = 0, observations_ = 0;
+  LineMap lines_;
+  LeftOut leftOut_;
+  Fault single_, double_;
+  std::vector<std::size_t> fields_;
+  std::vector<Column<double>> columns_;
+  std::vector<SingleFix> singleFixes_;  // values halfway between two floats, rounded from their text
+};
+
+class TableReader {
+ public:
+  // Opens the file (see OpenDataFile) and reads up to its first row: the
+  // heading line, if any, and the number of values on the first row.  A fault
+  // of the layout of either line is raised at once, with `advice`.
+  TableReader(std::string_view typedName, const ReadingRules& rules = {}, const FaultAdvice& advice = {});
+  ~TableReader();
+  TableReader(const TableReader&) = delete;
+  TableReader& operator=(const TableReader&) = delete;
+
+  // The heading's names (each its first 64 characters), or none.
+  const NameList& heading() const { return heading_; }
+  // The values on the first row (0: the file has no row), and its line.
+  std::size_t fields() const { return fields_; }
+  std::size_t firstRowLine() const { return firstRowLine_; }
+
+  // Reads every row from the first on.  Raises nothing: the faults are
+  // taken with the values.
+  TableValues read(const ColumnRequest& request);
+
+ private:
+  struct Piece;
+  void readPrologue(const FaultAdvice& advice);
+  bool fillWindow();
+  std::size_t completeLinesEnd(std::size_t limit) const;
+  void cleanNewBytes(std::size_t from);
+
+  ReadingRules rules_;
+  int fd_ = -1;
+  off_t sizeAtOpen_ = 0, bytesRead_ = 0;
+  Column<char> buffer_;
+  std::size_t begin_ = 0, end_ = 0;  // the bytes not yet parsed
+  bool eof_ = false;                 // no more bytes come (the file's end or a Ctrl-Z)
+  bool started_ = false;             // the file's first bytes were read
+  std::size_t line_ = 1;             // the line of the byte at begin_
+  NameList heading_;
+  std::size_t fields_ = 0, firstRowLine_ = 0;
+};
+
+}  // namespace errscope
