@@ -154,7 +154,7 @@ void DescribeReading(CLI::App& app, CommandLineOptions& o) {
       ->transform(CLI::CheckedTransformer(missing))
       ->type_name("stop|skip");
   app.add_option("--threads", o.threads, "Threads reading and analysing the file (default: one per core)")
-      ->check(CLI::Range(1, 1024))
+      ->transform(WholeNumber(1, 1024))
       ->type_name("N");
 }
 

@@ -45,6 +45,8 @@ TEST(CommandLineOptions, RefusalsAreUsageErrorsNamingWhatIsAllowed) {
        "'0x4' is not a whole number from 2 to 100000000"},
       {"field count with a sign", {"-s", "3", "-t", "4", "--fields", "+4", trees()}, "'+4' is not a whole number"},
       {"field count with a blank", {"-s", "3", "-t", "4", "--fields", " 4", trees()}, "' 4' is not a whole number"},
+      {"thread count in hexadecimal", {"-s", "3", "-t", "4", "--threads", "0x4", trees()},
+       "'0x4' is not a whole number from 1 to 1024"},
       {"field count beyond any int", {"-s", "3", "-t", "4", "--fields", "4294967300", trees()}, "'4294967300'"},
       {"figure size beyond any int", {"-s", "3", "-t", "4", "--plot-size", "4294967496x150", trees()},
        "WIDTHxHEIGHT"},
