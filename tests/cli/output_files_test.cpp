@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -269,6 +270,31 @@ TEST(Appending, ConcurrentRunsWriteWholeRecordsAndOneHeading) {
       EXPECT_EQ(analysis["observations"], 31);
     }
   }
+}
+
+// Another writer holds the lock while the program runs and writes a heading
+// before it lets go: the program, which decides under the lock, must then
+// write its record without one.
+TEST(Appending, TheHeadingIsDecidedUnderTheLock) {
+  TempDir dir;
+  const std::string csv = dir.write("runs.csv", "");
+  const int fd = ::open(csv.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const pid_t child =
+      spawnProgram({"-q", "-s", "3", "-t", "4", "--format", "csv", "--append", "-o", csv, examplesDir() + "/trees.csv"});
+  ::usleep(300 * 1000);  // time to reach the lock (a later arrival sees the heading all the same)
+  const std::string heading = lines(runCli({"-q", "-s", "3", "-t", "4", "--format", "csv",
+                                            examplesDir() + "/trees.csv"}).out)[0] + "\n";
+  ASSERT_EQ(::write(fd, heading.data(), heading.size()), static_cast<ssize_t>(heading.size()));
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::vector<std::string> rows = lines(contents(csv));
+  ASSERT_EQ(rows.size(), 2u) << contents(csv);
+  EXPECT_EQ(rows[0] + "\n", heading);
+  EXPECT_EQ(rows[1].rfind(examplesDir() + "/trees.csv,31,", 0), 0u) << rows[1];
 }
 
 TEST(Appending, EachFormatExtendsTheFileAsItsKindWants) {
