@@ -20,6 +20,7 @@
 
 #include "console/console.h"
 #include "console/stream_terminal.h"
+#include "absolute_paths.h"
 #include "driver/session.h"
 #include "fuzz_check.h"
 
@@ -82,6 +83,13 @@ void checkOutput(const std::string& output, std::string_view input) {
 }
 
 }  // namespace
+
+// The target works in its own folder: the corpus given by a relative path is
+// found there all the same.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  errscope::fuzz::MakePathsAbsolute(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   enterDataDirectory();

@@ -2,10 +2,11 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time on a
 # copy of its seed corpus (the committed corpus is never written).
 #
-#   fuzz/run.sh [SECONDS] [BUILD_DIR]
+#   fuzz/run.sh [SECONDS] [BUILD_DIR] [TARGET...]
 #
 # SECONDS per target (default 30); BUILD_DIR default build-fuzz in the
-# repository.  Either argument may come first: a whole number is the time.
+# repository; TARGETs (fuzz_…) default all.  The arguments may come in any
+# order: a whole number is the time, a name beginning fuzz_ a target.
 # Exits non-zero when a target crashes or breaks an invariant; the input that
 # did it is kept in BUILD_DIR/fuzz-artifacts/<target>/.
 set -euo pipefail
@@ -13,12 +14,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=30
 build="$root/build-fuzz"
+targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format fuzz_jackknife fuzz_session
+         fuzz_command_line)
+chosen=()
 for arg in "$@"; do
-  if [[ $arg =~ ^[0-9]+$ ]]; then seconds=$arg; else build=$arg; fi
+  if [[ $arg =~ ^[0-9]+$ ]]; then seconds=$arg
+  elif [[ $arg == fuzz_* ]]; then chosen+=("$arg")
+  else build=$arg; fi
 done
 [[ $build = /* ]] || build="$PWD/$build"
-
-targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format fuzz_jackknife fuzz_session)
+((${#chosen[@]} > 0)) && targets=("${chosen[@]}")
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DERRSCOPE_FUZZ=ON -DERRSCOPE_TESTS=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

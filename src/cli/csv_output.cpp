@@ -8,6 +8,7 @@
 #include "cli/agreement_fields.h"
 #include "cli/outputs.h"
 #include "cli/series_fields.h"
+#include "cli/shown_text.h"
 
 namespace errscope {
 
@@ -31,7 +32,8 @@ void AppendCells(std::vector<std::string>& row, const FieldValue& value, Precisi
   row.emplace_back();
   if (const double* number = std::get_if<double>(&value)) row.back() = ShortestDecimal(*number, p);
   if (const std::string_view* text = std::get_if<std::string_view>(&value)) row.back() = *text;
-  if (const bool* truth = std::get_if<bool>(&value)) row.back() = *truth ? "true" : "false";
+  // The logical constants that R's read.csv and pandas both read as logical.
+  if (const bool* truth = std::get_if<bool>(&value)) row.back() = *truth ? "TRUE" : "FALSE";
   if (interval) row.emplace_back();
 }
 
@@ -106,9 +108,9 @@ std::vector<std::string> Heading() {
   return h;
 }
 
-void WriteRow(std::ostream& out, const std::vector<std::string>& row) {
-  for (std::size_t k = 0; k < row.size(); ++k) out << (k ? "," : "") << Quoted(row[k]);
-  out << '\n';
+void AppendRow(std::string& out, const std::vector<std::string>& row) {
+  for (std::size_t k = 0; k < row.size(); ++k) out += (k ? "," : "") + Quoted(row[k]);
+  out += '\n';
 }
 
 }  // namespace
@@ -121,9 +123,11 @@ std::string ShortestDecimal(double value, Precision precision) {
   return std::string(buffer, result.ptr);
 }
 
-void WriteCsv(std::ostream& out, std::span<const AnalysisResult> results, bool withHeading) {
-  if (withHeading) WriteRow(out, Heading());
-  for (const AnalysisResult& r : results) WriteRow(out, Cells(r));
+std::string CsvDocument(std::span<const AnalysisResult> results, bool withHeading) {
+  std::string document;
+  if (withHeading) AppendRow(document, Heading());
+  for (const AnalysisResult& r : results) AppendRow(document, Cells(WithDocumentTexts(r)));
+  return document;
 }
 
 }  // namespace errscope

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "analysis/failure.h"
 #include "cli/figure_layout.h"
+#include "cli/shown_text.h"
 
 namespace errscope {
 
@@ -167,37 +169,49 @@ void Draw(cairo_t* cr, const FigureLayout& layout) {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-void Check(cairo_surface_t* surface, const std::string& path) {
-  const cairo_status_t status = cairo_surface_status(surface);
+// cairo's stream sink: the bytes go into a string.  A string that cannot grow
+// reports the error to cairo, which then stops writing.
+cairo_status_t AppendTo(void* document, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(document)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+}
+
+void Check(cairo_status_t status, const std::string& path) {
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   if (status != CAIRO_STATUS_SUCCESS)
-    throw AnalysisFailure(msg::PathFileAccess,
-                          "cannot write the figure " + path + " (" + cairo_status_to_string(status) + ")");
+    throw AnalysisFailure("cannot draw the figure " + path, cairo_status_to_string(status));
 }
 
 }  // namespace
 
-void WriteFigure(const std::string& path, const AnalysisResult& result, const FigureData& data, FigureSize size) {
-  const FigureLayout layout = LayOutFigure(result, data, size);
+std::string FigureDocument(const std::string& path, const AnalysisResult& result, const FigureData& data,
+                           FigureSize size) {
+  // The layout points into the result it is given, which must outlive it.
+  const AnalysisResult shown = WithDocumentTexts(result);
+  const FigureLayout layout = LayOutFigure(shown, data, size);
   const std::string ext = std::filesystem::path(path).extension().string();
   const double w = size.width * PointsPerPixel, h = size.height * PointsPerPixel;
+  std::string document;
   Surface surface(ext == ".png"   ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height)
-                  : ext == ".pdf" ? cairo_pdf_surface_create(path.c_str(), w, h)
-                                  : cairo_svg_surface_create(path.c_str(), w, h),
+                  : ext == ".pdf" ? cairo_pdf_surface_create_for_stream(AppendTo, &document, w, h)
+                                  : cairo_svg_surface_create_for_stream(AppendTo, &document, w, h),
                   cairo_surface_destroy);
-  Check(surface.get(), path);
+  Check(cairo_surface_status(surface.get()), path);
   cairo_t* cr = cairo_create(surface.get());
   if (ext != ".png") cairo_scale(cr, PointsPerPixel, PointsPerPixel);
   Draw(cr, layout);
+  const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
+  Check(drawn, path);
   cairo_surface_flush(surface.get());
-  if (ext == ".png") {
-    const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS)
-      throw AnalysisFailure(msg::PathFileAccess,
-                            "cannot write the figure " + path + " (" + cairo_status_to_string(status) + ")");
-  }
+  if (ext == ".png") Check(cairo_surface_write_to_png_stream(surface.get(), AppendTo, &document), path);
   cairo_surface_finish(surface.get());
-  Check(surface.get(), path);
+  Check(cairo_surface_status(surface.get()), path);
+  return document;
 }
 
 }  // namespace errscope

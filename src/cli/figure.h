@@ -11,7 +11,9 @@
 
 namespace errscope {
 
-// An AnalysisFailure when the file cannot be written.
-void WriteFigure(const std::string& path, const AnalysisResult& result, const FigureData& data, FigureSize size);
+// The figure's file, built whole in memory; its kind by the extension of
+// `path` (named in messages).  An AnalysisFailure when cairo cannot draw it.
+std::string FigureDocument(const std::string& path, const AnalysisResult& result, const FigureData& data,
+                           FigureSize size);
 
 }  // namespace errscope

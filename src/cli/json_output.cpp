@@ -5,6 +5,7 @@
 #include "cli/agreement_fields.h"
 #include "cli/outputs.h"
 #include "cli/series_fields.h"
+#include "cli/shown_text.h"
 
 namespace errscope {
 
@@ -81,19 +82,31 @@ Json Analysis(const AnalysisResult& r) {
 }
 
 template <typename Json>
-std::string Dump(std::span<const AnalysisResult> results) {
-  if (results.size() == 1) return Analysis<Json>(results.front()).dump(2);
+Json Whole(std::span<const AnalysisResult> results) {
+  if (results.size() == 1) return Analysis<Json>(WithDocumentTexts(results.front()));
   Json all = Json::array();
-  for (const AnalysisResult& r : results) all.push_back(Analysis<Json>(r));
-  return all.dump(2);
+  for (const AnalysisResult& r : results) all.push_back(Analysis<Json>(WithDocumentTexts(r)));
+  return all;
 }
+
+template <typename Json>
+std::string Lines(std::span<const AnalysisResult> results) {
+  std::string lines;
+  for (const AnalysisResult& r : results) lines += Analysis<Json>(WithDocumentTexts(r)).dump() + '\n';
+  return lines;
+}
+
+// One run reads the file in one precision, so every analysis shares it.
+bool Single(std::span<const AnalysisResult> results) { return results.front().precision == Precision::Single; }
 
 }  // namespace
 
-void WriteJson(std::ostream& out, std::span<const AnalysisResult> results) {
-  // One run reads the file in one precision, so every analysis shares it.
-  const bool single = results.front().precision == Precision::Single;
-  out << (single ? Dump<JsonOf<float>>(results) : Dump<JsonOf<double>>(results)) << '\n';
+std::string JsonDocument(std::span<const AnalysisResult> results) {
+  return (Single(results) ? Whole<JsonOf<float>>(results).dump(2) : Whole<JsonOf<double>>(results).dump(2)) + '\n';
+}
+
+std::string JsonLines(std::span<const AnalysisResult> results) {
+  return Single(results) ? Lines<JsonOf<float>>(results) : Lines<JsonOf<double>>(results);
 }
 
 }  // namespace errscope

@@ -8,6 +8,7 @@
 
 #include "analysis/menus.h"
 #include "analysis/rules.h"
+#include "cli/shown_text.h"
 #include "format/text_to_number.h"
 
 namespace errscope {
@@ -27,10 +28,11 @@ constexpr const char* Description =
 constexpr const char* Footer =
     "Exit status: 0 success, 1 the analysis failed (the message on standard error),\n"
     "2 a usage error.\n\n"
-    "Examples:\n"
-    "  errscope -s volume -t predicted trees.dat\n"
-    "  errscope -s 3 -t 1,2,4 --format json -o trees.json trees.dat\n"
-    "  errscope -s 3 -t 4 --format csv --append -o runs.csv --plot trees.png trees.dat\n\n"
+    "Examples, on the examples/trees.csv shipped with errscope (31 trees; girth,\n"
+    "height, the measured volume and the volume a form-factor equation predicts):\n"
+    "  errscope -s volume -t predicted trees.csv\n"
+    "  errscope -s volume -t girth,height,predicted --format json -o trees.json trees.csv\n"
+    "  errscope -s 3 -t 4 --format csv --append -o runs.csv --plot trees.png trees.csv\n\n"
     "See errscope(1) for the JSON schema and the CSV columns.";
 
 constexpr int SmallestFigureWidth = 200, SmallestFigureHeight = 150, LargestFigureSide = 10000;
@@ -95,6 +97,30 @@ CLI::Validator FigureSizeText() {
       "");
 }
 
+// A whole number in decimal digits, lowest to highest: no sign, no blank, no
+// octal or hexadecimal prefix ("010" is ten, "0x4" is refused).
+CLI::Validator WholeNumber(long lowest, long highest) {
+  return CLI::Validator(
+      [lowest, highest](std::string& text) -> std::string {
+        long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (!text.empty() && text[0] != '-' && error == std::errc{} && stop == end && value >= lowest &&
+            value <= highest) {
+          text = std::to_string(value);
+          return {};
+        }
+        return "'" + text + "' is not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+      },
+      "");
+}
+
+// A file to write must have a name: an empty one would be standard output.
+CLI::Validator FileName() {
+  return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "an empty file name" : ""; },
+                        "");
+}
+
 void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
   app.add_option("FILE", o.file, "The data file: one observation per non-blank line")->required();
   app.add_option("-s,--standard", o.standard, "The standard: a field number (1-based) or a field name")
@@ -108,7 +134,7 @@ void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("FIELD[,FIELD...]");
   app.add_option("--fields", o.fields, "Values per observation (default: those on the first data line)")
-      ->check(CLI::Range(MinimumFields, 100000000))
+      ->transform(WholeNumber(MinimumFields, 100000000))
       ->type_name("N");
   app.add_option("--names", o.names, "Field names, comma-separated (default: the heading line, else 1, 2, ...)")
       ->delimiter(',')
@@ -128,7 +154,7 @@ void DescribeReading(CLI::App& app, CommandLineOptions& o) {
       ->transform(CLI::CheckedTransformer(missing))
       ->type_name("stop|skip");
   app.add_option("--threads", o.threads, "Threads reading and analysing the file (default: one per core)")
-      ->check(CLI::Range(1, 1024))
+      ->transform(WholeNumber(1, 1024))
       ->type_name("N");
 }
 
@@ -182,13 +208,17 @@ void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
   app.add_option("--format", o.format, "Output format: screen (the result screen's rows), json or csv")
       ->transform(CLI::CheckedTransformer(formats))
       ->type_name("FORMAT");
-  app.add_option("-o,--output", o.output, "Write the results to FILE (default: standard output)")
-      ->type_name("FILE");
-  app.add_flag("--append", o.append, "Append to the output file; csv then writes its heading only to a new file");
+  CLI::Option* output = app.add_option("-o,--output", o.output, "Write the results to FILE (default: standard output)")
+                            ->check(FileName())
+                            ->type_name("FILE");
+  app.add_flag("--append", o.append,
+               "Append to the -o file, each run under a lock: csv writes its heading only to an empty file, "
+               "json one compact object per line (JSON Lines)")
+      ->needs(output);
   app.add_option("--plot", o.plot,
                  "Draw the figure into FILE (.svg, .pdf or .png); with several tested fields one file each, "
                  "FILE's stem, a hyphen and the field number")
-      ->check(FigureFile())
+      ->check(FileName() & FigureFile())
       ->type_name("FILE");
   app.add_option_function<std::string>(
          "--plot-size", [&o](const std::string& text) { o.plotSize = *ParseFigureSize(text); },
@@ -236,7 +266,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     out << Version << '\n';
     return {};
   } catch (const CLI::ParseError& error) {
-    err << "errscope: " << error.what() << '\n' << Hint << '\n';
+    err << "errscope: " << TerminalText(error.what()) << '\n' << Hint << '\n';
     return {std::nullopt, 2};
   }
   return {options, 0};

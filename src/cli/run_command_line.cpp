@@ -1,8 +1,9 @@
 #include "cli/run_command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "cli/data_input.h"
 #include "cli/figure.h"
 #include "cli/options.h"
+#include "cli/output_files.h"
 #include "cli/outputs.h"
 #include "cli/progress_bar.h"
+#include "cli/shown_text.h"
 #include "cli/usage_error.h"
 #include "core/thread_pool.h"
 
@@ -117,43 +120,74 @@ std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& ta
   return analysed;
 }
 
-void WriteResults(const CommandLineOptions& o, std::span<const AnalysisResult> results, std::ostream& out) {
-  std::ofstream file;
-  bool heading = true;
-  if (!o.output.empty()) {
-    std::error_code ignored;
-    heading = !(o.append && std::filesystem::file_size(o.output, ignored) > 0 && !ignored);
-    file.open(o.output, o.append ? std::ios::app : std::ios::trunc);
-    if (!file) throw AnalysisFailure(msg::PathFileAccess, "cannot write " + o.output);
+// The figure files: FILE itself, or with several tested fields one per
+// field, FILE's stem, a hyphen and the field's number.
+std::vector<std::string> FigurePaths(const CommandLineOptions& o, const Fields& fields) {
+  std::vector<std::string> paths;
+  if (o.plot.empty()) return paths;
+  for (const FieldLabel& tested : fields.tested) {
+    if (fields.tested.size() == 1) return {o.plot};
+    const std::filesystem::path p(o.plot);
+    paths.push_back(
+        (p.parent_path() / (p.stem().string() + "-" + std::to_string(tested.number) + p.extension().string()))
+            .string());
   }
-  std::ostream& to = o.output.empty() ? out : file;
-  switch (o.format) {
-    case OutputFormat::Screen: WriteScreen(to, results); break;
-    case OutputFormat::Json: WriteJson(to, results); break;
-    case OutputFormat::Csv: WriteCsv(to, results, heading); break;
-  }
-  to.flush();
-  if (!to) throw AnalysisFailure(msg::DeviceIO, "cannot write " + (o.output.empty() ? "the results" : o.output));
+  return paths;
 }
 
-void DrawFigures(const CommandLineOptions& o, std::span<const Analysed> analysed) {
-  if (o.plot.empty()) return;
-  for (const Analysed& a : analysed) {
-    std::string path = o.plot;
-    if (analysed.size() > 1) {
-      const std::filesystem::path p(o.plot);
-      path = (p.parent_path() / (p.stem().string() + "-" + std::to_string(a.result.tested.number) +
-                                 p.extension().string()))
-                 .string();
-    }
-    WriteFigure(path, a.result, a.figure, o.plotSize);
+std::vector<OutputTarget> OutputTargets(const CommandLineOptions& o, const std::vector<std::string>& figures) {
+  std::vector<OutputTarget> targets;
+  if (!o.output.empty()) targets.push_back({"-o", o.output});
+  for (const std::string& figure : figures) targets.push_back({"--plot", figure});
+  return targets;
+}
+
+// The results as one document: a file of its own, or (`appended`) a record
+// after what the file holds, which is nothing when `empty`: CSV writes its
+// heading only then, JSON one line per analysis, the screen format a form
+// feed line before a record that follows another.
+std::string ResultsDocument(OutputFormat format, std::span<const AnalysisResult> results, bool appended,
+                            bool empty) {
+  switch (format) {
+    case OutputFormat::Screen: return (appended && !empty ? "\f\n" : "") + ScreenDocument(results);
+    case OutputFormat::Json: return appended ? JsonLines(results) : JsonDocument(results);
+    case OutputFormat::Csv: break;
   }
+  return CsvDocument(results, !appended || empty);
+}
+
+void WriteToStream(std::ostream& out, const std::string& document) {
+  errno = 0;
+  out << document;
+  out.flush();
+  if (!out) throw AnalysisFailure("cannot write the results", std::strerror(errno != 0 ? errno : EIO));
+}
+
+// Every document is built whole before its file is opened; the files
+// replaced whole take their place together at the end, so a failure on the
+// way leaves every file as it was.
+void WriteOutputs(const CommandLineOptions& o, std::span<const Analysed> analysed,
+                  const std::vector<std::string>& figures, std::ostream& out) {
+  std::vector<AnalysisResult> results;
+  for (const Analysed& a : analysed) results.push_back(a.result);
+  StagedFiles files;
+  for (std::size_t k = 0; k < figures.size(); ++k)
+    files.stage(figures[k], FigureDocument(figures[k], analysed[k].result, analysed[k].figure, o.plotSize));
+  if (o.append)
+    AppendRecord(o.output, [&](bool empty) { return ResultsDocument(o.format, results, true, empty); });
+  else if (!o.output.empty())
+    files.stage(o.output, ResultsDocument(o.format, results, false, true));
+  else
+    WriteToStream(out, ResultsDocument(o.format, results, false, true));
+  files.commit();
 }
 
 int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
   DataTable table = OpenDataTable({o.file, o.fields, o.names, o.decimalComma});
   const Fields fields = ResolveFields(o, table);
+  const std::vector<std::string> figures = FigurePaths(o, fields);
+  CheckOutputTargets(o.file, OutputTargets(o, figures));
   ReadChoices reading;
   reading.fields.push_back(static_cast<std::size_t>(fields.standard.number));
   for (const FieldLabel& tested : fields.tested) reading.fields.push_back(static_cast<std::size_t>(tested.number));
@@ -170,12 +204,9 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
                                              ? AnalyseAs<float>(o, table, fields, choices, hooks)
                                              : AnalyseAs<double>(o, table, fields, choices, hooks);
   bar.finish();
-  std::vector<AnalysisResult> results;
-  for (const Analysed& a : analysed) results.push_back(a.result);
-  if (!results.empty() && results.front().singleBeyondDialogue)
+  if (!analysed.empty() && analysed.front().result.singleBeyondDialogue)
     err << "errscope: warning: " << SinglePrecisionWarning << '\n';
-  WriteResults(o, results, out);
-  DrawFigures(o, analysed);
+  WriteOutputs(o, analysed, figures, out);
   return 0;
 }
 
@@ -187,17 +218,17 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   try {
     return Run(*parsed.options, out, err, errIsTerminal);
   } catch (const UsageError& error) {
-    err << "errscope: " << error.what() << '\n' << Hint << '\n';
+    err << "errscope: " << TerminalText(error.what()) << '\n' << Hint << '\n';
     return 2;
   } catch (const AnalysisFailure& failure) {
-    err << "errscope: " << failure.text() << '\n';
+    err << "errscope: " << TerminalText(failure.text()) << '\n';
   } catch (const FatalError& error) {
-    err << "errscope: " << error.message() << '\n';
+    err << "errscope: " << TerminalText(error.message()) << '\n';
   } catch (const std::bad_alloc&) {
     err << "errscope: " << msg::OutOfMemory << '\n';
   } catch (const std::exception& error) {
     // Last resort, as in the dialogue: nothing escapes, the run ends in order.
-    err << "errscope: " << error.what() << '\n';
+    err << "errscope: " << TerminalText(error.what()) << '\n';
   }
   return 1;
 }

@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "analysis/rules.h"
 #include "cli/outputs.h"
 #include "report/result_screen.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
 
 namespace errscope {
@@ -100,14 +102,15 @@ void WriteAgreement(std::ostream& out, const AnalysisResult& r) {
 
 }  // namespace
 
-void WriteScreen(std::ostream& out, std::span<const AnalysisResult> results) {
+std::string ScreenDocument(std::span<const AnalysisResult> results) {
+  std::ostringstream out;
   bool first = true;
   for (const AnalysisResult& result : results) {
     if (!first) out << "\f\n";
     first = false;
     Screen screen;
-    DrawResultScreen(screen, result);
-    for (int row = 1; row < screen.row(); ++row) out << screen.rowText(row) << '\n';
+    DrawResultScreen(screen, result, ResultScreenUse::CommandLine);
+    for (int row = 1; row < screen.row(); ++row) out << cp437::GlyphsOf(screen.rowText(row)) << '\n';
     // In single precision the rows are the dialogue's result screen and
     // nothing else; double precision, which the dialogue never uses, says so.
     if (result.precision == Precision::Double) out << "\nPrecision: double\n";
@@ -115,6 +118,7 @@ void WriteScreen(std::ostream& out, std::span<const AnalysisResult> results) {
     if (result.leftOut > 0) out << "\n" << LeftOutSentence(result) << "\n";
     if (result.agreement) WriteAgreement(out, result);
   }
+  return out.str();
 }
 
 }  // namespace errscope

@@ -3,6 +3,7 @@
 // argument, the command-line analysis.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -17,7 +18,13 @@
 int main(int argc, char** argv) {
   using namespace errscope;
   std::ios::sync_with_stdio(false);
-  if (argc > 1) return RunCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO));
+  if (argc > 1) {
+    // Past a file size limit a write then fails with "File too large", which
+    // the command line reports after removing what it had begun, instead of
+    // the program being killed by SIGXFSZ half way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return RunCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO));
+  }
   std::unique_ptr<Terminal> terminal;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     try {

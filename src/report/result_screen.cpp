@@ -82,7 +82,7 @@ void PrintSignificance(Screen& screen, const AnalysisResult& result) {
   if (percent) screen.print("Percent bias sign. diff. than zero", End::Line);
 }
 
-void PrintStatements(Screen& screen, const AnalysisResult& result) {
+void PrintStatements(Screen& screen, const AnalysisResult& result, ResultScreenUse use) {
   screen.print("Prob. that future errors fall within bias +/- pred. interval is ");
   screen.printNumber(Store(1 - 2 * Ext{Shown(result.tailProbability)}), End::Line);
   screen.print("Prob. is ");
@@ -90,8 +90,8 @@ void PrintStatements(Screen& screen, const AnalysisResult& result) {
   screen.print(" that ");
   screen.print(ChosenEntry(ToleranceProportionMenu, result.proportionReference).shown);
   screen.print(" % of future errors will be within bias +/- tol. int.", End::Line);
-  screen.print({}, End::Line);
-  screen.print("USE [PRINT SCREEN] KEY TO MAKE A SOLID COPY", End::Line);
+  if (use == ResultScreenUse::Dialogue || result.lowDegreesOfFreedom) screen.print({}, End::Line);
+  if (use == ResultScreenUse::Dialogue) screen.print("USE [PRINT SCREEN] KEY TO MAKE A SOLID COPY", End::Line);
 }
 
 void PrintWarning(Screen& screen, const AnalysisResult& result) {
@@ -101,11 +101,11 @@ void PrintWarning(Screen& screen, const AnalysisResult& result) {
 
 }  // namespace
 
-void DrawResultScreen(Screen& screen, const AnalysisResult& result) {
+void DrawResultScreen(Screen& screen, const AnalysisResult& result, ResultScreenUse use) {
   PrintHeader(screen, result);
   PrintMeasures(screen, result);
   PrintSignificance(screen, result);
-  PrintStatements(screen, result);
+  PrintStatements(screen, result, use);
   PrintWarning(screen, result);
 }
 

@@ -9,9 +9,16 @@
 
 namespace errscope {
 
+// Where the screen is shown: the dialogue tells the user to print it with the
+// print-screen key (row 21, below an empty row); the command line's screen
+// format leaves that row out, and the empty row too unless the warning
+// follows.
+enum class ResultScreenUse { Dialogue, CommandLine };
+
 // Rows 1 to 21 from the cursor's row (a cleared screen), each ended, and the
 // two warning rows when the t value loses accuracy.  Every number shows the
 // result's value in single precision, in the screen's number format.
-void DrawResultScreen(Screen& screen, const AnalysisResult& result);
+void DrawResultScreen(Screen& screen, const AnalysisResult& result,
+                      ResultScreenUse use = ResultScreenUse::Dialogue);
 
 }  // namespace errscope

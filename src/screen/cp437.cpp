@@ -57,4 +57,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string GlyphsOf(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char b : bytes) AppendUtf8(out, Glyph(static_cast<unsigned char>(b)));
+  return out;
+}
+
 }  // namespace errscope::cp437

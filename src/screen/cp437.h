@@ -3,6 +3,7 @@
 // code point, and the UTF-8 encoding the backends write.  Bytes 1–31 and 127
 // are shown as their classic glyphs (☺ … ▼, ⌂), never as control bytes.
 #include <string>
+#include <string_view>
 
 namespace errscope::cp437 {
 
@@ -15,5 +16,9 @@ int ByteFor(char32_t cp);
 
 // Appends the UTF-8 encoding of code point cp (at most U+10FFFF) to out.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// The bytes as the screen shows them: each byte's glyph, in UTF-8.  The result
+// holds no control character, whatever the bytes were.
+std::string GlyphsOf(std::string_view bytes);
 
 }  // namespace errscope::cp437

@@ -32,16 +32,15 @@ TEST(CarriedVerdicts, EveryOutputShowsTheDoubleVerdict) {
   ASSERT_EQ(static_cast<float>(result.absolute.bias), -static_cast<float>(result.absolute.confidenceHalfWidth));
   ASSERT_FALSE(result.absolute.biasSignificant);
 
-  std::ostringstream screen, json, csv;
-  WriteScreen(screen, {&result, 1});
-  WriteJson(json, {&result, 1});
-  WriteCsv(csv, {&result, 1}, true);
+  const std::string screen = ScreenDocument({&result, 1});
+  const std::string json = JsonDocument({&result, 1});
+  const std::string csv = CsvDocument({&result, 1}, true);
 
-  EXPECT_NE(screen.str().find("Absolute bias not sign. diff. than zero"), std::string::npos) << screen.str();
-  EXPECT_EQ(screen.str().find("Absolute bias sign. diff. than zero"), std::string::npos) << screen.str();
-  EXPECT_EQ(nlohmann::json::parse(json.str())["absolute"]["bias_significant"], false);
+  EXPECT_NE(screen.find("Absolute bias not sign. diff. than zero"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Absolute bias sign. diff. than zero"), std::string::npos) << screen;
+  EXPECT_EQ(nlohmann::json::parse(json)["absolute"]["bias_significant"], false);
 
-  std::istringstream lines(csv.str());
+  std::istringstream lines(csv);
   std::string heading, row;
   std::getline(lines, heading);
   std::getline(lines, row);
@@ -53,7 +52,7 @@ TEST(CarriedVerdicts, EveryOutputShowsTheDoubleVerdict) {
   };
   std::size_t column = 0;
   while (cell(heading, column) != "absolute_bias_significant") ++column;
-  EXPECT_EQ(cell(row, column), "false");
+  EXPECT_EQ(cell(row, column), "FALSE");
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ TEST(CsvFormat, AHeadingAndOneLinePerAnalysisThatAppends) {
   EXPECT_EQ(volume[column("tested_field")], "4");
   EXPECT_EQ(volume[column("absolute_bias")], "2.6806455");  // the screen's 2.680645, to the shortest round trip
   EXPECT_EQ(volume[column("absolute_method")], "normal theory");
+  // The logical constants read.csv (R) and pandas both take as logical (R 4.2.2
+  // read.csv gives logical for TRUE and FALSE, character for true and false).
+  EXPECT_EQ(volume[column("absolute_bias_significant")], "TRUE");
+  EXPECT_EQ(volume[column("percent_bias_significant")], "TRUE");
   EXPECT_EQ(girth[column("tested_field")], "1");
   EXPECT_EQ(girth[column("absolute_verdict")], "non-normal");
   EXPECT_EQ(girth[column("absolute_method")], "trimmed mean and jackknife");
@@ -126,7 +130,7 @@ TEST(ExitStatus, SuccessFailedAnalysisAndUsageError) {
        "holds it: " +
            big + "\n"},
       {"an output file that cannot be written", "-s 3 -t 4 -o " + dir.path().string() + "/none/out.txt " + trees(), 1,
-       "errscope: Path/File access error: cannot write " + dir.path().string() + "/none/out.txt\n"},
+       "errscope: cannot write " + dir.path().string() + "/none/out.txt: No such file or directory\n"},
       {"an unknown option", "-s 1 -t 2 --frobnicate " + trees(), 2,
        "errscope: The following argument was not expected: --frobnicate\n"
        "Try 'errscope --help' for more information.\n"},

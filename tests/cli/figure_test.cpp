@@ -104,9 +104,10 @@ TEST(Figure, EachKindIsWrittenAndValid) {
       EXPECT_NE(bytes.find("%%EOF", bytes.size() - 8), std::string::npos);
     }
   }
-  const CliRun refused = runCli({"-s", "3", "-t", "4", "--plot", (dir.path() / "none" / "fig.png").string(), trees()});
+  const std::string nowhere = (dir.path() / "none" / "fig.png").string();
+  const CliRun refused = runCli({"-s", "3", "-t", "4", "--plot", nowhere, trees()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("cannot write the figure"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err, "errscope: cannot write " + nowhere + ": No such file or directory\n");
 }
 
 TEST(Figure, SeveralTestedFieldsGiveOneFileEach) {

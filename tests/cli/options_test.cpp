@@ -40,6 +40,19 @@ TEST(CommandLineOptions, RefusalsAreUsageErrorsNamingWhatIsAllowed) {
       {"unknown precision", {"-s", "3", "-t", "4", "--precision", "quad", trees()}, "quad"},
       {"field count of 0", {"-s", "3", "-t", "4", "--fields", "0", trees()}, "--fields"},
       {"field count not a number", {"-s", "3", "-t", "4", "--fields", "four", trees()}, "--fields"},
+      // Whole numbers in decimal digits only, in range.
+      {"field count in hexadecimal", {"-s", "3", "-t", "4", "--fields", "0x4", trees()},
+       "'0x4' is not a whole number from 2 to 100000000"},
+      {"field count with a sign", {"-s", "3", "-t", "4", "--fields", "+4", trees()}, "'+4' is not a whole number"},
+      {"field count with a blank", {"-s", "3", "-t", "4", "--fields", " 4", trees()}, "' 4' is not a whole number"},
+      {"thread count in hexadecimal", {"-s", "3", "-t", "4", "--threads", "0x4", trees()},
+       "'0x4' is not a whole number from 1 to 1024"},
+      {"field count beyond any int", {"-s", "3", "-t", "4", "--fields", "4294967300", trees()}, "'4294967300'"},
+      {"figure size beyond any int", {"-s", "3", "-t", "4", "--plot-size", "4294967496x150", trees()},
+       "WIDTHxHEIGHT"},
+      {"append without a file", {"-s", "3", "-t", "4", "--append", trees()}, "--append requires --output"},
+      {"an empty output name", {"-s", "3", "-t", "4", "-o", "", trees()}, "an empty file name"},
+      {"an empty figure name", {"-s", "3", "-t", "4", "--plot", "", trees()}, "an empty file name"},
       {"figure of an unknown kind", {"-s", "3", "-t", "4", "--plot", "fig.jpg", trees()},
        "'fig.jpg' does not end in .svg, .pdf or .png"},
       {"figure size without x", {"-s", "3", "-t", "4", "--plot-size", "800", trees()}, "WIDTHxHEIGHT"},
@@ -100,6 +113,14 @@ TEST(CommandLineOptions, LevelsAreMatchedByValueAndDefaultsAreTheDialoguesCommon
   EXPECT_EQ(gnu.options->choices.proportionReference, 5);
   EXPECT_EQ(gnu.options->format, OutputFormat::Csv);
   EXPECT_TRUE(gnu.options->quiet);
+}
+
+TEST(CommandLineOptions, AFieldCountWithALeadingZeroIsDecimal) {
+  std::ostringstream out, err;
+  const char* args[] = {"errscope", "-s", "1", "-t", "2", "--fields", "010", "f.dat"};
+  const ParsedCommandLine parsed = ParseCommandLine(8, args, out, err);
+  ASSERT_TRUE(parsed.options) << err.str();
+  EXPECT_EQ(parsed.options->fields, 10);  // not octal 8
 }
 
 TEST(CommandLineOptions, HelpDocumentsEveryOptionAndVersionNamesTheProgram) {

@@ -1,11 +1,15 @@
 // The screen format against the dialogue: the same file and the same answers,
 // once through the dialogue (stream mode, in-process) and once through the
-// command line; the result rows must be the same, character for character.
+// command line; the result rows must be the same, character for character,
+// each byte shown as the dialogue's stream terminal shows it (its code page
+// 437 glyph), less the dialogue's print-screen row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli_run.h"
+#include "screen/cp437.h"
 #include "support/sample_data.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
@@ -34,7 +38,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 // The dialogue's result rows: the screen at the continue prompt, less the
-// prompt and the two empty rows above it.
+// prompt and the two empty rows above it, each as the stream terminal shows it.
 std::vector<std::string> dialogueRows(const SameInputs& c, const std::string& dir) {
   std::string answers = c.fileName + "\n" + std::to_string(c.names.size()) + "\n";
   for (const std::string& n : c.names) answers += n + "\n";
@@ -45,6 +49,20 @@ std::vector<std::string> dialogueRows(const SameInputs& c, const std::string& di
   std::size_t prompt = 0;
   while (prompt < rows.size() && rows[prompt].rfind("WHEN READY", 0) != 0) ++prompt;
   rows.resize(prompt - 2);
+  for (std::string& row : rows) row = cp437::GlyphsOf(row);
+  return rows;
+}
+
+constexpr const char* PrintScreenRow = "USE [PRINT SCREEN] KEY TO MAKE A SOLID COPY";
+
+// The dialogue's rows as the command line shows them: without the print-screen
+// row, and without the empty row above it unless the warning follows.
+std::vector<std::string> withoutPrintScreenRow(std::vector<std::string> rows) {
+  const auto at = std::find(rows.begin(), rows.end(), PrintScreenRow);
+  if (at == rows.end()) return rows;
+  const bool last = at + 1 == rows.end();
+  const auto from = last && at != rows.begin() && (at - 1)->empty() ? at - 1 : at;
+  rows.erase(from, at + 1);
   return rows;
 }
 
@@ -87,6 +105,10 @@ const SameInputs Cases[] = {
      TwoNames, "1", "2", "6", ".05", "", "3", ".95", "3", ".95"},
     {"CommasAndExponents", "comma.dat", "1D1,11\n2E1 ,19\n30, 32\n4.0d1,41\n50,4.8e1\n60,63\n70,69\n", TwoNames, "1",
      "2", "6", ".05", "", "3", ".95", "3", ".95"},
+    // Latin-1 and control bytes in the names and the file name show as the
+    // dialogue's glyphs (H÷he, ←]0;x•), never as bytes a terminal obeys.
+    {"Latin1AndControlBytesInNames", "m\xfc\x07.dat", SixRows + "70 69\n", {"H\xf6he", "t\x1b]0;x\x07"}, "1", "2",
+     "6", ".05", "", "3", ".95", "3", ".95"},
 };
 
 TEST(ScreenFormat, EqualsTheDialoguesResultRows) {
@@ -101,12 +123,18 @@ TEST(ScreenFormat, EqualsTheDialoguesResultRows) {
     EXPECT_EQ(cli.err, "");
     std::vector<std::string> rows = lines(screenRows(cli.out));
     const std::vector<std::string> dialogue = dialogueRows(c, dir);
+    const std::vector<std::string> expected = withoutPrintScreenRow(dialogue);
+    EXPECT_LT(expected.size(), dialogue.size()) << "the dialogue shows its print-screen row";
     // Rows that scrolled off the dialogue's screen above its continue prompt.
-    const std::size_t scrolled = rows.size() + 3 > 24 ? rows.size() + 3 - 24 : 0;
-    EXPECT_GE(rows.size(), 21u);
-    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(scrolled));
-    EXPECT_EQ(rows, dialogue) << cli.out;
+    const std::size_t full = rows.size() + dialogue.size() - expected.size();
+    const std::size_t scrolled = full + 3 > 24 ? full + 3 - 24 : 0;
+    EXPECT_GE(rows.size(), 19u);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(scrolled, rows.size())));
+    EXPECT_EQ(rows, expected) << cli.out;
     EXPECT_EQ(cli.out.find("Precision:"), std::string::npos) << cli.out;  // the dialogue's rows, nothing else
+    EXPECT_EQ(cli.out.find(PrintScreenRow), std::string::npos) << cli.out;
+    for (const char byte : cli.out)
+      EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n') << "control byte " << int(byte);
   }
 }
 

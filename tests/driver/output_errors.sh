@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program in stream mode when its standard output cannot be
 # written: a full disk or a closed descriptor is told once on standard error
-# with exit status 1; a reader that goes away ends the program quietly.
+# with exit status 1; a reader that goes away ends the program quietly.  The
+# command line past a file size limit keeps the old file and tells why.
 #   output_errors.sh PROGRAM SOURCE_DIR
 set -u
 program=$1
@@ -33,6 +34,18 @@ set -o pipefail
 status=$?
 [[ ! -s $work/err ]] || fail "broken pipe: standard error was: $(cat "$work/err")"
 [[ $status -eq 141 || $status -eq 0 ]] || fail "broken pipe: exit status $status"
+
+# The command line past a file size limit (the shell does not ignore SIGXFSZ):
+# the old results stay as they were, the reason is told, nothing is left.
+mkdir "$work/limit"
+printf 'old results\n' >"$work/limit/trees.json"
+(ulimit -f 2; "$program" -q -s 3 -t 1,2,4 --format json -o "$work/limit/trees.json" trees.csv) 2>"$work/err"
+status=$?
+[[ $status -eq 1 ]] || fail "file size limit: exit status $status, not 1"
+[[ $(cat "$work/err") == "errscope: cannot write $work/limit/trees.json: File too large" ]] ||
+  fail "file size limit: standard error was: $(cat "$work/err")"
+[[ $(cat "$work/limit/trees.json") == "old results" ]] || fail "file size limit: the old results changed"
+[[ $(ls -A "$work/limit") == trees.json ]] || fail "file size limit: left $(ls -A "$work/limit")"
 
 # Output that can be written keeps exit status 0.
 "$program" <trees.answers >/dev/null 2>"$work/err" || fail "normal pass: exit status $?"
