@@ -15,7 +15,8 @@
 #      double precision, the default beyond the dialogue's limits; 1 s);
 #   6. the kernels of double precision on 10^6 and 10^7 observations with
 #      t₂ errors, both series jackknifed, one thread (0.15 s and 2.5 s), and
-#      the radix sort against std::sort.
+#      the radix sort against std::sort;
+#   7. the figure of 10^6 observations, SVG, PNG and PDF (1 s each).
 # Each figure is printed next to its budget.  A figure over its budget is
 # reported; one over twice its budget fails the check (exit status 1), so the
 # check stays quiet on a slow or busy machine but catches a real regression.
@@ -71,6 +72,8 @@ while IFS=$'\t' read -r name precise message; do
     BM_DoublePipeline/10000000 | BM_DoubleStage/*/10000000) budget=2500 ;;
   esac
   [[ $name == BM_DoubleStage/StandardSort/* ]] && budget=$((budget * 4))
+  # The figure of 10^6 observations, each kind of file: 1 s.
+  [[ $name == BM_Figure/* ]] && budget=1000
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "analysis/agreement.h"
@@ -11,7 +12,9 @@
 #include "analysis/run_analysis.h"
 #include "analysis/steps.h"
 #include "cli/data_input.h"
-#include "cli/figure.h"
+#include "cli/figure_file.h"
+#include "cli/figure_module.h"
+#include "cli/figure_request.h"
 #include "cli/options.h"
 #include "cli/outputs.h"
 #include "cli/progress_bar.h"
@@ -71,23 +74,8 @@ AnalysisHooks HooksFor(ProgressBar& bar, const DataTable& table) {
 
 struct Analysed {
   AnalysisResult result;
-  FigureData figure;  // only when a figure is drawn
+  std::string figure;  // the figure's document, when one is drawn
 };
-
-template <typename T>
-FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, const AnalysisSeries<T>& series) {
-  FigureData d;
-  d.standard.assign(standard.begin(), standard.end());
-  for (std::size_t i = 0; i < standard.size(); ++i) {
-    const ObservationErrors<T> errors = ComputeObservationErrors<T>(standard[i], tested[i]);
-    d.absoluteErrors.push_back(errors.absolute);
-    d.percentErrors.push_back(errors.percent);
-  }
-  d.absoluteSorted.assign(series.absolute.begin(), series.absolute.end());
-  d.percentSorted.assign(series.percent.begin(), series.percent.end());
-  d.scores.assign(series.scores.begin(), series.scores.end());
-  return d;
-}
 
 // The observations --missing skip left out, for every output.
 void NoteLeftOut(AnalysisResult& result, const LeftOut& leftOut) {
@@ -95,9 +83,12 @@ void NoteLeftOut(AnalysisResult& result, const LeftOut& leftOut) {
   result.leftOutLines = leftOut.firstLines;
 }
 
+// A figure draws the agreement measures' lines, so they are computed when a
+// figure is drawn; the outputs show them only when --agreement asks.
 template <typename T>
 std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
-                                const AnalysisChoices& choices, const AnalysisHooks& hooks) {
+                                const AnalysisChoices& choices, const AnalysisHooks& hooks,
+                                const FigureModule* figures) {
   const std::span<const T> standard = table.column<T>(static_cast<std::size_t>(fields.standard.number));
   std::vector<Analysed> analysed;
   for (const FieldLabel& tested : fields.tested) {
@@ -106,10 +97,15 @@ std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& ta
     Analysed a;
     a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.fields}, standard, values, series, hooks);
     NoteLeftOut(a.result, table.leftOut);
-    if (o.agreement)
+    if (o.agreement || figures)
       WithContext([&] { MeasureAgreement<T>(a.result, standard, values, o.demingRatio); },
                   [] { return std::string("while computing the agreement measures"); });
-    if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
+    if (figures) {
+      const FigureRequest request =
+          FigureRequestFor<T>(a.result, standard, values, series, o.plotSize, FigureFormatOf(o.plot));
+      a.figure = figures->draw(request.view());
+      if (!o.agreement) a.result.agreement.reset();
+    }
     analysed.push_back(std::move(a));
   }
   return analysed;
@@ -134,7 +130,7 @@ void WriteResults(const CommandLineOptions& o, std::span<const AnalysisResult> r
   if (!to) throw AnalysisFailure(msg::DeviceIO, "cannot write " + (o.output.empty() ? "the results" : o.output));
 }
 
-void DrawFigures(const CommandLineOptions& o, std::span<const Analysed> analysed) {
+void WriteFigures(const CommandLineOptions& o, std::span<const Analysed> analysed) {
   if (o.plot.empty()) return;
   for (const Analysed& a : analysed) {
     std::string path = o.plot;
@@ -144,12 +140,15 @@ void DrawFigures(const CommandLineOptions& o, std::span<const Analysed> analysed
                                  p.extension().string()))
                  .string();
     }
-    WriteFigure(path, a.result, a.figure, o.plotSize);
+    WriteFigure(path, a.figure);
   }
 }
 
 int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
+  // Loaded first, so that a missing module stops the run before the reading.
+  std::optional<FigureModule> figures;
+  if (!o.plot.empty()) figures = FigureModule::Load();
   DataTable table = OpenDataTable({o.file, o.fields, o.names, o.decimalComma});
   const Fields fields = ResolveFields(o, table);
   ReadChoices reading;
@@ -163,15 +162,15 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   choices.precision = table.precision;
   const AnalysisHooks hooks = HooksFor(bar, table);
   const std::vector<Analysed> analysed = choices.precision == Precision::Single
-                                             ? AnalyseAs<float>(o, table, fields, choices, hooks)
-                                             : AnalyseAs<double>(o, table, fields, choices, hooks);
+                                             ? AnalyseAs<float>(o, table, fields, choices, hooks, figures ? &*figures : nullptr)
+                                             : AnalyseAs<double>(o, table, fields, choices, hooks, figures ? &*figures : nullptr);
   bar.finish();
   std::vector<AnalysisResult> results;
   for (const Analysed& a : analysed) results.push_back(a.result);
   if (!results.empty() && results.front().singleBeyondDialogue)
     err << "errscope: warning: " << SinglePrecisionWarning << '\n';
   WriteResults(o, results, out);
-  DrawFigures(o, analysed);
+  WriteFigures(o, analysed);
   return 0;
 }
 
