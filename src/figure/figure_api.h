@@ -48,13 +48,7 @@ struct ErrscopeFigureSeries {
 };
 
 struct ErrscopeFigureRequest {
-  /* The sizes the layout is made for, in pixels: every text fits its panel
- * from the smallest to the largest. */
-#define ERRSCOPE_FIGURE_SMALLEST_WIDTH 640
-#define ERRSCOPE_FIGURE_SMALLEST_HEIGHT 480
-#define ERRSCOPE_FIGURE_LARGEST_SIDE 10000
-
-enum ErrscopeFigureFormat format;
+  int format;        /* an ErrscopeFigureFormat: an int, so that any value can be checked */
   int width, height; /* pixels; SVG and PDF at 96 per inch */
   int valueBytes;    /* every array below holds float (4) or double (8) values */
   size_t n;          /* observations */

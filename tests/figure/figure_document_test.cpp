@@ -54,7 +54,7 @@ TEST(FigureDocument, ARequestItCannotDrawIsRefusedWithItsReason) {
     const char* reason;
     void (*spoil)(ErrscopeFigureRequest&);
   } cases[] = {
-      {"format", [](ErrscopeFigureRequest& r) { r.format = static_cast<ErrscopeFigureFormat>(7); }},
+      {"format", [](ErrscopeFigureRequest& r) { r.format = 7; }},
       {"size", [](ErrscopeFigureRequest& r) { r.width = ERRSCOPE_FIGURE_SMALLEST_WIDTH - 1; }},
       {"size", [](ErrscopeFigureRequest& r) { r.height = ERRSCOPE_FIGURE_LARGEST_SIDE + 1; }},
       {"float nor double", [](ErrscopeFigureRequest& r) { r.valueBytes = 2; }},
