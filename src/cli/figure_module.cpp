@@ -60,7 +60,7 @@ FigureModule FigureModule::Load() {
     return module;
   }
   CannotDraw(std::string("the figure module ") + ModuleName + " is not installed (looked for " +
-       (tried.empty() ? "the program's own path, which is unknown" : tried) + ")");
+             (tried.empty() ? "the program's own path, which is unknown" : tried) + ")");
 }
 
 std::string FigureModule::draw(const ErrscopeFigureRequest& request) const {

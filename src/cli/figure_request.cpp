@@ -72,8 +72,7 @@ FigureRequest FigureRequestFor(const AnalysisResult& result, std::span<const T> 
 
 template FigureRequest FigureRequestFor<float>(const AnalysisResult&, std::span<const float>, std::span<const float>,
                                                const AnalysisSeries<float>&, FigureSize, ErrscopeFigureFormat);
-template FigureRequest FigureRequestFor<double>(const AnalysisResult&, std::span<const double>,
-                                                std::span<const double>, const AnalysisSeries<double>&, FigureSize,
-                                                ErrscopeFigureFormat);
+template FigureRequest FigureRequestFor<double>(const AnalysisResult&, std::span<const double>, std::span<const double>,
+                                                const AnalysisSeries<double>&, FigureSize, ErrscopeFigureFormat);
 
 }  // namespace errscope

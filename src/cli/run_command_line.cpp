@@ -161,9 +161,10 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   AnalysisChoices choices = o.choices;
   choices.precision = table.precision;
   const AnalysisHooks hooks = HooksFor(bar, table);
+  const FigureModule* figure = figures ? &*figures : nullptr;
   const std::vector<Analysed> analysed = choices.precision == Precision::Single
-                                             ? AnalyseAs<float>(o, table, fields, choices, hooks, figures ? &*figures : nullptr)
-                                             : AnalyseAs<double>(o, table, fields, choices, hooks, figures ? &*figures : nullptr);
+                                             ? AnalyseAs<float>(o, table, fields, choices, hooks, figure)
+                                             : AnalyseAs<double>(o, table, fields, choices, hooks, figure);
   bar.finish();
   std::vector<AnalysisResult> results;
   for (const Analysed& a : analysed) results.push_back(a.result);

@@ -10,9 +10,7 @@ namespace {
 
 constexpr const char* Minus = "\u2212";
 
-std::string WithMinus(const char* text) {
-  return text[0] == '-' ? std::string(Minus) + (text + 1) : std::string(text);
-}
+std::string WithMinus(const char* text) { return text[0] == '-' ? std::string(Minus) + (text + 1) : std::string(text); }
 
 }  // namespace
 

@@ -42,16 +42,16 @@ struct ErrscopeFigureSeries {
   double bias;                /* the shown bias, tested − standard */
   double predictionHalfWidth; /* the bands drawn at bias ± each half-width */
   double toleranceHalfWidth;
-  int noSpread;               /* all errors equal: no correlation r */
-  double r;                   /* the normality test's correlation */
-  const char* verdict;        /* its verdict in words: "normal", "non-normal" */
+  int noSpread;        /* all errors equal: no correlation r */
+  double r;            /* the normality test's correlation */
+  const char* verdict; /* its verdict in words: "normal", "non-normal" */
 };
 
 struct ErrscopeFigureRequest {
-  int format;        /* an ErrscopeFigureFormat: an int, so that any value can be checked */
-  int width, height; /* pixels; SVG and PDF at 96 per inch */
-  int valueBytes;    /* every array below holds float (4) or double (8) values */
-  size_t n;          /* observations */
+  int format;           /* an ErrscopeFigureFormat: an int, so that any value can be checked */
+  int width, height;    /* pixels; SVG and PDF at 96 per inch */
+  int valueBytes;       /* every array below holds float (4) or double (8) values */
+  size_t n;             /* observations */
   const void* standard; /* by observation */
   const void* tested;   /* by observation */
   const void* scores;   /* the normal scores of the sorted errors, ascending */
@@ -62,8 +62,8 @@ struct ErrscopeFigureRequest {
   double demingRatio;                         /* the Deming regression's error-variance ratio */
   double criticalR;                           /* the normality test's critical value */
   const char* normalityLevel;                 /* its level as the menu writes it: ".05" */
-  const char* title;        /* the figure's heading: file, fields, observations, precision (UTF-8) */
-  const char* standardName; /* the fields' names (any bytes; invalid UTF-8 is shown as U+FFFD) */
+  const char* title;                          /* the figure's heading: file, fields, observations, precision (UTF-8) */
+  const char* standardName;                   /* the fields' names (any bytes; invalid UTF-8 is shown as U+FFFD) */
   const char* testedName;
 };
 

@@ -159,8 +159,8 @@ void DrawBins(cairo_t* cr, const Panel& p) {
     bool any = false;
     for (int row = 0; row < b.rows; ++row)
       for (int column = 0; column < b.columns; ++column) {
-        const std::uint32_t count =
-            b.counts[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.columns) + static_cast<std::size_t>(column)];
+        const std::uint32_t count = b.counts[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.columns) +
+                                             static_cast<std::size_t>(column)];
         if (LevelOf(count, b.most) != level) continue;
         const Box c = b.cell(p.frame.plot, column, row);
         cairo_rectangle(cr, c.left, c.top, c.width, c.height);

@@ -110,15 +110,15 @@ Grid GridFor(double width, double height) {
 // has three columns or rows, both probability plots side by side in two.
 std::vector<PanelKind> OrderFor(Grid g) {
   using enum PanelKind;
-  if (g.columns == 2) return {AbsoluteDifference, PercentDifference, AbsoluteProbability, PercentProbability,
-                              TestedAgainstStandard, Key};
+  if (g.columns == 2)
+    return {AbsoluteDifference, PercentDifference, AbsoluteProbability, PercentProbability, TestedAgainstStandard, Key};
   return {AbsoluteDifference, PercentDifference, TestedAgainstStandard, AbsoluteProbability, PercentProbability, Key};
 }
 
 // What one plotting panel shows, before it is placed.
 struct PanelSpec {
   PointSource source = PointSource::Tested;
-  std::vector<std::string> titles;  // candidates, the most telling first
+  std::vector<std::string> titles;            // candidates, the most telling first
   std::vector<std::string> xLabels, yLabels;  // candidates, the most telling first
   Range x, y;
   std::vector<PanelLine> lines;
@@ -173,7 +173,8 @@ void AddBands(PanelSpec& spec, const ErrscopeFigureSeries& s) {
 }
 
 PanelSpec SpecFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureData& data, const DataRanges& ranges) {
-  const std::string s = ValidUtf8(r.standardName ? r.standardName : ""), t = ValidUtf8(r.testedName ? r.testedName : "");
+  const std::string s = ValidUtf8(r.standardName ? r.standardName : ""),
+                    t = ValidUtf8(r.testedName ? r.testedName : "");
   const std::string d = t + " \u2212 " + s, percent = "(" + d + ") / " + s + ", %";
   const std::vector<std::string> standardAxis = {s + " (standard)", s, "standard"};
   PanelSpec spec;
@@ -186,7 +187,8 @@ PanelSpec SpecFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureDa
       spec.x = ranges.standard, spec.y = ranges.absolute;
       AddBands(spec, r.absolute);
       if (r.proportionalBias.defined)
-        spec.lines.push_back({LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, false});
+        spec.lines.push_back(
+            {LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, false});
       break;
     case PanelKind::PercentDifference:
       spec.source = PointSource::PercentDifference;
@@ -196,7 +198,8 @@ PanelSpec SpecFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureDa
       spec.x = ranges.standard, spec.y = ranges.percent;
       AddBands(spec, r.percent);
       if (r.proportionalBias.defined)
-        spec.lines.push_back({LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, true});
+        spec.lines.push_back(
+            {LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, true});
       break;
     case PanelKind::TestedAgainstStandard:
       spec.source = PointSource::Tested;
@@ -222,12 +225,12 @@ PanelSpec SpecFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureDa
       const std::string level = ValidUtf8(r.normalityLevel ? r.normalityLevel : "");
       const std::string verdict = ValidUtf8(series.verdict ? series.verdict : "");
       const std::string critical = Decimal(r.criticalR);
-      spec.titles = {"Normal probability plot, " + which + " differences\n" + coefficient + ", critical r (" +
-                         level + ") = " + critical + ": " + verdict,
-                     "Probability plot, " + which + " differences\n" + coefficient + ", critical " + critical +
-                         ": " + verdict,
-                     (absolute ? "Absolute" : "Percent") + std::string(" differences\n") + coefficient +
-                         ", critical " + critical + ": " + verdict};
+      spec.titles = {
+          "Normal probability plot, " + which + " differences\n" + coefficient + ", critical r (" + level +
+              ") = " + critical + ": " + verdict,
+          "Probability plot, " + which + " differences\n" + coefficient + ", critical " + critical + ": " + verdict,
+          (absolute ? "Absolute" : "Percent") + std::string(" differences\n") + coefficient + ", critical " + critical +
+              ": " + verdict};
       spec.xLabels = {"normal score"};
       const std::string ordered = "ordered " + (absolute ? d : percent);
       spec.yLabels = {ordered + " (errors negated)", ordered,
@@ -278,8 +281,9 @@ void LayOutPlot(Panel& p, const PanelSpec& spec, const Fonts& f, const TextMeasu
 
   // The y ticks, their labels and the axis title set the left margin.
   const double yLo = frame.yMin, yHi = frame.yMax, height = frame.plot.height;
-  p.yTicks = TicksThatFit(yLo, yHi, std::clamp(static_cast<int>(height / (2.5 * tickH)), 2, 9),
-                          [&](const std::vector<double>& t) { return (t[1] - t[0]) / (yHi - yLo) * height >= tickH + f.gap; });
+  p.yTicks =
+      TicksThatFit(yLo, yHi, std::clamp(static_cast<int>(height / (2.5 * tickH)), 2, 9),
+                   [&](const std::vector<double>& t) { return (t[1] - t[0]) / (yHi - yLo) * height >= tickH + f.gap; });
   const double yStep = StepOf(p.yTicks, yLo, yHi);
   std::vector<TextItem> yTickLabels;
   double widest = 0;
@@ -340,8 +344,8 @@ struct KeyText {
 
 std::string Equation(const char* y, const char* x, const ErrscopeFigureLine& line) {
   const std::string sign = line.slope < 0 ? " \u2212 " : " + ";
-  return std::string(y) + " = " + ShortNumber(line.intercept) + sign + ShortNumber(std::fabs(line.slope)) +
-         " \u00d7 " + x;
+  return std::string(y) + " = " + ShortNumber(line.intercept) + sign + ShortNumber(std::fabs(line.slope)) + " \u00d7 " +
+         x;
 }
 
 std::string WithThousands(std::uint64_t v) {
@@ -369,9 +373,9 @@ std::vector<KeyText> KeyTexts(const ErrscopeFigureRequest& r, const FigureLayout
   k.push_back({Sample::Line, LineStyle::Prediction, "bias \u00b1 prediction half-width", "\u00b1 prediction"});
   k.push_back({Sample::Line, LineStyle::Tolerance, "bias \u00b1 tolerance half-width", "\u00b1 tolerance"});
   k.push_back({Sample::Line, LineStyle::ProportionalBias,
-               r.proportionalBias.defined
-                   ? "proportional bias, " + Equation("d", "standard", r.proportionalBias) + " (as % of the standard in the percent panel)"
-                   : "proportional bias: not defined",
+               r.proportionalBias.defined ? "proportional bias, " + Equation("d", "standard", r.proportionalBias) +
+                                                " (as % of the standard in the percent panel)"
+                                          : "proportional bias: not defined",
                "proportional bias"});
   k.push_back({Sample::Line, LineStyle::LeastSquares, "least-squares line of the probability plot", "least squares"});
   k.push_back({Sample::Line, LineStyle::Identity, "identity, tested = standard", "identity"});
@@ -411,8 +415,8 @@ bool LayOutKeyAt(Panel& p, const std::vector<KeyText>& texts, bool shortTexts, d
 
 void LayOutKey(Panel& p, const std::vector<KeyText>& texts, const Fonts& f, const TextMeasure& m) {
   const Box& c = p.cell;
-  CentredLines(p.title, FitText({"Key"}, c.width - 2 * f.pad, 1, f.title, f.floor, true, m), true,
-               c.left + c.width / 2, c.top + f.pad, m);
+  CentredLines(p.title, FitText({"Key"}, c.width - 2 * f.pad, 1, f.title, f.floor, true, m), true, c.left + c.width / 2,
+               c.top + f.pad, m);
   for (bool shortTexts : {false, true})
     for (double size : FontSizes(f.key, f.floor))
       if (LayOutKeyAt(p, texts, shortTexts, size, f, m)) return;
@@ -431,9 +435,11 @@ void CountBins(std::vector<Panel*>& panels, const FigureData& data, double binSi
       const Point q = data.observation(p->source, i);
       const PanelFrame& fr = p->frame;
       Bins& b = p->bins;
-      const auto column = std::clamp(static_cast<int>((q.x - fr.xMin) / (fr.xMax - fr.xMin) * b.columns), 0, b.columns - 1);
+      const auto column =
+          std::clamp(static_cast<int>((q.x - fr.xMin) / (fr.xMax - fr.xMin) * b.columns), 0, b.columns - 1);
       const auto row = std::clamp(static_cast<int>((fr.yMax - q.y) / (fr.yMax - fr.yMin) * b.rows), 0, b.rows - 1);
-      ++b.counts[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.columns) + static_cast<std::size_t>(column)];
+      ++b.counts[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.columns) +
+                 static_cast<std::size_t>(column)];
     }
   // One shading for every panel: the darkest square holds the most of any.
   std::uint32_t most = 0;
@@ -455,8 +461,9 @@ std::vector<std::size_t> ShownRanks(std::size_t n) {
   }
   constexpr std::size_t Spaced = 2000, Extremes = 50;
   for (std::size_t i = 0; i < Extremes; ++i) ranks.push_back(i);
-  for (std::size_t k = 0; k < Spaced; ++k) ranks.push_back(static_cast<std::size_t>(
-      std::llround(static_cast<double>(k) * static_cast<double>(n - 1) / static_cast<double>(Spaced - 1))));
+  for (std::size_t k = 0; k < Spaced; ++k)
+    ranks.push_back(static_cast<std::size_t>(
+        std::llround(static_cast<double>(k) * static_cast<double>(n - 1) / static_cast<double>(Spaced - 1))));
   for (std::size_t i = n - Extremes; i < n; ++i) ranks.push_back(i);
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
@@ -474,10 +481,10 @@ FigureLayout LayOutFigure(const ErrscopeFigureRequest& request, const TextMeasur
   layout.ranks = ShownRanks(request.n);
   layout.markerRadius = layout.lineScale * (request.n <= 200 ? 3.0 : request.n <= 1000 ? 2.2 : 1.5);
 
-  const double bottom = CentredLines(
-      layout.title, FitText({ValidUtf8(request.title ? request.title : "")}, request.width - 2 * f.pad, 2, f.heading,
-                             f.floor, true, measure),
-      true, request.width / 2.0, f.pad, measure);
+  const double bottom = CentredLines(layout.title,
+                                     FitText({ValidUtf8(request.title ? request.title : "")}, request.width - 2 * f.pad,
+                                             2, f.heading, f.floor, true, measure),
+                                     true, request.width / 2.0, f.pad, measure);
   const Grid grid = GridFor(request.width, request.height - bottom);
   const double cellW = request.width / static_cast<double>(grid.columns);
   const double cellH = (request.height - bottom) / grid.rows;

@@ -39,7 +39,14 @@ struct TextItem {
   Box box;
 };
 
-enum class PanelKind { AbsoluteDifference, PercentDifference, TestedAgainstStandard, AbsoluteProbability, PercentProbability, Key };
+enum class PanelKind {
+  AbsoluteDifference,
+  PercentDifference,
+  TestedAgainstStandard,
+  AbsoluteProbability,
+  PercentProbability,
+  Key
+};
 
 enum class LineStyle { Bias, Prediction, Tolerance, ProportionalBias, LeastSquares, Identity, Deming, PassingBablok };
 
@@ -88,17 +95,17 @@ struct Panel {
   std::vector<TextItem> labels;  // tick labels and axis titles
   std::vector<double> xTicks, yTicks;
   std::vector<PanelLine> lines;
-  Bins bins;                     // a binned scatter panel's
-  std::vector<KeyEntry> key;     // the key's entries
+  Bins bins;                  // a binned scatter panel's
+  std::vector<KeyEntry> key;  // the key's entries
 };
 
 struct FigureLayout {
   int width = 0, height = 0;
-  double lineScale = 1;      // line widths, dashes and markers
+  double lineScale = 1;  // line widths, dashes and markers
   double markerRadius = 3;
   std::vector<TextItem> title;
-  std::vector<Panel> panels;  // the key last
-  bool binned = false;        // the scatter panels as shaded bins
+  std::vector<Panel> panels;       // the key last
+  bool binned = false;             // the scatter panels as shaded bins
   std::vector<std::size_t> ranks;  // the ranks the probability plots show
   const Panel& panel(PanelKind kind) const;
 };

@@ -15,8 +15,8 @@ inline constexpr Colour PointColour{0.122, 0.467, 0.706};  // the observations, 
 
 struct LineLook {
   Colour colour;
-  double width;        // at a line scale of 1
-  double dashes[4];    // on, off, on, off; zeros: solid
+  double width;      // at a line scale of 1
+  double dashes[4];  // on, off, on, off; zeros: solid
 };
 
 constexpr LineLook LookOf(LineStyle style) {

@@ -107,7 +107,9 @@ TEST(Figure, TheModulesRefusalComesBackAsAMessage) {
     module.draw(nonsense);
     ADD_FAILURE() << "drawn";
   } catch (const AnalysisFailure& failure) {
-    EXPECT_NE(failure.text().find("cannot draw the figure: the figure's values are neither float nor double"), std::string::npos) << failure.text();
+    EXPECT_NE(failure.text().find("cannot draw the figure: the figure's values are neither float nor double"),
+              std::string::npos)
+        << failure.text();
   }
 }
 
@@ -132,8 +134,7 @@ Analysed Analyse(const std::string& file, int standardField, int testedField) {
   a.result = RunAnalysis<float>({file, {standardField, table.name(s)}, {testedField, table.name(t)}, {}}, standard,
                                 tested, a.series);
   MeasureAgreement<float>(a.result, standard, tested, DefaultDemingRatio);
-  const FigureRequest request =
-      FigureRequestFor<float>(a.result, standard, tested, a.series, {}, ErrscopeFigureSvg);
+  const FigureRequest request = FigureRequestFor<float>(a.result, standard, tested, a.series, {}, ErrscopeFigureSvg);
   a.layout = LayOutFigure(request.view(), CairoTextMeasure());
   return a;
 }
@@ -274,8 +275,8 @@ void ExpectLines(const SvgDocument& svg, const Panel& panel, LineStyle style, co
       });
       if (!on || found[k]) continue;
       matched = found[k] = true;
-      const auto [left, right] = std::minmax_element(line.begin(), line.end(),
-                                                     [](SvgPoint a, SvgPoint b) { return a.x < b.x; });
+      const auto [left, right] =
+          std::minmax_element(line.begin(), line.end(), [](SvgPoint a, SvgPoint b) { return a.x < b.x; });
       const auto atEdge = [&](SvgPoint p) {
         return std::fabs(p.y - f.plot.top) < 0.02 || std::fabs(p.y - f.plot.bottom()) < 0.02;
       };

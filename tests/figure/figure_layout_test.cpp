@@ -4,13 +4,14 @@
 // the names of the example and with names that would not fit; the axes name
 // the sign convention; the bins count every observation and the probability
 // plots keep their extremes.
+#include "figure/figure_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "figure/figure_data.h"
 #include "figure/figure_drawing.h"
-#include "figure/figure_layout.h"
 #include "synthetic_figure.h"
 
 namespace errscope::testing {
@@ -127,7 +128,8 @@ TEST(FigureLayout, BinsCountEveryObservationBeyondTheDrawnPoints) {
     SCOPED_TRACE(n);
     const FigureLayout layout = LayOutFigure(SyntheticFigure(n, 2).request(), measure);
     EXPECT_EQ(layout.binned, n > MostPointsDrawn);
-    for (PanelKind kind : {PanelKind::AbsoluteDifference, PanelKind::PercentDifference, PanelKind::TestedAgainstStandard}) {
+    for (PanelKind kind :
+         {PanelKind::AbsoluteDifference, PanelKind::PercentDifference, PanelKind::TestedAgainstStandard}) {
       const Bins& bins = layout.panel(kind).bins;
       if (!layout.binned) {
         EXPECT_TRUE(bins.counts.empty());

@@ -39,7 +39,8 @@ struct SyntheticFigure {
     }
   }
 
-  ErrscopeFigureRequest request(int width = 1200, int height = 900, ErrscopeFigureFormat format = ErrscopeFigureSvg) const {
+  ErrscopeFigureRequest request(int width = 1200, int height = 900,
+                                ErrscopeFigureFormat format = ErrscopeFigureSvg) const {
     ErrscopeFigureRequest r{};
     r.format = format;
     r.width = width, r.height = height;

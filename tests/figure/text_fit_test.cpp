@@ -2,9 +2,9 @@
 // code points, candidates tried in order, and a block that never leaves its
 // width or its line count.  Measured by a fixed-pitch stand-in: each code
 // point half the font size wide.
-#include <gtest/gtest.h>
-
 #include "figure/text_fit.h"
+
+#include <gtest/gtest.h>
 
 namespace errscope::testing {
 namespace {
@@ -21,11 +21,11 @@ class FixedPitch : public TextMeasure {
 };
 
 TEST(TextFit, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(ValidUtf8("caf\xc3\xa9 \xe2\x88\x92"), "caf\xc3\xa9 \xe2\x88\x92");   // é and − stay
-  EXPECT_EQ(ValidUtf8("\xe9t\xe9"), "\uFFFDt\uFFFD");                         // Latin-1 é
-  EXPECT_EQ(ValidUtf8("a\xc3"), "a\uFFFD");                                   // cut sequence
-  EXPECT_EQ(ValidUtf8("\xc0\xaf"), "\uFFFD\uFFFD");                           // overlong
-  EXPECT_EQ(ValidUtf8("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");                 // a surrogate
+  EXPECT_EQ(ValidUtf8("caf\xc3\xa9 \xe2\x88\x92"), "caf\xc3\xa9 \xe2\x88\x92");  // é and − stay
+  EXPECT_EQ(ValidUtf8("\xe9t\xe9"), "\uFFFDt\uFFFD");                            // Latin-1 é
+  EXPECT_EQ(ValidUtf8("a\xc3"), "a\uFFFD");                                      // cut sequence
+  EXPECT_EQ(ValidUtf8("\xc0\xaf"), "\uFFFD\uFFFD");                              // overlong
+  EXPECT_EQ(ValidUtf8("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");                    // a surrogate
 }
 
 TEST(TextFit, EllipsisCutsInTheMiddleBetweenCodePoints) {
@@ -33,7 +33,8 @@ TEST(TextFit, EllipsisCutsInTheMiddleBetweenCodePoints) {
   // 10 px a code point: 60 px hold five and the ellipsis.
   EXPECT_EQ(Ellipsize("\u2212abcdefgh\u2212", 60, 20, false, m), "\u2212ab\u2026h\u2212");
   EXPECT_EQ(Ellipsize("short", 60, 20, false, m), "short");
-  EXPECT_LE(m.width(Ellipsize("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 40, 20, false, m), 20, false), 40);
+  EXPECT_LE(m.width(Ellipsize("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 40, 20, false, m), 20, false),
+            40);
 }
 
 TEST(TextFit, CandidatesAreTriedInOrderThenShrunkToTheFloor) {
@@ -55,8 +56,8 @@ TEST(TextFit, ABlockKeepsItsWidthAndLineCount) {
   const std::string text = "Normal probability plot, absolute differences\nr = 0.9700603: normal";
   const FittedText two = FitText({text}, 200, 3, 10, 9, true, m);
   // 40 code points to a line; the line feed starts a paragraph.
-  EXPECT_EQ(two.lines, (std::vector<std::string>{"Normal probability plot, absolute", "differences",
-                                                  "r = 0.9700603: normal"}));
+  EXPECT_EQ(two.lines,
+            (std::vector<std::string>{"Normal probability plot, absolute", "differences", "r = 0.9700603: normal"}));
   for (const double width : {30.0, 55.0, 120.0}) {
     const FittedText tight = FitText({text}, width, 2, 10, 9, true, m);
     EXPECT_LE(tight.lines.size(), 2u);

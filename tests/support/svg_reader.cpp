@@ -76,8 +76,8 @@ SvgDocument ReadSvg(const std::string& text) {
         if (s.document.root.empty()) s.document.root = element;
         if (element == "defs") ++s.defsDepth;
         if (element == "path" && s.defsDepth == 0)
-          s.document.paths.push_back({ColourAfter(style, "fill"), ColourAfter(style, "stroke"),
-                                      SubpathsOf(d, MatrixOf(transform))});
+          s.document.paths.push_back(
+              {ColourAfter(style, "fill"), ColourAfter(style, "stroke"), SubpathsOf(d, MatrixOf(transform))});
       },
       [](void* data, const XML_Char* name) {
         if (std::string(name) == "defs") --static_cast<State*>(data)->defsDepth;
