@@ -16,7 +16,8 @@
 #   6. the kernels of double precision on 10^6 and 10^7 observations with
 #      t₂ errors, both series jackknifed, one thread (0.15 s and 2.5 s), and
 #      the radix sort against std::sort;
-#   7. the command line at size: files of 10^3 … 10^7 observations with t₂
+#   7. the figure of 10^6 observations, SVG, PNG and PDF (1 s each);
+#   8. the command line at size: files of 10^3 … 10^7 observations with t₂
 #      errors (both series jackknifed), written at run time, in double
 #      precision on all cores (10^7 in 1 s, 10^6 in 0.15 s) and on one thread
 #      (10^7 in 2.5 s), its peak memory (40 bytes per observation above the
@@ -83,6 +84,8 @@ while IFS=$'\t' read -r name precise message; do
   # The agreement block on 10^6 observations: at most 3 s in all, each
   # measure a part of it.
   [[ $name == BM_Agreement* ]] && budget=3000
+  # The figure of 10^6 observations, each kind of file: 1 s.
+  [[ $name == BM_Figure/* ]] && budget=1000
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')

@@ -1,12 +1,14 @@
 # Fails when a source file includes a header of a layer above its own, or of
 # a layer beside it that it may not use, or the curses headers outside the
-# curses layer.  Run at configure time by the top-level CMakeLists.txt and as
-# a test (cmake -DSOURCE_DIR=<src> -P check_layers.cmake).
+# curses layer, or cairo's outside the figure layer.  Run at configure time
+# by the top-level CMakeLists.txt and as a test (cmake -DSOURCE_DIR=<src> -P check_layers.cmake).
 #
 # Each layer lists the folders under src/ whose headers its files may include.
 # The faces (dialogue, cli) reach the kernels and the tables only through the
 # analysis layer; the report and the command line draw on the Screen model,
-# never on the console.
+# never on the console.  The figure layer stands alone, built into a module
+# the command line loads at run time: the command line may include only its
+# C interface, figure/figure_api.h, so that the program never links cairo.
 cmake_minimum_required(VERSION 3.20)
 set(allowed_core     core)
 set(allowed_format   core format)
@@ -19,9 +21,10 @@ set(allowed_tables   core tables)
 set(allowed_analysis core stats tables analysis)
 set(allowed_report   core format screen analysis report)
 set(allowed_dialogue core format screen console datafile analysis report dialogue)
-set(allowed_cli      core format screen datafile analysis report cli)
+set(allowed_cli      core format screen datafile analysis report cli figure)
 set(allowed_driver   core format screen console curses datafile analysis report dialogue cli driver)
-set(layers core format screen console curses datafile stats tables analysis report dialogue cli driver)
+set(allowed_figure   figure)
+set(layers core format screen console curses datafile stats tables analysis report dialogue cli driver figure)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake needs -DSOURCE_DIR=<the src folder>")
@@ -46,6 +49,12 @@ foreach(file ${files})
     endif()
     if(line MATCHES "<(ncursesw/)?n?curses" AND NOT layer STREQUAL "curses")
       string(APPEND violations "  ${file}: only the curses layer may include ${line}\n")
+    endif()
+    if(line MATCHES "<cairo" AND NOT layer STREQUAL "figure")
+      string(APPEND violations "  ${file}: only the figure layer may include ${line}\n")
+    endif()
+    if(line MATCHES "[<\"]figure/" AND NOT layer STREQUAL "figure" AND NOT line MATCHES "figure/figure_api\\.h")
+      string(APPEND violations "  ${file}: ${layer} may reach the figure only through figure/figure_api.h, not ${line}\n")
     endif()
   endforeach()
 endforeach()

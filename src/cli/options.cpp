@@ -9,6 +9,7 @@
 #include "analysis/menus.h"
 #include "analysis/rules.h"
 #include "cli/shown_text.h"
+#include "figure/figure_api.h"
 #include "format/text_to_number.h"
 
 namespace errscope {
@@ -35,7 +36,9 @@ constexpr const char* Footer =
     "  errscope -s 3 -t 4 --format csv --append -o runs.csv --plot trees.png trees.csv\n\n"
     "See errscope(1) for the JSON schema and the CSV columns.";
 
-constexpr int SmallestFigureWidth = 200, SmallestFigureHeight = 150, LargestFigureSide = 10000;
+// The sizes the figure's layout is made for: below them its text could not be read.
+constexpr int SmallestFigureWidth = ERRSCOPE_FIGURE_SMALLEST_WIDTH, SmallestFigureHeight = ERRSCOPE_FIGURE_SMALLEST_HEIGHT,
+              LargestFigureSide = ERRSCOPE_FIGURE_LARGEST_SIDE;
 
 // A menu's level, named by its value; the option receives its reference number.
 CLI::Validator MenuLevel(const Menu& menu) {
@@ -92,7 +95,9 @@ CLI::Validator FigureSizeText() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         if (ParseFigureSize(text)) return {};
-        return "'" + text + "' is not WIDTHxHEIGHT with a width of 200 to 10000 and a height of 150 to 10000";
+        return "'" + text + "' is not WIDTHxHEIGHT with a width of " + std::to_string(SmallestFigureWidth) + " to " +
+               std::to_string(LargestFigureSide) + " and a height of " + std::to_string(SmallestFigureHeight) +
+               " to " + std::to_string(LargestFigureSide);
       },
       "");
 }
@@ -222,7 +227,7 @@ void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
       ->type_name("FILE");
   app.add_option_function<std::string>(
          "--plot-size", [&o](const std::string& text) { o.plotSize = *ParseFigureSize(text); },
-         "Figure size in pixels (SVG and PDF at 96 per inch; default 1200x900)")
+         "Figure size in pixels, 640x480 to 10000x10000 (SVG and PDF at 96 per inch; default 1200x900)")
       ->check(FigureSizeText())
       ->type_name("WIDTHxHEIGHT");
   const std::map<std::string, Precision> precisions{{"single", Precision::Single}, {"double", Precision::Double}};

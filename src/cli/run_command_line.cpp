@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "analysis/agreement.h"
@@ -12,7 +13,8 @@
 #include "analysis/run_analysis.h"
 #include "analysis/steps.h"
 #include "cli/data_input.h"
-#include "cli/figure.h"
+#include "cli/figure_module.h"
+#include "cli/figure_request.h"
 #include "cli/options.h"
 #include "cli/output_files.h"
 #include "cli/outputs.h"
@@ -76,23 +78,8 @@ AnalysisHooks HooksFor(ProgressBar& bar, const DataTable& table, ThreadPool& poo
 
 struct Analysed {
   AnalysisResult result;
-  FigureData figure;  // only when a figure is drawn
+  std::string figure;  // the figure's document, when one is drawn
 };
-
-template <typename T>
-FigureData FigureDataOf(std::span<const T> standard, std::span<const T> tested, const AnalysisSeries<T>& series) {
-  FigureData d;
-  d.standard.assign(standard.begin(), standard.end());
-  for (std::size_t i = 0; i < standard.size(); ++i) {
-    const ObservationErrors<T> errors = ComputeObservationErrors<T>(standard[i], tested[i]);
-    d.absoluteErrors.push_back(errors.absolute);
-    d.percentErrors.push_back(errors.percent);
-  }
-  d.absoluteSorted.assign(series.absolute.begin(), series.absolute.end());
-  d.percentSorted.assign(series.percent.begin(), series.percent.end());
-  d.scores.assign(series.scores.begin(), series.scores.end());
-  return d;
-}
 
 // The observations --missing skip left out, for every output.
 void NoteLeftOut(AnalysisResult& result, const LeftOut& leftOut) {
@@ -100,9 +87,12 @@ void NoteLeftOut(AnalysisResult& result, const LeftOut& leftOut) {
   result.leftOutLines = leftOut.firstLines;
 }
 
+// A figure draws the agreement measures' lines, so they are computed when a
+// figure is drawn; the outputs show them only when --agreement asks.
 template <typename T>
 std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& table, const Fields& fields,
-                                const AnalysisChoices& choices, const AnalysisHooks& hooks) {
+                                const AnalysisChoices& choices, const AnalysisHooks& hooks,
+                                const FigureModule* figures) {
   const std::span<const T> standard = table.column<T>(static_cast<std::size_t>(fields.standard.number));
   std::vector<Analysed> analysed;
   for (const FieldLabel& tested : fields.tested) {
@@ -111,10 +101,15 @@ std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& ta
     Analysed a;
     a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.fields}, standard, values, series, hooks);
     NoteLeftOut(a.result, table.leftOut);
-    if (o.agreement)
+    if (o.agreement || figures)
       WithContext([&] { MeasureAgreement<T>(a.result, standard, values, o.demingRatio); },
                   [] { return std::string("while computing the agreement measures"); });
-    if (!o.plot.empty()) a.figure = FigureDataOf<T>(standard, values, series);
+    if (figures) {
+      const FigureRequest request =
+          FigureRequestFor<T>(a.result, standard, values, series, o.plotSize, FigureFormatOf(o.plot));
+      a.figure = figures->draw(request.view());
+      if (!o.agreement) a.result.agreement.reset();
+    }
     analysed.push_back(std::move(a));
   }
   return analysed;
@@ -172,7 +167,7 @@ void WriteOutputs(const CommandLineOptions& o, std::span<const Analysed> analyse
   for (const Analysed& a : analysed) results.push_back(a.result);
   StagedFiles files;
   for (std::size_t k = 0; k < figures.size(); ++k)
-    files.stage(figures[k], FigureDocument(figures[k], analysed[k].result, analysed[k].figure, o.plotSize));
+    files.stage(figures[k], analysed[k].figure);
   if (o.append)
     AppendRecord(o.output, [&](bool empty) { return ResultsDocument(o.format, results, true, empty); });
   else if (!o.output.empty())
@@ -184,6 +179,9 @@ void WriteOutputs(const CommandLineOptions& o, std::span<const Analysed> analyse
 
 int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool showProgress) {
   ProgressBar bar(err, showProgress && !o.quiet);
+  // Loaded first, so that a missing module stops the run before the reading.
+  std::optional<FigureModule> module;
+  if (!o.plot.empty()) module = FigureModule::Load();
   DataTable table = OpenDataTable({o.file, o.fields, o.names, o.decimalComma});
   const Fields fields = ResolveFields(o, table);
   const std::vector<std::string> figures = FigurePaths(o, fields);
@@ -200,9 +198,10 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   // The analysis's threads, started once it has work for them.
   ThreadPool pool(o.threads);
   const AnalysisHooks hooks = HooksFor(bar, table, pool);
+  const FigureModule* figure = module ? &*module : nullptr;
   const std::vector<Analysed> analysed = choices.precision == Precision::Single
-                                             ? AnalyseAs<float>(o, table, fields, choices, hooks)
-                                             : AnalyseAs<double>(o, table, fields, choices, hooks);
+                                             ? AnalyseAs<float>(o, table, fields, choices, hooks, figure)
+                                             : AnalyseAs<double>(o, table, fields, choices, hooks, figure);
   bar.finish();
   if (!analysed.empty() && analysed.front().result.singleBeyondDialogue)
     err << "errscope: warning: " << SinglePrecisionWarning << '\n';

@@ -1,20 +1,30 @@
-// The figure's files: each kind written and valid (SVG parses as XML, PNG has
-// the requested size, PDF is a whole PDF file), one file per tested field,
-// and the points drawn in the SVG are the program's own error series.
-#include <expat.h>
+// The command line's figures, drawn by the figure module it loads: each kind
+// of file written and valid, one file per tested field; in the SVG the points
+// are the program's own observations as differences tested − standard, a
+// file whose tested values all read high has every difference above zero, and
+// every line stands at the value the analysis reports (the bias and its
+// bands, the proportional bias, the least-squares line of each probability
+// plot, the identity, Deming and Passing–Bablok).  The figure computes the
+// agreement measures it draws without adding them to the outputs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
+#include <nlohmann/json.hpp>
 
+#include "analysis/agreement.h"
+#include "analysis/failure.h"
 #include "analysis/run_analysis.h"
-#include "analysis/steps.h"
 #include "cli/data_input.h"
-#include "cli/figure_layout.h"
+#include "cli/figure_module.h"
+#include "cli/figure_request.h"
 #include "cli_run.h"
+#include "figure/figure_drawing.h"
+#include "figure/figure_layout.h"
+#include "figure/figure_style.h"
 #include "support/scenario.h"
+#include "support/svg_reader.h"
 #include "support/temp_dir.h"
 
 namespace errscope::testing {
@@ -25,50 +35,6 @@ std::string trees() { return examplesDir() + "/trees.dat"; }
 std::string contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Svg {
-  bool wellFormed = false;
-  std::string root, width, height;
-  std::vector<std::pair<double, double>> points;  // centres of the data points, in the SVG's units
-};
-
-// The fill cairo writes for the figure's point colour, and nothing else.
-constexpr const char* PointFill = "fill:rgb(12.2%,46.7%,70.6%)";
-
-std::pair<double, double> centreOf(const char* d) {
-  std::istringstream in(d);
-  double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
-  for (std::string word; in >> word;) {
-    if (std::isalpha(static_cast<unsigned char>(word[0]))) continue;
-    const double x = std::stod(word);
-    double y;
-    in >> y;
-    xMin = std::min(xMin, x), xMax = std::max(xMax, x), yMin = std::min(yMin, y), yMax = std::max(yMax, y);
-  }
-  return {(xMin + xMax) / 2, (yMin + yMax) / 2};
-}
-
-Svg parseSvg(const std::string& text) {
-  Svg svg;
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetUserData(parser, &svg);
-  XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** attributes) {
-    Svg& s = *static_cast<Svg*>(data);
-    std::string style, d;
-    for (int k = 0; attributes[k]; k += 2) {
-      const std::string key = attributes[k];
-      if (key == "style") style = attributes[k + 1];
-      if (key == "d") d = attributes[k + 1];
-      if (s.root.empty() && key == "width") s.width = attributes[k + 1];
-      if (s.root.empty() && key == "height") s.height = attributes[k + 1];
-    }
-    if (s.root.empty()) s.root = name;
-    if (std::string(name) == "path" && style.find(PointFill) != std::string::npos) s.points.push_back(centreOf(d.c_str()));
-  });
-  svg.wellFormed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
-  XML_ParserFree(parser);
-  return svg;
 }
 
 std::pair<int, int> pngSize(const std::string& bytes) {
@@ -82,6 +48,9 @@ std::pair<int, int> pngSize(const std::string& bytes) {
   return {word(16), word(20)};
 }
 
+// SVG and PDF are laid out in pixels at 96 per inch, 0.75 points each.
+constexpr double PointsPerPixel = 0.75;
+
 TEST(Figure, EachKindIsWrittenAndValid) {
   TempDir dir;
   const std::string base = (dir.path() / "fig").string();
@@ -92,7 +61,7 @@ TEST(Figure, EachKindIsWrittenAndValid) {
     const std::string bytes = contents(base + ext);
     ASSERT_FALSE(bytes.empty());
     if (std::string(ext) == ".svg") {
-      const Svg svg = parseSvg(bytes);
+      const SvgDocument svg = ReadSvg(bytes);
       EXPECT_TRUE(svg.wellFormed);
       EXPECT_EQ(svg.root, "svg");
       EXPECT_EQ(svg.width, "600pt");  // 800 pixels at 96 per inch
@@ -119,57 +88,249 @@ TEST(Figure, SeveralTestedFieldsGiveOneFileEach) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "fig.png"));
 }
 
-TEST(Figure, ThePointsAreTheProgramsErrorSeries) {
-  for (const char* tested : {"4", "1"}) {
-    SCOPED_TRACE(tested);
-    TempDir dir;
-    const std::string svgPath = (dir.path() / "fig.svg").string();
-    ASSERT_EQ(runCli({"-s", "3", "-t", tested, "--plot", svgPath, trees()}).status, 0);
-    const Svg svg = parseSvg(contents(svgPath));
+TEST(Figure, TheAgreementMeasuresItDrawsStayOutOfTheOutputsUnlessAskedFor) {
+  TempDir dir;
+  const std::string svg = (dir.path() / "fig.svg").string();
+  const CliRun plain = runCli({"-s", "3", "-t", "4", "--format", "json", "--plot", svg, trees()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(nlohmann::json::parse(plain.out).at("agreement").is_null());
+  const CliRun asked = runCli({"-s", "3", "-t", "4", "--format", "json", "--agreement", "--plot", svg, trees()});
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_TRUE(nlohmann::json::parse(asked.out).at("agreement").is_object());
+}
 
-    // The same analysis, through the program's own reading and steps.
-    DataTable table = OpenDataTable({trees(), std::nullopt, {}});
-    const auto field = static_cast<std::size_t>(std::stoi(tested));
-    ReadDataValues(table, {{3, field}});
-    const std::span<const float> standard = table.column<float>(3), testedValues = table.column<float>(field);
-    AnalysisSeries<float> series;
-    const AnalysisResult result = RunAnalysis<float>({trees(), {3, "3"}, {std::stoi(tested), tested}, {}},
-                                                     standard, testedValues, series);
-    FigureData data;
-    data.standard.assign(standard.begin(), standard.end());
-    for (std::size_t i = 0; i < standard.size(); ++i) {
-      const ObservationErrors<float> errors = ComputeObservationErrors<float>(standard[i], testedValues[i]);
-      data.absoluteErrors.push_back(errors.absolute);
-      data.percentErrors.push_back(errors.percent);
-    }
-    data.absoluteSorted.assign(series.absolute.begin(), series.absolute.end());
-    data.percentSorted.assign(series.percent.begin(), series.percent.end());
-    data.scores.assign(series.scores.begin(), series.scores.end());
-    const FigureLayout layout = LayOutFigure(result, data, {});
+TEST(Figure, TheModulesRefusalComesBackAsAMessage) {
+  const FigureModule module = FigureModule::Load();
+  ErrscopeFigureRequest nonsense{};
+  nonsense.width = 800, nonsense.height = 600;
+  nonsense.valueBytes = 3;
+  try {
+    module.draw(nonsense);
+    ADD_FAILURE() << "drawn";
+  } catch (const AnalysisFailure& failure) {
+    EXPECT_NE(failure.text().find("cannot draw the figure: the figure's values are neither float nor double"),
+              std::string::npos)
+        << failure.text();
+  }
+}
 
-    std::vector<std::pair<double, double>> expected;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const PanelContent& c = layout.content[k];
-      ASSERT_EQ(c.x->size(), 31u);
-      for (std::size_t i = 0; i < c.x->size(); ++i)
-        expected.emplace_back(layout.frames[k].px((*c.x)[i]) * 0.75, layout.frames[k].py((*c.y)[i]) * 0.75);
-    }
-    EXPECT_EQ(layout.content[0].y, &data.absoluteSorted);
-    EXPECT_EQ(layout.content[1].x, &data.scores);
-    EXPECT_EQ(layout.content[2].x, &data.standard);
-    EXPECT_EQ(layout.content[3].y, &data.percentErrors);
+// The figure of a file as the test's own run of the analysis sees it: the
+// values, the result with its agreement measures, and the layout the module
+// draws (the same request the command line builds, measured with the same font).
+struct Analysed {
+  std::vector<float> standard, tested;
+  AnalysisSeries<float> series;
+  AnalysisResult result;
+  FigureLayout layout;
+};
 
-    std::vector<std::pair<double, double>> drawn = svg.points;
-    ASSERT_EQ(drawn.size(), expected.size());
-    std::sort(drawn.begin(), drawn.end());
-    std::sort(expected.begin(), expected.end());
-    // cairo holds coordinates in 24.8 fixed point: within 1/256 pixel.
-    const double tolerance = 0.75 / 256;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-      EXPECT_NEAR(drawn[i].first, expected[i].first, tolerance) << i;
-      EXPECT_NEAR(drawn[i].second, expected[i].second, tolerance) << i;
+Analysed Analyse(const std::string& file, int standardField, int testedField) {
+  Analysed a;
+  DataTable table = OpenDataTable({file, std::nullopt, {}});
+  const auto s = static_cast<std::size_t>(standardField), t = static_cast<std::size_t>(testedField);
+  ReadDataValues(table, {{s, t}});
+  a.standard.assign(table.column<float>(s).begin(), table.column<float>(s).end());
+  a.tested.assign(table.column<float>(t).begin(), table.column<float>(t).end());
+  const std::span<const float> standard(a.standard), tested(a.tested);
+  a.result = RunAnalysis<float>({file, {standardField, table.name(s)}, {testedField, table.name(t)}, {}}, standard,
+                                tested, a.series);
+  MeasureAgreement<float>(a.result, standard, tested, DefaultDemingRatio);
+  const FigureRequest request = FigureRequestFor<float>(a.result, standard, tested, a.series, {}, ErrscopeFigureSvg);
+  a.layout = LayOutFigure(request.view(), CairoTextMeasure());
+  return a;
+}
+
+SvgDocument DrawnSvg(const std::string& file, const std::string& standardField, const std::string& testedField,
+                     TempDir& dir) {
+  const std::string path = (dir.path() / "fig.svg").string();
+  const CliRun run = runCli({"-s", standardField, "-t", testedField, "--plot", path, file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return ReadSvg(contents(path));
+}
+
+SvgPoint InPixels(SvgPoint p) { return {p.x / PointsPerPixel, p.y / PointsPerPixel}; }
+
+bool Inside(const Box& box, SvgPoint p, double margin = 0) {
+  return p.x >= box.left - margin && p.x <= box.right() + margin && p.y >= box.top - margin &&
+         p.y <= box.bottom() + margin;
+}
+
+// The centres of the drawn points inside a panel's plot, in pixels.
+std::vector<std::pair<double, double>> PointsIn(const SvgDocument& svg, const Panel& panel) {
+  std::vector<std::pair<double, double>> centres;
+  for (const SvgPath& path : svg.paths) {
+    if (!path.fill || !SameColour(*path.fill, PointColour.r, PointColour.g, PointColour.b)) continue;
+    for (const std::vector<SvgPoint>& marker : path.subpaths) {
+      double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
+      for (SvgPoint p : marker) {
+        p = InPixels(p);
+        xMin = std::min(xMin, p.x), xMax = std::max(xMax, p.x), yMin = std::min(yMin, p.y), yMax = std::max(yMax, p.y);
+      }
+      const SvgPoint centre{(xMin + xMax) / 2, (yMin + yMax) / 2};
+      if (Inside(panel.frame.plot, centre)) centres.emplace_back(centre.x, centre.y);
     }
   }
+  std::sort(centres.begin(), centres.end());
+  return centres;
+}
+
+// Each panel's points in data coordinates, computed here from the values:
+// d = tested − standard; a probability plot pairs the ascending differences
+// with the ascending normal scores.
+std::vector<std::pair<double, double>> ExpectedPoints(const Analysed& a, PanelKind kind) {
+  std::vector<std::pair<double, double>> points;
+  std::vector<double> sorted;
+  for (std::size_t i = 0; i < a.standard.size(); ++i) {
+    const double s = a.standard[i], t = a.tested[i];
+    switch (kind) {
+      case PanelKind::AbsoluteDifference: points.emplace_back(s, t - s); break;
+      case PanelKind::PercentDifference: points.emplace_back(s, (t - s) / s * 100); break;
+      case PanelKind::TestedAgainstStandard: points.emplace_back(s, t); break;
+      case PanelKind::AbsoluteProbability: sorted.push_back(t - s); break;
+      case PanelKind::PercentProbability: sorted.push_back((t - s) / s * 100); break;
+      case PanelKind::Key: break;
+    }
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t j = 0; j < sorted.size(); ++j) points.emplace_back(a.series.scores[j], sorted[j]);
+  return points;
+}
+
+const PanelKind PlotPanels[] = {PanelKind::AbsoluteDifference, PanelKind::PercentDifference,
+                                PanelKind::TestedAgainstStandard, PanelKind::AbsoluteProbability,
+                                PanelKind::PercentProbability};
+
+TEST(Figure, ThePointsAreTheProgramsObservationsAsDifferences) {
+  for (const int tested : {4, 1}) {
+    SCOPED_TRACE(tested);
+    TempDir dir;
+    const SvgDocument svg = DrawnSvg(trees(), "3", std::to_string(tested), dir);
+    const Analysed a = Analyse(trees(), 3, tested);
+    for (const PanelKind kind : PlotPanels) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      const Panel& panel = a.layout.panel(kind);
+      std::vector<std::pair<double, double>> expected;
+      for (const auto& [x, y] : ExpectedPoints(a, kind)) expected.emplace_back(panel.frame.px(x), panel.frame.py(y));
+      std::sort(expected.begin(), expected.end());
+      const std::vector<std::pair<double, double>> drawn = PointsIn(svg, panel);
+      ASSERT_EQ(drawn.size(), 31u);
+      // cairo holds coordinates in 24.8 fixed point: within 1/256 pixel.
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_NEAR(drawn[i].first, expected[i].first, 1.0 / 256) << i;
+        EXPECT_NEAR(drawn[i].second, expected[i].second, 1.0 / 256) << i;
+      }
+    }
+  }
+}
+
+TEST(Figure, TestedValuesThatAllReadHighLieAboveZero) {
+  TempDir dir;
+  std::string rows;
+  for (int i = 0; i < 40; ++i) {
+    const double standard = 5 + 2.5 * i;
+    rows += std::to_string(standard) + " " + std::to_string(standard * 1.05 + 0.5 + 0.3 * (i * 7 % 5)) + "\n";
+  }
+  const std::string file = dir.write("high.dat", rows);
+  const SvgDocument svg = DrawnSvg(file, "1", "2", dir);
+  const Analysed a = Analyse(file, 1, 2);
+  EXPECT_GT(-a.result.absolute.bias, 0);  // the shown bias, tested − standard
+  for (const PanelKind kind : {PanelKind::AbsoluteDifference, PanelKind::PercentDifference,
+                               PanelKind::AbsoluteProbability, PanelKind::PercentProbability}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const Panel& panel = a.layout.panel(kind);
+    const std::vector<std::pair<double, double>> drawn = PointsIn(svg, panel);
+    ASSERT_EQ(drawn.size(), 40u);
+    for (const auto& [x, y] : drawn) EXPECT_LT(y, panel.frame.py(0)) << "a point at or below zero";
+  }
+}
+
+// The stroked paths of one colour inside a panel's plot, in pixels.
+std::vector<std::vector<SvgPoint>> LinesIn(const SvgDocument& svg, const Panel& panel, LineStyle style) {
+  const Colour c = LookOf(style).colour;
+  std::vector<std::vector<SvgPoint>> lines;
+  for (const SvgPath& path : svg.paths) {
+    if (!path.stroke || !SameColour(*path.stroke, c.r, c.g, c.b)) continue;
+    std::vector<SvgPoint> points;
+    for (const std::vector<SvgPoint>& subpath : path.subpaths)
+      for (SvgPoint p : subpath) points.push_back(InPixels(p));
+    // A line clipped to the plot may start on its edge, rounded to 1/256 pixel.
+    if (!points.empty() && Inside(panel.frame.plot, points.front(), 0.5)) lines.push_back(std::move(points));
+  }
+  return lines;
+}
+
+// Every drawn line of a style lies on one of the expected lines in data
+// coordinates, each expected line is drawn, and a straight one spans the plot
+// unless it leaves through its top or bottom.
+void ExpectLines(const SvgDocument& svg, const Panel& panel, LineStyle style, const std::vector<PanelLine>& expected) {
+  SCOPED_TRACE(static_cast<int>(style));
+  const std::vector<std::vector<SvgPoint>> drawn = LinesIn(svg, panel, style);
+  ASSERT_EQ(drawn.size(), expected.size());
+  const PanelFrame& f = panel.frame;
+  std::vector<bool> found(expected.size(), false);
+  for (const std::vector<SvgPoint>& line : drawn) {
+    bool matched = false;
+    for (std::size_t k = 0; k < expected.size() && !matched; ++k) {
+      const bool on = std::all_of(line.begin(), line.end(), [&](SvgPoint p) {
+        return std::fabs(f.py(expected[k].at(f.dataX(p.x))) - p.y) < 0.02;
+      });
+      if (!on || found[k]) continue;
+      matched = found[k] = true;
+      const auto [left, right] =
+          std::minmax_element(line.begin(), line.end(), [](SvgPoint a, SvgPoint b) { return a.x < b.x; });
+      const auto atEdge = [&](SvgPoint p) {
+        return std::fabs(p.y - f.plot.top) < 0.02 || std::fabs(p.y - f.plot.bottom()) < 0.02;
+      };
+      if (!expected[k].percentOfX) {
+        EXPECT_TRUE(std::fabs(left->x - f.plot.left) < 0.02 || atEdge(*left));
+        EXPECT_TRUE(std::fabs(right->x - f.plot.right()) < 0.02 || atEdge(*right));
+      }
+    }
+    EXPECT_TRUE(matched) << "a line at no reported value";
+  }
+}
+
+// The least-squares line of d on the normal scores, computed here.
+PanelLine LeastSquaresOf(const std::vector<std::pair<double, double>>& points) {
+  double mx = 0, my = 0;
+  for (const auto& [x, y] : points) mx += x, my += y;
+  mx /= static_cast<double>(points.size()), my /= static_cast<double>(points.size());
+  double sxy = 0, sxx = 0;
+  for (const auto& [x, y] : points) sxy += (x - mx) * (y - my), sxx += (x - mx) * (x - mx);
+  return {LineStyle::LeastSquares, my - sxy / sxx * mx, sxy / sxx, false};
+}
+
+TEST(Figure, EveryLineStandsAtTheReportedValue) {
+  TempDir dir;
+  const SvgDocument svg = DrawnSvg(trees(), "3", "4", dir);
+  const Analysed a = Analyse(trees(), 3, 4);
+  const AgreementResult& agreement = *a.result.agreement;
+  ASSERT_TRUE(agreement.proportionalBias.defined && agreement.deming.defined && agreement.passingBablok.defined);
+  const auto horizontal = [](LineStyle style, double y) { return PanelLine{style, y, 0, false}; };
+  for (const bool percent : {false, true}) {
+    SCOPED_TRACE(percent ? "percent" : "absolute");
+    const SeriesResult& s = percent ? a.result.percent : a.result.absolute;
+    const Panel& panel = a.layout.panel(percent ? PanelKind::PercentDifference : PanelKind::AbsoluteDifference);
+    const double bias = -s.bias;  // as shown: tested − standard
+    ExpectLines(svg, panel, LineStyle::Bias, {horizontal(LineStyle::Bias, bias)});
+    ExpectLines(svg, panel, LineStyle::Prediction,
+                {horizontal(LineStyle::Prediction, bias - s.predictionHalfWidth),
+                 horizontal(LineStyle::Prediction, bias + s.predictionHalfWidth)});
+    ExpectLines(svg, panel, LineStyle::Tolerance,
+                {horizontal(LineStyle::Tolerance, bias - s.toleranceHalfWidth),
+                 horizontal(LineStyle::Tolerance, bias + s.toleranceHalfWidth)});
+    ExpectLines(svg, panel, LineStyle::ProportionalBias,
+                {{LineStyle::ProportionalBias, agreement.proportionalBias.intercept, agreement.proportionalBias.slope,
+                  percent}});
+  }
+  const Panel& tested = a.layout.panel(PanelKind::TestedAgainstStandard);
+  ExpectLines(svg, tested, LineStyle::Identity, {{LineStyle::Identity, 0, 1, false}});
+  ExpectLines(svg, tested, LineStyle::Deming,
+              {{LineStyle::Deming, agreement.deming.intercept, agreement.deming.slope, false}});
+  ExpectLines(svg, tested, LineStyle::PassingBablok,
+              {{LineStyle::PassingBablok, agreement.passingBablok.intercept, agreement.passingBablok.slope, false}});
+  for (const PanelKind kind : {PanelKind::AbsoluteProbability, PanelKind::PercentProbability})
+    ExpectLines(svg, a.layout.panel(kind), LineStyle::LeastSquares, {LeastSquaresOf(ExpectedPoints(a, kind))});
 }
 
 }  // namespace

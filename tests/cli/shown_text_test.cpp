@@ -76,7 +76,7 @@ TEST(DocumentText, Latin1AndControlBytesInTheHeadingMakeValidDocuments) {
     for (const char byte : text)
       EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n') << "control byte " << int(byte);
   }
-  const CliRun figure = runCli({"-q", "-s", "1", "-t", "3", "--plot", "f.svg", "--plot-size", "200x150", "h.dat"});
+  const CliRun figure = runCli({"-q", "-s", "1", "-t", "3", "--plot", "f.svg", "--plot-size", "640x480", "h.dat"});
   ASSERT_EQ(figure.status, 0) << figure.err;
   EXPECT_TRUE(isXml(contents("f.svg")));
 }

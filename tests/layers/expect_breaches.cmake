@@ -12,15 +12,19 @@ set(expected
   "dialogue/stage_that_sorts.cpp: dialogue may not include"
   "cli/output_that_looks_up.cpp: cli may not include"
   "cli/output_that_prompts.cpp: cli may not include #include \"console/console.h\""
-  "report/report_that_prompts.cpp: report may not include")
+  "report/report_that_prompts.cpp: report may not include"
+  "cli/output_that_draws.cpp: only the figure layer may include #include <cairo.h>"
+  "cli/output_that_draws.cpp: cli may reach the figure only through figure/figure_api.h, not #include \"figure/figure_layout.h\"")
 foreach(breach ${expected})
   string(FIND "${report}" "${breach}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "The layer check missed: ${breach}\n${report}")
   endif()
 endforeach()
-string(FIND "${report}" "screen/screen.h" at)
-if(NOT at EQUAL -1)
-  message(FATAL_ERROR "The layer check refused the Screen model in the command line:\n${report}")
-endif()
+foreach(allowed "screen/screen.h" "#include \"figure/figure_api.h\"")
+  string(FIND "${report}" "${allowed}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "The layer check refused ${allowed} in the command line:\n${report}")
+  endif()
+endforeach()
 message(STATUS "Every planted breach was refused.")

@@ -1,0 +1,32 @@
+#pragma once
+// The figure module, errscope-figure.so, loaded when a figure is drawn: only
+// then are cairo and its libraries mapped, so the dialogue and every run
+// without --plot start without them.  It is looked for next to the program,
+// then in the program's library folder (lib/errscope beside bin when
+// installed), both found from /proc/self/exe.
+#include <string>
+#include <vector>
+
+#include "figure/figure_api.h"
+
+namespace errscope {
+
+class FigureModule {
+ public:
+  // An AnalysisFailure naming the places tried, or why the module found
+  // could not be used.  The module then stays loaded for the process's life.
+  static FigureModule Load();
+
+  // The document's bytes; an AnalysisFailure with the module's message when
+  // it could not draw.
+  std::string draw(const ErrscopeFigureRequest& request) const;
+
+ private:
+  ErrscopeDrawFigureFunction draw_ = nullptr;
+  ErrscopeReleaseFigureFunction release_ = nullptr;
+};
+
+// Where the module is looked for, in order.
+std::vector<std::string> FigureModulePlaces();
+
+}  // namespace errscope

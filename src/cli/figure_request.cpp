@@ -1,0 +1,82 @@
+#include "cli/figure_request.h"
+
+#include <filesystem>
+
+#include "analysis/menus.h"
+#include "analysis/verdicts.h"
+#include "cli/shown_text.h"
+#include "core/contract.h"
+
+namespace errscope {
+
+namespace {
+
+// The bias as shown, tested − standard: the series holds standard − tested.
+ErrscopeFigureSeries SeriesOf(const SeriesResult& s, const void* sorted) {
+  return {sorted, -s.bias, s.predictionHalfWidth, s.toleranceHalfWidth, s.noSpread, s.r, nullptr};
+}
+
+}  // namespace
+
+ErrscopeFigureRequest FigureRequest::view() const {
+  ErrscopeFigureRequest r = fields;
+  r.title = title.c_str();
+  r.standardName = standardName.c_str();
+  r.testedName = testedName.c_str();
+  r.absolute.verdict = absoluteVerdict.c_str();
+  r.percent.verdict = percentVerdict.c_str();
+  r.normalityLevel = normalityLevel.c_str();
+  return r;
+}
+
+ErrscopeFigureFormat FigureFormatOf(const std::string& path) {
+  const std::string ext = std::filesystem::path(path).extension().string();
+  return ext == ".png" ? ErrscopeFigurePng : ext == ".pdf" ? ErrscopeFigurePdf : ErrscopeFigureSvg;
+}
+
+template <typename T>
+FigureRequest FigureRequestFor(const AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
+                               const AnalysisSeries<T>& series, FigureSize size, ErrscopeFigureFormat format) {
+  ERRSCOPE_EXPECTS(standard.size() == result.observations && tested.size() == standard.size() &&
+                   series.absolute.size() == standard.size() && series.percent.size() == standard.size() &&
+                   series.scores.size() == standard.size());
+  FigureRequest q;
+  // Names from the file drawn as the other documents write them: valid UTF-8
+  // as it stands, anything else as its code page 437 glyphs.
+  const AnalysisResult shown = WithDocumentTexts(result);
+  q.title = shown.file + ": " + shown.tested.name + " tested against the standard " + shown.standard.name +
+            ", n = " + std::to_string(result.observations) + " (" + std::string(PrecisionName(result.precision)) +
+            " precision)";
+  q.standardName = shown.standard.name;
+  q.testedName = shown.tested.name;
+  q.absoluteVerdict = NormalityName(result.absolute.normality);
+  q.percentVerdict = NormalityName(result.percent.normality);
+  q.normalityLevel = ChosenEntry(NormalityLevelMenu, result.normalityReference).text;
+  ErrscopeFigureRequest& r = q.fields;
+  r.format = format;
+  r.width = size.width, r.height = size.height;
+  r.valueBytes = sizeof(T);
+  r.n = standard.size();
+  r.standard = standard.data();
+  r.tested = tested.data();
+  r.scores = series.scores.data();
+  r.absolute = SeriesOf(result.absolute, series.absolute.data());
+  r.percent = SeriesOf(result.percent, series.percent.data());
+  r.criticalR = result.criticalR;
+  r.demingRatio = 1;
+  if (result.agreement) {
+    const AgreementResult& a = *result.agreement;
+    r.proportionalBias = {a.proportionalBias.defined, a.proportionalBias.intercept, a.proportionalBias.slope};
+    r.deming = {a.deming.defined, a.deming.intercept, a.deming.slope};
+    r.passingBablok = {a.passingBablok.defined, a.passingBablok.intercept, a.passingBablok.slope};
+    r.demingRatio = a.demingRatio;
+  }
+  return q;
+}
+
+template FigureRequest FigureRequestFor<float>(const AnalysisResult&, std::span<const float>, std::span<const float>,
+                                               const AnalysisSeries<float>&, FigureSize, ErrscopeFigureFormat);
+template FigureRequest FigureRequestFor<double>(const AnalysisResult&, std::span<const double>, std::span<const double>,
+                                                const AnalysisSeries<double>&, FigureSize, ErrscopeFigureFormat);
+
+}  // namespace errscope

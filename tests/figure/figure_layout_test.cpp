@@ -1,0 +1,166 @@
+// The figure's layout at every size the options allow: every text inside its
+// panel (titles above the plot, labels beside it, the key's entries in its
+// cell), none overlapping another, none below the smallest legible size, with
+// the names of the example and with names that would not fit; the axes name
+// the sign convention; the bins count every observation and the probability
+// plots keep their extremes.
+#include "figure/figure_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "figure/figure_data.h"
+#include "figure/figure_drawing.h"
+#include "synthetic_figure.h"
+
+namespace errscope::testing {
+namespace {
+
+struct SizeCase {
+  const char* name;
+  int width, height;
+};
+
+class FigureLayoutAtSize : public ::testing::TestWithParam<SizeCase> {};
+
+std::string Describe(const TextItem& t) { return "\"" + t.text + "\""; }
+
+void ExpectEverythingFits(const FigureLayout& layout) {
+  const Box figure{0, 0, static_cast<double>(layout.width), static_cast<double>(layout.height)};
+  constexpr double SmallestText = 9;
+  for (const TextItem& t : layout.title) {
+    EXPECT_TRUE(figure.contains(t.box)) << Describe(t);
+    EXPECT_GE(t.size, SmallestText) << Describe(t);
+  }
+  ASSERT_EQ(layout.panels.size(), 6u);
+  for (const Panel& p : layout.panels) {
+    SCOPED_TRACE(static_cast<int>(p.kind));
+    EXPECT_TRUE(figure.contains(p.cell));
+    ASSERT_FALSE(p.title.empty());
+    for (const TextItem& t : p.title) {
+      EXPECT_TRUE(p.cell.contains(t.box)) << Describe(t);
+      EXPECT_GE(t.size, SmallestText) << Describe(t);
+    }
+    if (p.kind == PanelKind::Key) {
+      ASSERT_GE(p.key.size(), 9u);
+      for (const KeyEntry& e : p.key) {
+        EXPECT_TRUE(p.cell.contains(e.sampleBox));
+        for (const TextItem& t : e.text) {
+          EXPECT_TRUE(p.cell.contains(t.box)) << Describe(t);
+          EXPECT_GE(t.size, SmallestText) << Describe(t);
+          EXPECT_FALSE(t.box.overlaps(e.sampleBox)) << Describe(t);
+        }
+      }
+      continue;
+    }
+    const Box& plot = p.frame.plot;
+    EXPECT_TRUE(p.cell.contains(plot));
+    EXPECT_GE(plot.width, 100) << "a plot too narrow to read";
+    EXPECT_GE(plot.height, 80) << "a plot too low to read";
+    EXPECT_GE(p.xTicks.size(), 2u);
+    EXPECT_GE(p.yTicks.size(), 2u);
+    for (const TextItem& t : p.title) EXPECT_FALSE(t.box.overlaps(plot)) << Describe(t);
+    for (const TextItem& t : p.labels) {
+      EXPECT_TRUE(p.cell.contains(t.box)) << Describe(t);
+      EXPECT_FALSE(t.box.overlaps(plot)) << Describe(t);
+      EXPECT_GE(t.size, SmallestText) << Describe(t);
+    }
+  }
+  const std::vector<const TextItem*> all = AllText(layout);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t j = i + 1; j < all.size(); ++j)
+      EXPECT_FALSE(all[i]->box.overlaps(all[j]->box)) << Describe(*all[i]) << " meets " << Describe(*all[j]);
+}
+
+TEST_P(FigureLayoutAtSize, EveryTextFitsItsPanel) {
+  const SizeCase& size = GetParam();
+  const CairoTextMeasure measure;
+  SyntheticFigure plain(100, 2);
+  SCOPED_TRACE("the example's names");
+  ExpectEverythingFits(LayOutFigure(plain.request(size.width, size.height), measure));
+
+  // Names far wider than any panel, in an 8-bit encoding that is not UTF-8,
+  // and a long path: wrapped, shortened or ellipsized, never out of place.
+  SyntheticFigure wordy(100, -3);
+  wordy.standardName = "reference_volume_measured_by_water_displacement_in_the_laboratory_\xe9t\xe9";
+  wordy.testedName = "volume predicted from girth and height by the form factor equation of 1931";
+  wordy.title = "/data/projects/forestry/cherry-trees/measurements/second-campaign/trees-with-long-names.dat: " +
+                wordy.testedName + " tested against the standard " + wordy.standardName + ", n = 100";
+  wordy.verdict = "non-normal";
+  SCOPED_TRACE("names that do not fit");
+  ExpectEverythingFits(LayOutFigure(wordy.request(size.width, size.height), measure));
+
+  SyntheticFigure many(20000, 2);
+  SCOPED_TRACE("binned observations");
+  ExpectEverythingFits(LayOutFigure(many.request(size.width, size.height), measure));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FigureLayoutAtSize,
+                         ::testing::Values(SizeCase{"Smallest", 640, 480}, SizeCase{"Small", 800, 600},
+                                           SizeCase{"Default", 1200, 900}, SizeCase{"Screen", 1920, 1080},
+                                           SizeCase{"Portrait", 900, 1200}, SizeCase{"Banner", 2400, 600},
+                                           SizeCase{"SmallestSquare", 640, 640}, SizeCase{"Odd", 641, 4999},
+                                           SizeCase{"TallestNarrow", 640, 10000}, SizeCase{"WidestLow", 10000, 480},
+                                           SizeCase{"Largest", 10000, 10000}),
+                         [](const ::testing::TestParamInfo<SizeCase>& sized) { return sized.param.name; });
+
+TEST(FigureLayout, TheAxesNameTheDifferencesTestedMinusStandard) {
+  const CairoTextMeasure measure;
+  const FigureLayout layout = LayOutFigure(SyntheticFigure(100, 2).request(), measure);
+  const auto verticalLabel = [&](PanelKind kind) {
+    for (const TextItem& t : layout.panel(kind).labels)
+      if (t.vertical) return t.text;
+    return std::string();
+  };
+  EXPECT_EQ(verticalLabel(PanelKind::AbsoluteDifference), "t \u2212 s (tested \u2212 standard)");
+  EXPECT_EQ(verticalLabel(PanelKind::PercentDifference), "(t \u2212 s) / s, % (tested \u2212 standard)");
+  EXPECT_EQ(verticalLabel(PanelKind::AbsoluteProbability), "ordered t \u2212 s (errors negated)");
+  EXPECT_EQ(verticalLabel(PanelKind::PercentProbability), "ordered (t \u2212 s) / s, % (errors negated)");
+  EXPECT_EQ(verticalLabel(PanelKind::TestedAgainstStandard), "t (tested)");
+  EXPECT_EQ(layout.panel(PanelKind::AbsoluteProbability).title.back().text,
+            "r = 0.99, critical r (.05) = 0.987: normal");
+}
+
+TEST(FigureLayout, BinsCountEveryObservationBeyondTheDrawnPoints) {
+  const CairoTextMeasure measure;
+  for (const std::size_t n : {MostPointsDrawn, MostPointsDrawn + 1, std::size_t{300000}}) {
+    SCOPED_TRACE(n);
+    const FigureLayout layout = LayOutFigure(SyntheticFigure(n, 2).request(), measure);
+    EXPECT_EQ(layout.binned, n > MostPointsDrawn);
+    for (PanelKind kind :
+         {PanelKind::AbsoluteDifference, PanelKind::PercentDifference, PanelKind::TestedAgainstStandard}) {
+      const Bins& bins = layout.panel(kind).bins;
+      if (!layout.binned) {
+        EXPECT_TRUE(bins.counts.empty());
+        continue;
+      }
+      EXPECT_LE(bins.columns, 120);
+      EXPECT_LE(bins.rows, 120);
+      EXPECT_EQ(std::accumulate(bins.counts.begin(), bins.counts.end(), std::uint64_t{0}), n);
+      EXPECT_GE(bins.most, *std::max_element(bins.counts.begin(), bins.counts.end()));
+    }
+  }
+}
+
+TEST(FigureLayout, ProbabilityPlotsShowEvenlySpacedRanksAndTheExtremes) {
+  EXPECT_EQ(ShownRanks(MostPointsDrawn).size(), MostPointsDrawn);
+  for (const std::size_t n : {MostPointsDrawn + 1, std::size_t{1000000}, std::size_t{123456789}}) {
+    SCOPED_TRACE(n);
+    const std::vector<std::size_t> ranks = ShownRanks(n);
+    EXPECT_LE(ranks.size(), 2100u);
+    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+    EXPECT_EQ(std::adjacent_find(ranks.begin(), ranks.end()), ranks.end());
+    for (std::size_t k = 0; k < 50; ++k) {
+      EXPECT_EQ(ranks[k], k);
+      EXPECT_EQ(ranks[ranks.size() - 1 - k], n - 1 - k);
+    }
+    // Between the extremes no gap is wider than an even spacing allows.
+    std::size_t widest = 0;
+    for (std::size_t k = 1; k < ranks.size(); ++k) widest = std::max(widest, ranks[k] - ranks[k - 1]);
+    EXPECT_LE(widest, (n - 1) / 1999 + 1);
+  }
+}
+
+}  // namespace
+}  // namespace errscope::testing
