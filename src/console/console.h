@@ -60,6 +60,8 @@ class Console {
 
   // A step of long work: lets the terminal redraw (throttled).
   void progress() { terminal_.present(screen_, false); }
+  // Whether the terminal shows the redraws of long work (see Terminal).
+  bool showsProgress() const { return terminal_.showsProgress(); }
 
   // The fatal-error display: a line end, the message and its location, a line
   // end; then, on a real terminal, "Hit any key to return to system" and one

@@ -30,6 +30,7 @@ class StreamTerminal : public Terminal {
   bool waitKey(const Screen& screen) override;
   // A forced present (an input wait) writes a frame; others write nothing.
   void present(const Screen& screen, bool force) override;
+  bool showsProgress() const override { return false; }
   bool redirected() const override { return true; }
   // Writes the final frame.
   void finish(const Screen& screen) override;

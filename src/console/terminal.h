@@ -21,6 +21,10 @@ class Terminal {
   // Mirrors the screen.  Without force a backend may skip the redraw (at most
   // about 60 per second); a forced one always completes.
   virtual void present(const Screen& screen, bool force) = 0;
+  // Whether an unforced present can show anything: false for a backend that
+  // writes only at input waits and at the end, where long work need not draw
+  // the progress lines nobody sees (console/progress_lines.h).
+  virtual bool showsProgress() const { return true; }
   // Drops key presses typed ahead (before the fatal-error key wait).
   virtual void discardPendingInput() {}
   // True when console input or output is redirected.

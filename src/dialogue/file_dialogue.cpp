@@ -8,6 +8,7 @@
 #include "core/arith.h"
 #include "core/arrays.h"
 #include "core/text_util.h"
+#include "console/progress_lines.h"
 #include "datafile/data_file_error.h"
 #include "datafile/data_file_reader.h"
 #include "datafile/row_count.h"
@@ -87,19 +88,29 @@ void FillDataMatrix(AnalysisState& state, Console& console) {
   console.printLine("Filling array... Please Wait.");
   const int progressRow = console.row();
   std::vector<float> row(static_cast<std::size_t>(FieldsPerRow(state.FieldCount)));
-  for (int r = 1; r <= state.RowCount; ++r) {
-    for (int f = 1; f <= static_cast<int>(row.size()); ++f) {
-      console.locate(progressRow, 1);
-      console.print("Left to read:");
-      console.printNumber(Store(Ext{state.RowCount} - r));
-      console.endLineInPlace();
-      console.progress();
-      // A row is read whole, so that a line of the wrong length or with a
-      // missing value stops the load before any of its values is used.
-      if (f == 1) reader.readRow(row);
-      state.DataMatrix(r, f) = row[static_cast<std::size_t>(f - 1)];
+  // A line is at most 27 characters (a number is at most 14) on its own row,
+  // which is blanked below: drawing only the last one leaves the same cells.
+  ProgressLines<float> lines(
+      console,
+      [&](const float& left) {
+        console.locate(progressRow, 1);
+        console.print("Left to read:");
+        console.printNumber(left);
+        console.endLineInPlace();
+        console.progress();
+      },
+      static_cast<std::size_t>(state.RowCount) * row.size());
+  lines.run([&] {
+    for (int r = 1; r <= state.RowCount; ++r) {
+      for (int f = 1; f <= static_cast<int>(row.size()); ++f) {
+        lines(Store(Ext{state.RowCount} - r));
+        // A row is read whole, so that a line of the wrong length or with a
+        // missing value stops the load before any of its values is used.
+        if (f == 1) reader.readRow(row);
+        state.DataMatrix(r, f) = row[static_cast<std::size_t>(f - 1)];
+      }
     }
-  }
+  });
   reader.close();
   console.locate(progressRow - 1, 1);
   console.printLine(Blanks(79));

@@ -5,6 +5,7 @@
 
 #include "analysis/menus.h"
 #include "analysis/steps.h"
+#include "console/progress_lines.h"
 #include "core/arith.h"
 
 namespace errscope {
@@ -50,8 +51,18 @@ int AskLevelReference(AnalysisState& state, Console& console) {
 void ComputeNormalityCorrelation(AnalysisState& state, Console& console, SeriesResult& series) {
   const int n = ToWhole16(state.RowCount);
   const int row = ToWhole16(state.ProgressRow);
-  CorrelateErrors<float>(series, state.WorkErrors.oneTo(n), state.NormalScores.oneTo(n),
-                         [&](int i, float syy) { DrawProgress(console, row, i, syy); });
+  // A line is at most 59 characters (a count of 6, a sum of 14) on its own
+  // row, which is blanked below: drawing only the last one leaves the same cells.
+  struct Step {
+    int i;
+    float syy;
+  };
+  ProgressLines<Step> lines(
+      console, [&](const Step& step) { DrawProgress(console, row, step.i, step.syy); }, static_cast<std::size_t>(n));
+  lines.run([&] {
+    CorrelateErrors<float>(series, state.WorkErrors.oneTo(n), state.NormalScores.oneTo(n),
+                           [&](int i, float syy) { lines({i, syy}); });
+  });
   console.locate(row, 1);
   console.print(std::string(79, ' '));
   console.endLineInPlace();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/steps.h"
+#include "console/progress_lines.h"
 #include "core/arith.h"
 #include "dialogue/completed_line.h"
 
@@ -15,8 +16,14 @@ void ComputeNormalMeasures(AnalysisState& state, SeriesResult& series) {
 void ComputeDistributionFreeMeasures(AnalysisState& state, Console& console, SeriesResult& series) {
   console.printLine("Routine to compute accuracy when error not normal.");
   const float n = state.RowCount;
-  const auto showPass = [&](int j) { ShowCompleted(console, Store(Divide(Ext{100} * j, n))); };
-  MeasureDistributionFree<float>(series, state.WorkErrors.oneTo(n), state.Result, showPass);
+  // Every line covers the same cells (row 6, columns 1 to 26) and leaves the
+  // cursor on row 7: drawing only the last one leaves the same screen.
+  ProgressLines<int> lines(
+      console, [&](const int& j) { ShowCompleted(console, Store(Divide(Ext{100} * j, n))); },
+      static_cast<std::size_t>(n));
+  lines.run([&] {
+    MeasureDistributionFree<float>(series, state.WorkErrors.oneTo(n), state.Result, [&](int j) { lines(j); });
+  });
 }
 
 void ComputeSeriesAccuracy(AnalysisState& state, Console& console, ErrorSeries which) {

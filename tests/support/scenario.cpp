@@ -2,15 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <utility>
+
 #include "console/console.h"
+#include "console/stream_terminal.h"
 #include "driver/session.h"
 #include "support/golden.h"
 #include "support/scripted_terminal.h"
 
 namespace errscope::testing {
 
+namespace {
+
+// The frames of a run over the plain stream terminal, which keeps the
+// progress lines of long work instead of drawing them, and its exit status.
+std::pair<std::string, int> PlainStreamRun(std::string_view answers) {
+  std::istringstream in{std::string(answers)};
+  std::ostringstream out;
+  StreamTerminal terminal(in, out);
+  Console console(terminal, [] { return 0.0f; });
+  const int status = RunSession(console);
+  terminal.finish(console.screen());
+  return {out.str(), status};
+}
+
+}  // namespace
+
 ScenarioRun runScenario(const std::string& directory, std::string_view answers, BeforeAnswer beforeAnswer) {
   InDirectory here(directory);
+  const bool repeatable = !beforeAnswer;
   ScriptedTerminal terminal{std::string(answers)};
   terminal.progressRow = 0;
   terminal.keepProgressScreens = true;
@@ -23,6 +44,14 @@ ScenarioRun runScenario(const std::string& directory, std::string_view answers, 
   run.progress = std::move(terminal.progressScreens);
   run.finalScreen = console.screen().text();
   run.frames = terminal.frames();
+  // Every frame is the same whether the progress lines were drawn as the
+  // work went or only kept (a run whose files change between answers cannot
+  // be repeated).
+  if (repeatable) {
+    const auto [frames, status] = PlainStreamRun(answers);
+    EXPECT_EQ(frames, run.frames) << "the frames differ where the progress lines are only kept";
+    EXPECT_EQ(status, run.exitStatus);
+  }
   return run;
 }
 

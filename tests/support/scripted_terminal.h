@@ -37,6 +37,10 @@ class ScriptedTerminal : private detail::ScriptStreams, public StreamTerminal {
     return StreamTerminal::readLine(screen);
   }
 
+  // Shows the redraws of long work, so that the progress lines are drawn as
+  // on a real terminal (the plain stream terminal only keeps them).
+  bool showsProgress() const override { return true; }
+
   void present(const Screen& screen, bool force) override {
     StreamTerminal::present(screen, force);
     if (force) {
