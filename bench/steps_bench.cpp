@@ -136,12 +136,13 @@ BENCHMARK_DEFINE_F(Pass, KernelSortBoth)(benchmark::State& bench) {
 }
 BENCHMARK_REGISTER_F(Pass, KernelSortBoth)->Unit(benchmark::kMicrosecond);
 
-// Both probability-plot correlations, each with its progress line redrawn
-// per element, as RunNormalityTest computes them.
+// The normal scores and both probability-plot correlations, each with its
+// progress line redrawn per element, as RunNormalityTest computes them.
 BENCHMARK_DEFINE_F(Pass, BothCorrelations)(benchmark::State& bench) {
   SortedSeries();
   state.ProgressRow = 8;
   for (auto _ : bench) {
+    ComputeNormalScores(state);
     for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
       const SingleArray& series = which == ErrorSeries::Absolute ? state.AbsoluteErrors : state.RelativeErrors;
       for (int i = 1; i <= LargestObservations; ++i) state.WorkErrors(i) = series(i);

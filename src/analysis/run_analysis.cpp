@@ -144,17 +144,12 @@ template <typename T>
 void CorrelateBoth(AnalysisResult& result, AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = result.observations;
   FillNormalScores<T>(series.scores, hooks.parallel);
-  // The single-precision correlation writes the scores it uses: side by
-  // side, the percent series writes the same values into a buffer of its own.
-  SeriesValues<T> ownScores;
-  if (std::is_same_v<T, float> && hooks.parallel && n >= SeriesSideBySideFrom) ownScores.resize(n);
   StepProgress progress(hooks, LongStep::Correlation, 2 * n);
   ForBothSeries(hooks, n, [&](std::size_t which) {
-    const std::span<T> scores = which == 1 && !ownScores.empty() ? ownScores : series.scores;
     WithContext(
         [&] {
           CorrelateErrors<T>(
-              result.series(BothSeries[which]), ErrorsOf(series, which), scores,
+              result.series(BothSeries[which]), ErrorsOf(series, which), series.scores,
               [&](int i, T) { progress.advance(which, static_cast<std::size_t>(i)); }, hooks.parallel);
         },
         [&] {

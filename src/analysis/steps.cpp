@@ -98,11 +98,11 @@ void FillNormalScores(std::span<T> scores, const ParallelFor& parallel) {
 }
 
 template <typename T>
-void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
+void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<const T> scores,
                      const std::function<void(int i, T syy)>& progress, const ParallelFor& parallel) {
   NormalityCorrelation<T> correlation;
   if constexpr (std::is_same_v<T, float>)
-    correlation = CorrelateWithNormalScores<float>(sorted, scores, progress);
+    correlation = CorrelateWithScores<float>(sorted, scores, progress);
   else
     correlation = CorrelateWithExactScores(sorted, scores, parallel);
   series.r = correlation.r;
@@ -209,9 +209,9 @@ template std::size_t SortPasses<float>(std::size_t);
 template std::size_t SortPasses<double>(std::size_t);
 template void FillNormalScores<float>(std::span<float>, const ParallelFor&);
 template void FillNormalScores<double>(std::span<double>, const ParallelFor&);
-template void CorrelateErrors<float>(SeriesResult&, std::span<const float>, std::span<float>,
+template void CorrelateErrors<float>(SeriesResult&, std::span<const float>, std::span<const float>,
                                      const std::function<void(int, float)>&, const ParallelFor&);
-template void CorrelateErrors<double>(SeriesResult&, std::span<const double>, std::span<double>,
+template void CorrelateErrors<double>(SeriesResult&, std::span<const double>, std::span<const double>,
                                       const std::function<void(int, double)>&, const ParallelFor&);
 template float SetCriticalValue<float>(AnalysisResult&, int, SingleMatrix&);
 template float SetCriticalValue<double>(AnalysisResult&, int, SingleMatrix&);

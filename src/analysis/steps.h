@@ -57,13 +57,11 @@ template <typename T>
 void FillNormalScores(std::span<T> scores, const ParallelFor& parallel = {});
 
 // The normality coefficient of a sorted series into `series` (r and
-// noSpread).  In single precision `scores` (the same length) receives the
-// normal scores as the dialogue computes them, and progress(i, syy) is called
-// after each element of the sums; in double precision `scores` must hold
-// FillNormalScores's, and the cross products are centred, the sums on
-// `parallel`.
+// noSpread) with `scores`, FillNormalScores's for its length.  In single
+// precision progress(i, syy) is called after each element of the sums; in
+// double precision the cross products are centred, the sums on `parallel`.
 template <typename T>
-void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<T> scores,
+void CorrelateErrors(SeriesResult& series, std::span<const T> sorted, std::span<const T> scores,
                      const std::function<void(int i, T syy)>& progress = {}, const ParallelFor& parallel = {});
 
 // The critical value of the normality table for the result's observations at

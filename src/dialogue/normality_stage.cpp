@@ -48,6 +48,8 @@ int AskLevelReference(AnalysisState& state, Console& console) {
 
 }  // namespace
 
+void ComputeNormalScores(AnalysisState& state) { FillNormalScores<float>(state.NormalScores.oneTo(state.RowCount)); }
+
 void ComputeNormalityCorrelation(AnalysisState& state, Console& console, SeriesResult& series) {
   const int n = ToWhole16(state.RowCount);
   const int row = ToWhole16(state.ProgressRow);
@@ -87,6 +89,7 @@ void RunNormalityTest(AnalysisState& state, Console& console) {
   // One empty row below the sort messages; never below the last text row.
   state.ProgressRow = static_cast<float>(std::min(console.row() + 1, Screen::TextRows));
   const int n = ToWhole16(state.RowCount);
+  ComputeNormalScores(state);
 
   CopySeries(state.AbsoluteErrors, state.WorkErrors, n);
   ComputeNormalityCorrelation(state, console, state.Result.absolute);

@@ -6,9 +6,13 @@
 
 namespace errscope {
 
-// WorkErrors (1..RowCount) into NormalScores and the coefficient of `series`
-// (Result.absolute or Result.percent), with the progress line on
-// ProgressRow, erased afterwards.
+// The normal scores of RowCount sorted values into NormalScores (1..RowCount),
+// once for both series: they depend on the count alone.
+void ComputeNormalScores(AnalysisState& state);
+
+// The coefficient of WorkErrors (1..RowCount) with NormalScores (as
+// ComputeNormalScores leaves them) into `series` (Result.absolute or
+// Result.percent), with the progress line on ProgressRow, erased afterwards.
 void ComputeNormalityCorrelation(AnalysisState& state, Console& console, SeriesResult& series);
 
 // Prints "Reading...", shows the level menu on a cleared screen, reads

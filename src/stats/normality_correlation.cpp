@@ -51,13 +51,10 @@ void PositionsToNormalScores(std::span<T> scores) {
 }
 
 template <typename T>
-NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std::span<T> scores,
-                                                  const CorrelationProgress<T>& progress) {
+NormalityCorrelation<T> CorrelateWithScores(std::span<const T> values, std::span<const T> scores,
+                                            const CorrelationProgress<T>& progress) {
   ERRSCOPE_EXPECTS(values.size() >= 2);
   ERRSCOPE_EXPECTS(scores.size() == values.size());
-  FillPlottingPositions<T>(scores);
-  PositionsToNormalScores<T>(scores);
-
   T sum = 0;
   for (T w : values) sum = StoreAs<T>(Ext{sum} + w);
   const T mean = StoreAs<T>(Divide(sum, static_cast<Ext>(values.size())));
@@ -83,6 +80,15 @@ NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std
 }
 
 template <typename T>
+NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std::span<T> scores,
+                                                  const CorrelationProgress<T>& progress) {
+  ERRSCOPE_EXPECTS(scores.size() >= 1);
+  FillPlottingPositions<T>(scores);
+  PositionsToNormalScores<T>(scores);
+  return CorrelateWithScores<T>(values, scores, progress);
+}
+
+template <typename T>
 bool AllEqual(std::span<const T> values) {
   return std::all_of(values.begin(), values.end(), [&](T w) { return w == values.front(); });
 }
@@ -91,6 +97,10 @@ template void FillPlottingPositions<float>(std::span<float>);
 template void FillPlottingPositions<double>(std::span<double>);
 template void PositionsToNormalScores<float>(std::span<float>);
 template void PositionsToNormalScores<double>(std::span<double>);
+template NormalityCorrelation<float> CorrelateWithScores<float>(std::span<const float>, std::span<const float>,
+                                                                const CorrelationProgress<float>&);
+template NormalityCorrelation<double> CorrelateWithScores<double>(std::span<const double>, std::span<const double>,
+                                                                  const CorrelationProgress<double>&);
 template NormalityCorrelation<float> CorrelateWithNormalScores<float>(std::span<const float>, std::span<float>,
                                                                       const CorrelationProgress<float>&);
 template NormalityCorrelation<double> CorrelateWithNormalScores<double>(std::span<const double>, std::span<double>,

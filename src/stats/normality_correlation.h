@@ -33,9 +33,15 @@ struct NormalityCorrelation {
   bool noSpread = false;
 };
 
-// The coefficient of the sorted series `values`; `scores` (the same length)
-// receives the normal scores.  Expects at least 2 values: for fewer the
-// coefficient is undefined.
+// The coefficient of the sorted series `values` with `scores` (the same
+// length), the normal scores of as many values as PositionsToNormalScores
+// leaves them: they depend on n alone, so both series of an analysis share
+// them.  Expects at least 2 values: for fewer the coefficient is undefined.
+template <typename T>
+NormalityCorrelation<T> CorrelateWithScores(std::span<const T> values, std::span<const T> scores,
+                                            const CorrelationProgress<T>& progress = {});
+
+// The same, `scores` receiving the normal scores first.
 template <typename T>
 NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std::span<T> scores,
                                                   const CorrelationProgress<T>& progress = {});

@@ -26,6 +26,7 @@ TEST(ComputeNormalityCorrelation, ProgressLineRewrittenInPlaceThenErased) {
   f.console.locate(7, 1);
   f.console.print(std::string(79, 'X'));  // the line is not cleared between elements
 
+  ComputeNormalScores(f.state);
   ComputeNormalityCorrelation(f.state, f.console, f.state.Result.absolute);
   EXPECT_FALSE(f.state.Result.absolute.noSpread);
 
@@ -48,6 +49,7 @@ TEST(ComputeNormalityCorrelation, NumbersInTheProgressLine) {
   f.putWorkErrors({-0.5f, 0.25f, 0.25f, 10});
   f.state.ProgressRow = 3;
   f.terminal.progressRow = 3;
+  ComputeNormalScores(f.state);
   ComputeNormalityCorrelation(f.state, f.console, f.state.Result.percent);
   // Mean 2.5: squared deviations 9, 5.0625, 5.0625, 56.25.
   ASSERT_EQ(f.terminal.progressRows.size(), 4u);
