@@ -144,6 +144,11 @@ const std::vector<Series>& AdversarialSeries() {
       {"Group32", LognormalSeries(32, 5)},
       {"Group33", LognormalSeries(33, 6)},
       {"TwoGroups65", LognormalSeries(65, 7)},
+      // The vector passes' groups of 56.
+      {"Group55", LognormalSeries(55, 8)},
+      {"Group56", LognormalSeries(56, 9)},
+      {"Group57", LognormalSeries(57, 10)},
+      {"TwoGroups113", LognormalSeries(113, 11)},
       {"Largest5460", SkewedSeries(5460)},
   };
   return table;
