@@ -1,7 +1,5 @@
 #include "stats/shell_sort.h"
 
-#include <utility>
-
 namespace errscope {
 
 std::size_t ShellSortPasses(std::size_t n) {
@@ -18,11 +16,20 @@ void ShellSort(std::span<T> values, const std::function<void(std::size_t)>& afte
   auto x = [&values](std::size_t k) -> T& { return values[k - 1]; };
   for (std::size_t gap = n / 2; gap > 0; gap /= 2) {
     for (std::size_t j = 1; j + gap <= n; ++j) {
+      // The exchanges carry the value that starts at x(j + gap) down the
+      // chain j, j − gap, …: each moves the value above it one gap up, so
+      // the value is kept aside and put once where the exchanges stop.
+      const T moving = x(j + gap);
       for (std::size_t i = j;;) {
-        const std::size_t l = i + gap;
-        if (x(i) < x(l)) break;
-        std::swap(x(i), x(l));
-        if (i <= gap) break;  // i − gap would fall below 1
+        if (x(i) < moving) {
+          x(i + gap) = moving;
+          break;
+        }
+        x(i + gap) = x(i);
+        if (i <= gap) {  // i − gap would fall below 1
+          x(i) = moving;
+          break;
+        }
         i -= gap;
       }
     }

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "support/value_types.h"
@@ -63,6 +67,36 @@ TYPED_TEST(ShellSorting, ExchangesEqualValues) {
   const std::vector<T> negativeFirst = Sorted<T>({T(-0.0), T(0)});
   EXPECT_FALSE(std::signbit(negativeFirst[0]));
   EXPECT_TRUE(std::signbit(negativeFirst[1]));
+}
+
+// The gapped insertion as exchanges, one pair at a time: the reference for
+// the bits (the order of equal values, such as zeros of opposite sign, and
+// where values that compare false, NaNs, end up).
+template <typename T>
+void ExchangeShellSort(std::vector<T>& x) {
+  const std::size_t n = x.size();
+  for (std::size_t gap = n / 2; gap > 0; gap /= 2)
+    for (std::size_t j = 0; j + gap < n; ++j)
+      for (std::size_t i = j; !(x[i] < x[i + gap]); i -= gap) {
+        std::swap(x[i], x[i + gap]);
+        if (i < gap) break;
+      }
+}
+
+TYPED_TEST(ShellSorting, GivesTheBitsOfThePairwiseExchanges) {
+  using T = TypeParam;
+  const T specials[] = {T(0), T(-0.0), std::numeric_limits<T>::quiet_NaN(), T(1), T(-1), T(2)};
+  std::mt19937 random(20261226);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<T> values(random() % 200);
+    for (T& v : values) v = specials[random() % std::size(specials)];
+    std::vector<T> expected = values;
+    ExchangeShellSort(expected);
+    const std::vector<T> sorted = Sorted(values);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+      ASSERT_EQ(std::memcmp(&sorted[k], &expected[k], sizeof(T)), 0) << "trial " << trial << ", element " << k;
+  }
 }
 
 // One call after each gap, numbered 1 … ShellSortPasses(n): the gaps
