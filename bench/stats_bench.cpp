@@ -41,7 +41,7 @@ std::vector<float> exponentialSeries(int n) {
 
 // The jackknife by each method, all giving the same bits: every pass summed
 // afresh, the passes continued from the shared prefix, and the shared prefix
-// with 32 passes at a time in AVX2 registers (the shared prefix again on a
+// with 56 passes at a time in AVX2 registers (the shared prefix again on a
 // processor without AVX2 and FMA).
 void BM_Jackknife(benchmark::State& bench, JackknifeMethod method) {
   const std::vector<float> errors = exponentialSeries(LargestSeries);

@@ -1,8 +1,10 @@
 // Every step the user waits on, on the largest file the array limits allow
 // (5,460 observations of 2 fields, both error series non-normal).  Stages run
 // over a Console on a terminal that draws nothing, so their progress lines are
-// screen-model updates; stages that ask run over a StreamTerminal on string
-// streams.  Budget: each well under 100 ms.
+// screen-model updates (the …Stream variants over one that shows none, as
+// the stream terminal: there the lines are kept and only the last is drawn);
+// stages that ask run over a StreamTerminal on string streams.  Budget: each
+// well under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -86,13 +88,20 @@ BENCHMARK_DEFINE_F(Pass, CountRows)(benchmark::State& bench) {
 BENCHMARK_REGISTER_F(Pass, CountRows)->Unit(benchmark::kMillisecond);
 
 // LoadDataFile on a reuse pass: the field table and the fill of DataMatrix.
-BENCHMARK_DEFINE_F(Pass, LoadDataMatrix)(benchmark::State& bench) {
+void LoadMatrix(Pass& pass, benchmark::State& bench) {
   for (auto _ : bench) {
-    (void)LoadDataFile(state, console);
-    benchmark::DoNotOptimize(state.DataMatrix(LargestObservations, LargestFieldCount));
+    (void)LoadDataFile(pass.state, pass.console);
+    benchmark::DoNotOptimize(pass.state.DataMatrix(LargestObservations, LargestFieldCount));
   }
 }
+BENCHMARK_DEFINE_F(Pass, LoadDataMatrix)(benchmark::State& bench) { LoadMatrix(*this, bench); }
 BENCHMARK_REGISTER_F(Pass, LoadDataMatrix)->Unit(benchmark::kMillisecond);
+// The same where the terminal shows no progress lines (stream mode): only the last is drawn.
+BENCHMARK_DEFINE_F(Pass, LoadDataMatrixStream)(benchmark::State& bench) {
+  terminal.progressShown = false;
+  LoadMatrix(*this, bench);
+}
+BENCHMARK_REGISTER_F(Pass, LoadDataMatrixStream)->Unit(benchmark::kMillisecond);
 
 // The file read, both error series and both Shell sorts, as the user waits on them.
 BENCHMARK_DEFINE_F(Pass, BuildErrorSeries)(benchmark::State& bench) {
@@ -138,20 +147,27 @@ BENCHMARK_REGISTER_F(Pass, KernelSortBoth)->Unit(benchmark::kMicrosecond);
 
 // The normal scores and both probability-plot correlations, each with its
 // progress line redrawn per element, as RunNormalityTest computes them.
-BENCHMARK_DEFINE_F(Pass, BothCorrelations)(benchmark::State& bench) {
-  SortedSeries();
+void Correlations(Pass& pass, benchmark::State& bench) {
+  AnalysisState& state = pass.state;
+  pass.SortedSeries();
   state.ProgressRow = 8;
   for (auto _ : bench) {
     ComputeNormalScores(state);
     for (const ErrorSeries which : {ErrorSeries::Absolute, ErrorSeries::Percent}) {
       const SingleArray& series = which == ErrorSeries::Absolute ? state.AbsoluteErrors : state.RelativeErrors;
       for (int i = 1; i <= LargestObservations; ++i) state.WorkErrors(i) = series(i);
-      ComputeNormalityCorrelation(state, console, state.Result.series(which));
+      ComputeNormalityCorrelation(state, pass.console, state.Result.series(which));
       benchmark::DoNotOptimize(state.Result.series(which).r);
     }
   }
 }
+BENCHMARK_DEFINE_F(Pass, BothCorrelations)(benchmark::State& bench) { Correlations(*this, bench); }
 BENCHMARK_REGISTER_F(Pass, BothCorrelations)->Unit(benchmark::kMillisecond);
+BENCHMARK_DEFINE_F(Pass, BothCorrelationsStream)(benchmark::State& bench) {
+  terminal.progressShown = false;
+  Correlations(*this, bench);
+}
+BENCHMARK_REGISTER_F(Pass, BothCorrelationsStream)->Unit(benchmark::kMillisecond);
 
 // The normality table and the level menu, answered with .05.
 BENCHMARK_DEFINE_F(Pass, NormalityTable)(benchmark::State& bench) {
@@ -177,6 +193,16 @@ BENCHMARK_DEFINE_F(Pass, AccuracyAbsolute)(benchmark::State& bench) { Accuracy(*
 BENCHMARK_REGISTER_F(Pass, AccuracyAbsolute)->Unit(benchmark::kMillisecond);
 BENCHMARK_DEFINE_F(Pass, AccuracyPercent)(benchmark::State& bench) { Accuracy(*this, bench, ErrorSeries::Percent); }
 BENCHMARK_REGISTER_F(Pass, AccuracyPercent)->Unit(benchmark::kMillisecond);
+BENCHMARK_DEFINE_F(Pass, AccuracyAbsoluteStream)(benchmark::State& bench) {
+  terminal.progressShown = false;
+  Accuracy(*this, bench, ErrorSeries::Absolute);
+}
+BENCHMARK_REGISTER_F(Pass, AccuracyAbsoluteStream)->Unit(benchmark::kMillisecond);
+BENCHMARK_DEFINE_F(Pass, AccuracyPercentStream)(benchmark::State& bench) {
+  terminal.progressShown = false;
+  Accuracy(*this, bench, ErrorSeries::Percent);
+}
+BENCHMARK_REGISTER_F(Pass, AccuracyPercentStream)->Unit(benchmark::kMillisecond);
 
 // The tolerance table load with its progress line and the two questions,
 // answered .95 and 95 %.
