@@ -82,7 +82,8 @@ NormalityCorrelation<T> CorrelateWithScores(std::span<const T> values, std::span
 template <typename T>
 NormalityCorrelation<T> CorrelateWithNormalScores(std::span<const T> values, std::span<T> scores,
                                                   const CorrelationProgress<T>& progress) {
-  ERRSCOPE_EXPECTS(scores.size() >= 1);
+  ERRSCOPE_EXPECTS(values.size() >= 2);
+  ERRSCOPE_EXPECTS(scores.size() == values.size());
   FillPlottingPositions<T>(scores);
   PositionsToNormalScores<T>(scores);
   return CorrelateWithScores<T>(values, scores, progress);
