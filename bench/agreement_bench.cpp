@@ -61,6 +61,13 @@ void BM_AgreementDeming(benchmark::State& s) {
 void BM_AgreementPassingBablok(benchmark::State& s) {
   Run(s, [](std::span<const double> x, std::span<const double> y) { return PassingBablok<double>(x, y, 0.05); });
 }
+// Perfect agreement: every slope exactly 1, so that every comparison of
+// intercepts at the slopes' one value is left to exact arithmetic (the
+// slowest case of the slope selection).
+void BM_AgreementPassingBablokOnALine(benchmark::State& state) {
+  const Pairs& p = Observations();
+  for (auto _ : state) benchmark::DoNotOptimize(PassingBablok<double>(p.standard, p.standard, 0.05));
+}
 void BM_AgreementWholeBlock(benchmark::State& s) {
   Run(s, [](std::span<const double> x, std::span<const double> y) {
     const auto a = ProportionalBias<double>(x, y, 0.05);
@@ -79,6 +86,7 @@ BENCHMARK(BM_AgreementLimits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementConcordance)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementDeming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AgreementPassingBablok)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AgreementPassingBablokOnALine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AgreementWholeBlock)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
-#include <numeric>
 #include <vector>
 
 #include <boost/math/constants/constants.hpp>
@@ -17,76 +15,51 @@
 namespace errscope {
 namespace {
 
-constexpr Ext Infinity = std::numeric_limits<Ext>::infinity();
+// The observations sorted by (x, y), ties in the order of the observations.
+struct Observation {
+  double x, y;
+  std::uint32_t index;
+};
 
-// Σ t(t − 1)/2 over the runs of equal values (by `same`) of a sorted range.
-template <typename Item, typename Same>
-std::int64_t TiedPairs(const std::vector<Item>& sorted, Same same) {
-  std::int64_t pairs = 0;
-  for (std::size_t start = 0, i = 1; i <= sorted.size(); ++i) {
-    if (i == sorted.size() || !same(sorted[i], sorted[start])) {
-      const auto t = static_cast<std::int64_t>(i - start);
-      pairs += t * (t - 1) / 2;
-      start = i;
-    }
-  }
-  return pairs;
+std::vector<Observation> SortedObservations(const std::vector<Ext>& x, const std::vector<Ext>& y) {
+  std::vector<Observation> points(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    points[i] = {static_cast<double>(x[i]), static_cast<double>(y[i]), static_cast<std::uint32_t>(i)};
+  std::sort(points.begin(), points.end(), [](const Observation& a, const Observation& b) {
+    return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.index < b.index)));
+  });
+  return points;
 }
 
 // The pairs of equal standards, by the sign of y_j − y_i in the order of the
 // observations (i < j): rising ones are +∞, falling ones −∞, the rest are
-// identical points.
+// identical points.  Within a run of equal x sorted by y, a falling pair is
+// one whose observations stand in the wrong order.
 struct InfiniteSlopes {
   std::int64_t positive = 0, negative = 0;
 };
 
-InfiniteSlopes CountInfiniteSlopes(const std::vector<Ext>& x, const std::vector<Ext>& y) {
-  std::vector<std::uint32_t> order(x.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) { return x[i] < x[j]; });
+InfiniteSlopes CountInfiniteSlopes(const std::vector<Observation>& sorted) {
   InfiniteSlopes result;
-  std::vector<Ext> group;
-  for (std::size_t start = 0, i = 1; i <= order.size(); ++i) {
-    if (i < order.size() && x[order[i]] == x[order[start]]) continue;
-    group.clear();
-    for (std::size_t k = start; k < i; ++k) group.push_back(y[order[k]]);
-    const auto g = static_cast<std::int64_t>(group.size());
-    const std::int64_t falling = CountInversions(group, std::less<Ext>());
-    const std::int64_t equal = TiedPairs(group, std::equal_to<Ext>());
-    result.negative += falling;
-    result.positive += g * (g - 1) / 2 - falling - equal;
+  std::vector<std::uint32_t> indices;
+  for (std::size_t start = 0, i = 1; i <= sorted.size(); ++i) {
+    if (i < sorted.size() && sorted[i].x == sorted[start].x) continue;
+    const auto g = static_cast<std::int64_t>(i - start);
+    if (g > 1) {
+      indices.clear();
+      std::int64_t identical = 0, run = 1;
+      for (std::size_t k = start; k < i; ++k) {
+        indices.push_back(sorted[k].index);
+        const bool same = k > start && sorted[k].y == sorted[k - 1].y;
+        identical += same ? run : 0;  // one pair with each identical point before it
+        run = same ? run + 1 : 1;
+      }
+      const std::int64_t falling = CountInversions(indices, std::less<std::uint32_t>());
+      result.negative += falling;
+      result.positive += g * (g - 1) / 2 - falling - identical;
+    }
     start = i;
   }
-  return result;
-}
-
-// The slopes of exactly −1 and those below −1, from the exact sums x + y
-// (a rounded sum and its error, by Knuth's TwoSum, compared in that order):
-// y_j − y_i < −(x_j − x_i) ⇔ x_j + y_j < x_i + y_i.
-struct MinusOneSlopes {
-  std::int64_t below = 0, equal = 0;
-};
-
-MinusOneSlopes CountMinusOneSlopes(const std::vector<Ext>& x, const std::vector<Ext>& y) {
-  struct Point {
-    Ext x, sum, error;
-  };
-  std::vector<Point> points(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const Ext s = x[i] + y[i], v = s - x[i];
-    points[i] = {x[i], s, (x[i] - (s - v)) + (y[i] - v)};
-  }
-  const auto sumLess = [](const Point& a, const Point& b) {
-    return a.sum < b.sum || (a.sum == b.sum && a.error < b.error);
-  };
-  const auto sameSum = [](const Point& a, const Point& b) { return a.sum == b.sum && a.error == b.error; };
-  std::sort(points.begin(), points.end(),
-            [&](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && sumLess(a, b)); });
-  MinusOneSlopes result;
-  const std::int64_t identical =
-      TiedPairs(points, [&](const Point& a, const Point& b) { return a.x == b.x && sameSum(a, b); });
-  result.below = CountInversions(points, sumLess);
-  result.equal = TiedPairs(points, sameSum) - identical;
   return result;
 }
 
@@ -143,6 +116,60 @@ Ext KolmogorovQuantile(Ext alpha) {
   return (lo + hi) / 2;
 }
 
+namespace {
+
+// The cusum of the residuals' scores along the line (a, b).  A point lies on
+// the line when its own intercept y − b·x is the median one, so the
+// residuals are those intercepts less the median (before it is rounded to T).
+template <typename T>
+void CusumTest(const std::vector<Ext>& x, const std::vector<Ext>& y, Ext a, Ext b, T alpha,
+               PassingBablokResult<T>& result) {
+  const std::size_t n = x.size();
+  // A point's place along the line, an extended value held exactly as two
+  // doubles (compared in that order: its order at double speed).
+  struct Projection {
+    double high, low;
+    std::uint32_t index;
+  };
+  std::vector<Ext> residual(n);
+  std::vector<Projection> order(n);
+  std::int64_t above = 0, below = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    residual[i] = (y[i] - b * x[i]) - a;
+    above += residual[i] > 0;
+    below += residual[i] < 0;
+    const Ext position = x[i] + b * (y[i] - a);
+    const auto high = static_cast<double>(position);
+    order[i] = {high, static_cast<double>(position - high), static_cast<std::uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [](const Projection& p, const Projection& q) {
+    if (p.high != q.high) return p.high < q.high;
+    return p.low < q.low || (p.low == q.low && p.index < q.index);
+  });
+  Ext maximum = 0;
+  if (above > 0 && below > 0) {
+    const Ext up = std::sqrt(static_cast<Ext>(below) / static_cast<Ext>(above));
+    const Ext down = std::sqrt(static_cast<Ext>(above) / static_cast<Ext>(below));
+    Ext cusum = 0;
+    for (const Projection& p : order) {
+      if (residual[p.index] > 0) cusum += up;
+      if (residual[p.index] < 0) cusum -= down;
+      maximum = std::max(maximum, std::fabs(cusum));
+    }
+  }
+  const Ext statistic = maximum / std::sqrt(static_cast<Ext>(below) + 1);
+  const Ext critical = KolmogorovQuantile(alpha);
+  result.above = above;
+  result.below = below;
+  result.cusumMaximum = StoreAs<T>(maximum);
+  result.cusumStatistic = StoreAs<T>(statistic);
+  result.cusumCritical = StoreAs<T>(critical);
+  result.cusumPValue = StoreAs<T>(KolmogorovSurvival(statistic));
+  result.linear = !(statistic > critical);
+}
+
+}  // namespace
+
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<const T> tested, T alpha,
                                      SlopeSelectionTuning tuning) {
@@ -153,9 +180,12 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
   std::vector<Ext> x(n), y(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = standard[i], y[i] = tested[i];
 
-  PairwiseSlopes slopes(x, y, tuning);
-  const InfiniteSlopes infinite = CountInfiniteSlopes(x, y);
-  const MinusOneSlopes minusOne = CountMinusOneSlopes(x, y);
+  const std::vector<Observation> sorted = SortedObservations(x, y);
+  const InfiniteSlopes infinite = CountInfiniteSlopes(sorted);
+  std::vector<double> sortedX(n), sortedY(n);
+  for (std::size_t i = 0; i < n; ++i) sortedX[i] = sorted[i].x, sortedY[i] = sorted[i].y;
+  PairwiseSlopes slopes(sortedX, sortedY, tuning);
+  const PairwiseSlopes::MinusOneCounts minusOne = slopes.countMinusOne();
   const std::int64_t finite = slopes.finiteCount();
   const std::int64_t count = finite - minusOne.equal + infinite.positive + infinite.negative;
   const std::int64_t shift = infinite.negative + minusOne.below;
@@ -171,10 +201,8 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
   const auto isFinite = [&](std::int64_t k) {
     return k > infinite.negative && k <= infinite.negative + finite - minusOne.equal;
   };
-  const auto infiniteValue = [&](std::int64_t k) { return k <= infinite.negative ? -Infinity : Infinity; };
   const auto valid = [&](std::int64_t k) { return k >= 1 && k <= count; };
 
-  std::vector<std::int64_t> wanted;  // the order statistics needed
   const bool odd = count % 2 == 1;
   const std::int64_t median = odd ? (count + 1) / 2 + shift : count / 2 + shift;
   const std::int64_t medianRanks[2] = {median, median + 1};
@@ -190,71 +218,28 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
   const bool limitsValid = medianValid && m1 >= 1 && valid(m1 + shift) && valid(m2 + shift);
   const std::int64_t limitRanks[2] = {m1 + shift, m2 + shift};
 
-  if (medianValid)
-    for (int i = 0; i < medianCount; ++i)
-      if (isFinite(medianRanks[i])) wanted.push_back(finiteRank(medianRanks[i]));
-  if (limitsValid)
-    for (const std::int64_t k : limitRanks)
-      if (isFinite(k)) wanted.push_back(finiteRank(k));
-  const std::vector<Ext> found = slopes.select(wanted);
-  std::size_t next = 0;
-  const auto value = [&](std::int64_t k) { return isFinite(k) ? found[next++] : infiniteValue(k); };
-
-  if (!medianValid) return result;
-  Ext slope = value(medianRanks[0]);
-  if (!odd) slope = slope / 2 + value(medianRanks[1]) / 2;
-  Ext lowerSlope = 0, upperSlope = 0;
-  if (limitsValid) lowerSlope = value(limitRanks[0]), upperSlope = value(limitRanks[1]);
-  if (!std::isfinite(slope)) return result;
+  // The order statistics needed: an estimate with an infinite one is undefined.
+  bool medianFinite = medianValid, limitsFinite = limitsValid;
+  for (int i = 0; i < medianCount; ++i) medianFinite = medianFinite && isFinite(medianRanks[i]);
+  for (const std::int64_t k : limitRanks) limitsFinite = limitsFinite && isFinite(k);
+  if (!medianFinite) return result;
+  std::vector<std::int64_t> wanted;
+  for (int i = 0; i < medianCount; ++i) wanted.push_back(finiteRank(medianRanks[i]));
+  if (limitsFinite)
+    for (const std::int64_t k : limitRanks) wanted.push_back(finiteRank(k));
+  const std::vector<Slope> found = slopes.select(wanted);
 
   result.defined = true;
-  result.slope = StoreAs<T>(slope);
+  result.slope = odd ? RoundSlope<T>(found[0]) : RoundMeanOfSlopes<T>(found[0], found[1]);
   const Ext intercept = MedianIntercept(x, y, result.slope);
   result.intercept = StoreAs<T>(intercept);
-  if (limitsValid && std::isfinite(lowerSlope) && std::isfinite(upperSlope)) {
+  if (limitsFinite) {
     result.intervalsDefined = true;
-    result.slopeInterval = {StoreAs<T>(lowerSlope), StoreAs<T>(upperSlope)};
+    result.slopeInterval = {RoundSlope<T>(found[medianCount]), RoundSlope<T>(found[medianCount + 1])};
     result.interceptInterval = {StoreAs<T>(MedianIntercept(x, y, result.slopeInterval.upper)),
                                 StoreAs<T>(MedianIntercept(x, y, result.slopeInterval.lower))};
   }
-
-  // The cusum of the residuals' scores along the line.  A point lies on the
-  // line when its own intercept y − b·x is the median one, so the residuals
-  // are those intercepts less the median (before it is rounded to T).
-  const Ext a = intercept, b = result.slope;
-  std::vector<Ext> residual(n);
-  std::int64_t above = 0, below = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    residual[i] = (y[i] - b * x[i]) - a;
-    above += residual[i] > 0;
-    below += residual[i] < 0;
-  }
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::vector<Ext> position(n);
-  for (std::size_t i = 0; i < n; ++i) position[i] = x[i] + b * (y[i] - a);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t i, std::uint32_t j) { return position[i] < position[j]; });
-  Ext maximum = 0;
-  if (above > 0 && below > 0) {
-    const Ext up = std::sqrt(static_cast<Ext>(below) / static_cast<Ext>(above));
-    const Ext down = std::sqrt(static_cast<Ext>(above) / static_cast<Ext>(below));
-    Ext cusum = 0;
-    for (const std::uint32_t i : order) {
-      if (residual[i] > 0) cusum += up;
-      if (residual[i] < 0) cusum -= down;
-      maximum = std::max(maximum, std::fabs(cusum));
-    }
-  }
-  const Ext statistic = maximum / std::sqrt(static_cast<Ext>(below) + 1);
-  const Ext critical = KolmogorovQuantile(alpha);
-  result.above = above;
-  result.below = below;
-  result.cusumMaximum = StoreAs<T>(maximum);
-  result.cusumStatistic = StoreAs<T>(statistic);
-  result.cusumCritical = StoreAs<T>(critical);
-  result.cusumPValue = StoreAs<T>(KolmogorovSurvival(statistic));
-  result.linear = !(statistic > critical);
+  CusumTest<T>(x, y, intercept, result.slope, alpha, result);
   return result;
 }
 

@@ -5,7 +5,8 @@
 // linearity.
 //
 // The slopes S_ij = (y_j − y_i)/(x_j − x_i), i < j in the order of the
-// observations:
+// observations, are the real quotients of the stored values, ordered
+// exactly (stats/slope_selection.h):
 // - identical points (x_i = x_j, y_i = y_j) give no slope;
 // - equal standards with different y give +∞ when y_j > y_i, −∞ when
 //   y_j < y_i;
@@ -18,7 +19,10 @@
 // C = z·√(n(n − 1)(2n + 5)/18), z the normal quantile 1 − alpha/2.  The
 // intercept is median(y − b·x), its interval [median(y − b_U·x),
 // median(y − b_L·x)] (b_L, b_U the slope's limits).  The order statistics
-// come from slope_selection.h, equal to sorting all the slopes.
+// are exact, equal to sorting all the slopes; the slope (the mean of two
+// for even N) and its limits are their exact values rounded once to T, to
+// nearest; the intercepts are medians of y − b·x in extended precision,
+// with b so rounded.
 #include <cstdint>
 #include <span>
 

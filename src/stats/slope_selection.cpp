@@ -1,323 +1,835 @@
 #include "stats/slope_selection.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
-#include <numeric>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
+#include "core/arith.h"
 #include "core/contract.h"
-#include "stats/inversion_count.h"
+#include "stats/counting_merge_sort.h"
 
 namespace errscope {
 namespace {
 
-bool SameBound(bool infiniteA, Ext a, bool infiniteB, Ext b) { return infiniteA == infiniteB && (infiniteA || a == b); }
+// Windows of the sample this many standard deviations either side of a
+// rank's expected place: a miss costs one more round, never a wrong answer.
+constexpr double WindowDeviations = 3;
 
-}  // namespace
-
-PairwiseSlopes::PairwiseSlopes(std::span<const Ext> x, std::span<const Ext> y, SlopeSelectionTuning tuning)
-    : random_(tuning.seed) {
-  ERRSCOPE_EXPECTS(x.size() == y.size());
-  ERRSCOPE_EXPECTS(x.size() < (std::size_t{1} << 32));
-  for (std::size_t i = 0; i < x.size(); ++i)
-    ERRSCOPE_EXPECTS(static_cast<double>(x[i]) == x[i] && static_cast<double>(y[i]) == y[i]);
-  const std::size_t n = x.size();
-  listLimit_ = tuning.listLimit ? tuning.listLimit : std::max<std::size_t>(4 * n, 65536);
-  sampleSize_ = tuning.sampleSize ? tuning.sampleSize : std::max<std::size_t>(4 * n, 4096);
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t i, std::uint32_t j) { return x[i] < x[j] || (x[i] == x[j] && y[i] < y[j]); });
-  x_.resize(n);
-  y_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) x_[i] = x[order[i]], y_[i] = y[order[i]];
-  // The intercepts are taken about a point of the data, so that an offset
-  // common to all values does not dilute their comparisons.
-  xc_.resize(n);
-  yc_.resize(n);
-  if (n > 0) {
-    std::vector<Ext> sortedY(y_);
-    std::nth_element(sortedY.begin(), sortedY.begin() + static_cast<std::ptrdiff_t>(n / 2), sortedY.end());
-    const Ext cx = x_[n / 2], cy = sortedY[n / 2];
-    for (std::size_t i = 0; i < n; ++i) xc_[i] = x_[i] - cx, yc_[i] = y_[i] - cy;
-    const Ext rangeX = x_.back() - x_.front();
-    const auto [minY, maxY] = std::minmax_element(y_.begin(), y_.end());
-    if (rangeX > 0 && *maxY > *minY) slopeScale_ = (*maxY - *minY) / rangeX;
+// SplitMix64 (Steele, Lea and Flood 2014): small, fast and fixed by its
+// seed; only the running time depends on it.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
   }
-  const auto count = static_cast<std::int64_t>(n);
-  finiteCount_ = count * (count - 1) / 2;
-  for (std::size_t start = 0, i = 1; i <= n; ++i) {
-    if (i == n || x_[i] != x_[start]) {
-      const auto g = static_cast<std::int64_t>(i - start);
-      finiteCount_ -= g * (g - 1) / 2;
+  // Uniform in 0..n − 1, n < 2^32.
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32); }
+  // Uniform in (0, 1].
+  double unit() { return static_cast<double>((next() >> 11) + 1) * 0x1p-53; }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A point in the order at some bound: its key there (in fixed point), and
+// its place in the order of (x, y), which breaks ties.
+struct Item {
+  std::int64_t key;
+  std::uint32_t pos;
+};
+
+// The same with the point's coordinates, for listing pairs.
+struct ListItem {
+  std::int64_t key;
+  std::uint32_t pos;
+  SlopePoint point;
+};
+
+// A pair (from < to in the order of (x, y), so that x_from < x_to) with
+// its slope estimated in extended precision, held exactly as two doubles
+// (compared in that order: the extended order at double speed).
+struct Candidate {
+  double high, low;
+  std::uint32_t from, to;
+  Ext estimate() const { return Ext{high} + low; }
+};
+
+// Two points drawn, by their places in the order of (x, y).
+struct DrawnPair {
+  std::uint32_t a, b;
+};
+
+bool ByEstimate(const Candidate& a, const Candidate& b) {
+  return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+// Puts the candidates at the given sorted places of [begin, end) where a
+// sort by estimate would put them, in O(size · log(places)).
+void SelectPositions(std::vector<Candidate>& s, std::ptrdiff_t begin, std::ptrdiff_t end,
+                     std::span<const std::ptrdiff_t> places) {
+  if (places.empty()) return;
+  const std::size_t middle = places.size() / 2;
+  const std::ptrdiff_t at = places[middle];
+  std::nth_element(s.begin() + begin, s.begin() + at, s.begin() + end, ByEstimate);
+  SelectPositions(s, begin, at, places.first(middle));
+  SelectPositions(s, at + 1, end, places.subspan(middle + 1));
+}
+
+// The slope of a, b (a.x < b.x): two differences and a quotient rounded to
+// extended precision, within 3.01·2^-64 of the exact value relative to it
+// (doubles never leave the extended range).
+Ext EstimateSlope(const SlopePoint& a, const SlopePoint& b) { return (Ext{b.y} - a.y) / (Ext{b.x} - a.x); }
+
+Candidate MakeCandidate(const SlopePoint& a, const SlopePoint& b, std::uint32_t from, std::uint32_t to) {
+  const Ext estimate = EstimateSlope(a, b);
+  const auto high = static_cast<double>(estimate);
+  return {high, std::isfinite(high) ? static_cast<double>(estimate - high) : 0.0, from, to};
+}
+
+// Limits of the exact slope given its estimate, 2^-60 relative: more than
+// the estimate's error and the limit's own rounding; monotone in the
+// estimate.  An estimate beyond double's range (held as ±∞) puts the slope
+// beyond the largest double.
+Ext UpperLimit(const Candidate& c) {
+  if (std::isinf(c.high)) return c.high > 0 ? std::numeric_limits<Ext>::infinity() : -Ext{DBL_MAX};
+  const Ext e = c.estimate();
+  return e >= 0 ? e * (1 + 0x1p-60L) : e * (1 - 0x1p-60L);
+}
+Ext LowerLimit(const Candidate& c) {
+  if (std::isinf(c.high)) return c.high > 0 ? Ext{DBL_MAX} : -std::numeric_limits<Ext>::infinity();
+  const Ext e = c.estimate();
+  return e >= 0 ? e * (1 - 0x1p-60L) : e * (1 + 0x1p-60L);
+}
+
+// x + y exactly as a rounded sum and its error (Knuth's TwoSum), in F.
+template <typename F>
+struct ExactSum {
+  F high, low;
+};
+
+template <typename F>
+ExactSum<F> TwoSum(F a, F b) {
+  const F sum = a + b, bVirtual = sum - a, aVirtual = sum - bVirtual;
+  return {sum, (a - aVirtual) + (b - bVirtual)};
+}
+
+// Σ t(t − 1)/2 over the runs of a sorted range that `same` joins.
+template <typename Item, typename Same>
+std::int64_t TiedPairs(const std::vector<Item>& sorted, Same same) {
+  std::int64_t pairs = 0;
+  for (std::size_t start = 0, i = 1; i <= sorted.size(); ++i) {
+    if (i == sorted.size() || !same(sorted[i], sorted[start])) {
+      const auto t = static_cast<std::int64_t>(i - start);
+      pairs += t * (t - 1) / 2;
       start = i;
     }
   }
+  return pairs;
 }
 
-// The intercept of point pos at a bound.  At −∞ (a lower bound) the order is
-// that of x itself, with no pair below; at +∞ (an upper bound) every pair of
-// distinct x is below, equal x keeping equal keys.
-Ext PairwiseSlopes::keyAt(Bound bound, bool lower, std::uint32_t pos) const {
-  if (bound.infinite) return lower ? static_cast<Ext>(pos) : -x_[pos];
-  return yc_[pos] - bound.value * xc_[pos];
-}
-
-void PairwiseSlopes::setKey(Item& item, Ext key) const {
-  item.high = static_cast<double>(key);
-  item.low = static_cast<double>(key - item.high);
-}
-
-// The first round over all pairs draws them directly, two points at random,
-// when most pairs have distinct x.
-PairwiseSlopes::PassResult PairwiseSlopes::sampleAll() {
-  PassResult result;
-  result.between = finiteCount_;
-  const auto n = static_cast<std::uint32_t>(x_.size());
-  std::uniform_int_distribution<std::uint32_t> point(0, n - 1);
-  while (result.slopes.size() < sampleSize_) {
-    std::uint32_t i = point(random_), j = point(random_);
-    if (x_[i] == x_[j]) continue;
-    if (i > j) std::swap(i, j);
-    result.slopes.push_back(slope(i, j));
-  }
-  return result;
-}
-
-Ext PairwiseSlopes::between(Ext a, Ext b) {
-  const Ext u = std::uniform_real_distribution<double>(0.25, 0.75)(random_);
-  Ext v = a + (b - a) * u;
-  if (!(a < v && v < b)) v = a / 2 + b / 2;
-  return v;
-}
-
-// One pass: sort by the intercepts at lo (the inversions are the pairs
-// below lo), then by those at hi; the pairs that cross are between lo and
-// hi.  They are listed when at most `expected` ≤ listLimit_ are expected,
-// else drawn each with probability sampleSize_/expected by geometric skips.
-// A crossing pair whose first point comes later in x was also below lo
-// (only rounding at bounds closer than the intercepts' precision makes
-// one): it is left out of the listing.
-PairwiseSlopes::PassResult PairwiseSlopes::pass(Bound lo, Bound hi, double expected) {
-  ++passes_;
-  const std::size_t n = x_.size();
-  items_.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    items_[i].pos = i;
-    items_[i].x = static_cast<double>(x_[i]);
-    items_[i].y = static_cast<double>(y_[i]);
-    setKey(items_[i], keyAt(lo, true, i));
-  }
-  PassResult result;
-  const auto byKey = [](const Item& a, const Item& b) { return a.high < b.high || (a.high == b.high && a.low < b.low); };
-  result.below = MergeSortCounting(items_, buffer_, byKey, [](const Item*, const Item*, const Item&) {});
-  for (Item& item : items_) setKey(item, keyAt(hi, false, item.pos));
-  ++passes_;
-
-  if (expected <= static_cast<double>(listLimit_)) {
-    const std::size_t cap = 4 * listLimit_;
-    std::int64_t listed = 0;
-    bool overflow = false;
-    result.between = MergeSortCounting(items_, buffer_, byKey, [&](const Item* first, const Item* last, const Item& right) {
-      if (overflow) return;
-      for (const Item* left = first; left != last; ++left) {
-        if (left->pos >= right.pos) continue;
-        if (result.slopes.size() == cap) {
-          overflow = true;
-          return;
-        }
-        result.slopes.push_back(slope(*left, right));
-        ++listed;
-      }
-    });
-    if (!overflow) {
-      result.between = listed;
-      result.complete = true;
-      return result;
-    }
-    // Far more pairs than expected: no listing and no fair sample, only
-    // their count, with which the caller draws one.
-    result.slopes.clear();
-    return result;
-  }
-
-  const double probability = static_cast<double>(sampleSize_) / expected;
-  if (probability >= 1) {
-    // Every pair is drawn: a listing after all.
-    std::int64_t listed = 0;
-    MergeSortCounting(items_, buffer_, byKey, [&](const Item* first, const Item* last, const Item& right) {
-      for (const Item* left = first; left != last; ++left)
-        if (left->pos < right.pos) result.slopes.push_back(slope(*left, right)), ++listed;
-    });
-    result.between = listed;
-    result.complete = true;
-    return result;
-  }
-  std::geometric_distribution<std::int64_t> skips(probability);
-  std::int64_t skip = skips(random_);
-  result.between = MergeSortCounting(items_, buffer_, byKey, [&](const Item* first, const Item* last, const Item& right) {
-    const std::int64_t run = last - first;
-    while (skip < run) {
-      const Item& left = first[skip];
-      if (left.pos < right.pos) result.slopes.push_back(slope(left, right));
-      skip += 1 + skips(random_);
-    }
-    skip -= run;
+// y_j − y_i < −(x_j − x_i) ⇔ x_j + y_j < x_i + y_i: the inversions of the
+// exact sums taken in the order of (x, y), in which equal x come by y and so
+// by their sums.  Equal sums of equal x are identical points.
+template <typename F>
+PairwiseSlopes::MinusOneCounts CountMinusOne(const std::vector<SlopePoint>& points) {
+  std::vector<ExactSum<F>> sums(points.size()), buffer;
+  for (std::size_t i = 0; i < points.size(); ++i) sums[i] = TwoSum<F>(points[i].x, points[i].y);
+  const auto same = [](const ExactSum<F>& a, const ExactSum<F>& b) { return a.high == b.high && a.low == b.low; };
+  const std::int64_t identical = TiedPairs(points, [](const SlopePoint& a, const SlopePoint& b) {
+    return a.x == b.x && a.y == b.y;
   });
-  return result;
+  NoVisit none;
+  PairwiseSlopes::MinusOneCounts counts;
+  counts.below = CountingMergeSort(
+      sums, buffer,
+      [](const ExactSum<F>& a, const ExactSum<F>& b) { return a.high < b.high || (a.high == b.high && a.low < b.low); },
+      none);
+  counts.equal = TiedPairs(sums, same) - identical;
+  return counts;
 }
 
-// Finds the ranks between lo and hi; returns those that turned out to lie
-// outside (a sample's bounds can miss), for the caller to look for again.
-std::vector<PairwiseSlopes::Rank> PairwiseSlopes::solve(const std::vector<Rank>& ranks, Bound lo, Bound hi,
-                                                        double expected, int depth, Ext tie, bool tieCandidate) {
-  // Most pairs of distinct x: the first round draws them directly.
-  const bool root = lo.infinite && hi.infinite;
-  const auto all = static_cast<double>(x_.size()) * static_cast<double>(x_.size() - 1) / 2;
-  PassResult p = root && expected > static_cast<double>(listLimit_) &&
-                         static_cast<double>(finiteCount_) >= all / 2 && x_.size() >= 2
-                     ? sampleAll()
-                     : pass(lo, hi, expected);
-  std::vector<Rank> outside, inside;
-  for (const Rank& r : ranks) (r.rank > p.below && r.rank <= p.below + p.between ? inside : outside).push_back(r);
-  if (inside.empty()) return outside;
-  // The sample's order statistics and neighbours by selection and scans,
-  // in O(size) each: sorting millions of slopes would cost more than the
-  // passes.
-  std::vector<Ext>& s = p.slopes;
-  const auto orderStatistic = [&](std::ptrdiff_t k) {
-    const auto at = s.begin() + std::clamp<std::ptrdiff_t>(k, 0, static_cast<std::ptrdiff_t>(s.size()) - 1);
-    std::nth_element(s.begin(), at, s.end());
-    return *at;
-  };
-  const auto largestBelow = [&](Ext v, Ext& found) {
-    bool any = false;
-    for (const Ext e : s)
-      if (e < v && (!any || e > found)) found = e, any = true;
-    return any;
-  };
-  const auto smallestAbove = [&](Ext v, Ext& found) {
-    bool any = false;
-    for (const Ext e : s)
-      if (e > v && (!any || e < found)) found = e, any = true;
-    return any;
-  };
-  if (p.complete) {
-    for (const Rank& r : inside) answers_[r.index] = orderStatistic(r.rank - p.below - 1);
-    return outside;
-  }
-  const double inBracket = static_cast<double>(p.between);
-  if (s.empty()) {
-    std::vector<Rank> rest = solve(inside, lo, hi, inBracket, depth + 1, tie, tieCandidate);
-    outside.insert(outside.end(), rest.begin(), rest.end());
-    return outside;
-  }
-  const auto size = static_cast<double>(s.size());
-  // A value shared by more pairs than can be listed: every sampled slope
-  // about it equals it.
-  const auto [least, most] = std::minmax_element(s.begin(), s.end());
-  if ((tieCandidate && *least == tie && *most == tie) || depth > 200) {
-    for (const Rank& r : inside) {
-      const double centre = (static_cast<double>(r.rank - p.below) - 0.5) / inBracket * size;
-      answers_[r.index] = orderStatistic(static_cast<std::ptrdiff_t>(centre));
-    }
-    return outside;
-  }
+// A bound: −∞, +∞, or a slope value approached from below or above.  The
+// value is the slope of a pair of the data, or an extended value v = h + l
+// (h, l doubles) as the slope from (0, −l) to (1, h).  Narrowing uses the
+// extended estimates of sampled slopes: hardly any pair has a slope of
+// exactly such a value, so exact ties of intercepts, costly to order,
+// hardly occur.  Splitting at a value shared by many pairs uses the pair.
+struct Bound {
+  enum class Kind : std::uint8_t { MinusInfinity, Value, PlusInfinity };
+  Kind kind = Kind::MinusInfinity;
+  bool fromAbove = false;
+  Slope value{};
+};
 
-  // A window of the sample about each rank, four standard deviations of the
-  // sampled rank either side; ranks whose windows overlap go on together.
-  // A window as wide as the sample would not narrow the bounds: it is then
-  // taken narrower (a miss costs a new round, not a wrong answer), and
-  // windows are joined only while the joined one spans at most half the
-  // sample, so that every round narrows each group's bounds.
-  struct Window {
-    std::ptrdiff_t first, last;
+bool SamePoint(const SlopePoint& a, const SlopePoint& b) { return a.x == b.x && a.y == b.y; }
+
+// The order of bounds: by value, then from below before from above.
+int CompareBounds(const Bound& a, const Bound& b) {
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  if (a.kind != Bound::Kind::Value) return 0;
+  const int c = CompareSlopes(a.value, b.value);
+  if (c != 0) return c;
+  return a.fromAbove == b.fromAbove ? 0 : (a.fromAbove ? 1 : -1);
+}
+
+bool SameBound(const Bound& a, const Bound& b) {
+  return a.kind == b.kind && (a.kind != Bound::Kind::Value || (a.fromAbove == b.fromAbove &&
+                                                               SamePoint(a.value.from, b.value.from) &&
+                                                               SamePoint(a.value.to, b.value.to)));
+}
+
+// The keys at a bound: the intercepts y − s·x about the centre in
+// extended precision (s the bound's value rounded), or ±x at ±∞, scaled to
+// fixed point; keys further apart than the tolerance are ordered as their
+// exact values.
+struct Keying {
+  Bound bound;
+  Ext slope = 0;
+  Ext scale = 0;
+  std::int64_t tolerance = 0;
+};
+
+struct Rank {
+  std::int64_t rank;
+  std::size_t index;
+};
+
+// The pairs between two bounds: `below` below lo, `between` from lo to hi.
+struct Bracket {
+  Bound lo, hi;
+  std::int64_t below = 0, between = 0;
+  std::shared_ptr<const std::vector<Item>> loOrder;  // the order at lo, when kept
+  std::vector<Candidate> sample;                     // pairs drawn between lo and hi
+  bool complete = false;                             // the sample holds every pair between
+  bool stalled = false;                              // the last round did not narrow the bounds
+};
+
+class Selector {
+ public:
+  Selector(const std::vector<SlopePoint>& points, std::int64_t finiteCount, const SlopeSelectionTuning& tuning,
+           SlopeSelectionWork& work);
+  std::vector<Slope> run(std::span<const std::int64_t> ranks);
+
+ private:
+  void estimate(std::span<const DrawnPair> drawn, std::vector<Candidate>& out) const;
+  struct Task {
     std::vector<Rank> ranks;
+    Bracket bracket;
   };
-  const auto end = static_cast<std::ptrdiff_t>(s.size());
-  const auto narrows = [&](std::ptrdiff_t first, std::ptrdiff_t last) { return first > 0 || last < end - 1; };
-  std::vector<Window> windows;
-  for (const Rank& r : inside) {
-    const double f = (static_cast<double>(r.rank - p.below) - 0.5) / inBracket;
-    const double centre = f * size, deviation = std::sqrt(size * f * (1 - f));
-    std::ptrdiff_t first = 0, last = 0;
-    for (double spread = 4; spread > 0.05; spread /= 2) {
-      first = static_cast<std::ptrdiff_t>(std::floor(centre - spread * deviation - 1));
-      last = static_cast<std::ptrdiff_t>(std::ceil(centre + spread * deviation + 1));
-      if (narrows(first, last)) break;
+
+  Keying keying(const Bound& bound) const;
+  Ext key(const Keying& k, std::uint32_t pos) const;
+  // The order at a bound: the estimates where they tell, else exactly.
+  // Items of a listing carry their points, the others are looked up.
+  template <typename Item>
+  bool less(const Keying& k, const Item& a, const Item& b) {
+    const std::int64_t d = a.key - b.key;
+    if (static_cast<std::uint64_t>(d + k.tolerance) <= 2 * static_cast<std::uint64_t>(k.tolerance)) [[unlikely]] {
+      if (a.pos == b.pos) return false;  // identical points
+      if constexpr (std::is_same_v<Item, ListItem>)
+        return exactLess(k.bound, a.point, a.pos, b.point, b.pos);
+      else
+        return exactLess(k.bound, points_[a.pos], a.pos, points_[b.pos], b.pos);
     }
-    if (!windows.empty() && first <= windows.back().last &&
-        2 * (std::max(last, windows.back().last) - windows.back().first) <= end) {
-      windows.back().last = std::max(windows.back().last, last);
-      windows.back().ranks.push_back(r);
-    } else {
-      windows.push_back({first, last, {r}});
-    }
+    return d < 0;
   }
-  for (Window& w : windows) {
-    const bool keepLo = w.first <= 0, keepHi = w.last >= end - 1;
-    const Ext firstValue = orderStatistic(w.first);
-    const Ext lastValue = orderStatistic(w.last);
-    // Sub-brackets to look in, in turn, each given the ranks the one before
-    // missed; what the last misses goes back to the caller.
-    struct Try {
-      Bound lo, hi;
-      double expected;
-      Ext tie;
-      bool tieCandidate;
-    };
-    std::vector<Try> tries;
-    Bound newLo = lo, newHi = hi;
-    Ext neighbour = 0;
-    if (!keepLo && largestBelow(firstValue, neighbour)) newLo = {false, between(neighbour, firstValue)};
-    if (!keepHi && smallestAbove(lastValue, neighbour)) newHi = {false, between(lastValue, neighbour)};
-    const double fraction =
-        static_cast<double>(std::min(w.last, end - 1) - std::max<std::ptrdiff_t>(w.first, 0) + 1) / size;
-    const bool progress = !SameBound(newLo.infinite, newLo.value, lo.infinite, lo.value) ||
-                          !SameBound(newHi.infinite, newHi.value, hi.infinite, hi.value);
-    if (firstValue == lastValue && !(progress && keepLo != keepHi)) {
-      // One value fills the window: most likely the ranks' own, shared by
-      // many pairs.  Look in a hair's breadth about it, then either side.
-      const Ext width = std::ldexp(std::max(std::fabs(firstValue), slopeScale_), -40);
-      const Bound tieLo{false, firstValue - width}, tieHi{false, firstValue + width};
-      tries.push_back({tieLo, tieHi, inBracket * fraction, firstValue, true});
-      tries.push_back({lo, tieLo, inBracket / 2, 0, false});
-      tries.push_back({tieHi, hi, inBracket / 2, 0, false});
-    } else if (progress) {
-      tries.push_back({newLo, newHi, inBracket * fraction, 0, false});
-      tries.push_back({lo, hi, inBracket, tie, tieCandidate});
-    } else {
-      // Tied values at both ends of the window: split between the two
-      // distinct values nearest its middle.
-      const Ext middle = orderStatistic((w.first + w.last) / 2);
-      const Bound cut{false, smallestAbove(middle, neighbour) ? between(middle, neighbour)
-                             : (largestBelow(middle, neighbour), between(neighbour, middle))};
-      tries.push_back({lo, cut, inBracket / 2, 0, false});
-      tries.push_back({cut, hi, inBracket / 2, 0, false});
-    }
-    std::vector<Rank> pending = w.ranks;
-    for (const Try& t : tries) {
-      if (pending.empty()) break;
-      pending = solve(pending, t.lo, t.hi, t.expected, depth + 1, t.tie, t.tieCandidate);
-    }
-    outside.insert(outside.end(), pending.begin(), pending.end());
+  bool exactLess(const Bound& bound, const SlopePoint& pa, std::uint32_t a, const SlopePoint& pb, std::uint32_t b);
+
+  std::int64_t sortAt(const Bound& bound, std::vector<Item>& order);
+  std::int64_t passTo(const Bound& hi, std::vector<Item>& order, double probability,
+                      std::vector<Candidate>& sample);
+  bool listTo(const Bound& hi, const std::vector<Item>& order, std::int64_t budget, double expected,
+              std::vector<Candidate>& listed);
+  std::vector<Item> orderAt(const Bracket& b);
+  void drawDirectly(Bracket& b);
+  void draw(Bracket& b);
+  void list(const Bracket& b);
+
+  void solve(const std::vector<Rank>& ranks, Bracket& b);
+  void narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t first, std::ptrdiff_t last);
+  void split(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t centre);
+  void dispatch(std::vector<Rank> ranks, Bracket& parent, Bracket child,
+                std::shared_ptr<const std::vector<Item>> hiOrder);
+  Slope selectExactly(std::vector<Candidate>& candidates, std::int64_t k);
+  std::optional<Slope> selectAboutSample(const std::vector<Candidate>& candidates, std::int64_t k);
+  Candidate selectAmong(std::vector<Candidate>& candidates, std::int64_t k) const;
+
+  Candidate candidate(std::uint32_t a, std::uint32_t b) const {
+    if (a > b) std::swap(a, b);
+    return MakeCandidate(points_[a], points_[b], a, b);
   }
-  return outside;
+  Slope slopeOf(std::uint32_t from, std::uint32_t to) const { return {points_[from], points_[to]}; }
+  Bound pairBound(const Candidate& c, bool fromAbove) const {
+    return {Bound::Kind::Value, fromAbove, slopeOf(c.from, c.to)};
+  }
+  // Midway between the estimates of two neighbours in the sample, away
+  // from the exact ties of either (the pair b itself beyond double's
+  // range), approached from below.
+  Bound boundBetween(const Candidate& a, const Candidate& b) const {
+    const Ext middle = a.estimate() / 2 + b.estimate() / 2;
+    const auto high = static_cast<double>(middle);
+    if (!std::isfinite(a.high) || !std::isfinite(b.high) || !std::isfinite(high)) return pairBound(b, false);
+    return {Bound::Kind::Value, false, Slope{{0, -static_cast<double>(middle - high)}, {1, high}}};
+  }
+
+  const std::vector<SlopePoint>& points_;
+  const std::int64_t finiteCount_;
+  std::size_t listLimit_, sampleSize_;
+  SlopeSelectionWork& work_;
+  Random random_;
+  double centreX_ = 0, centreY_ = 0;  // the keys' origin
+  double spanX_ = 0, spanY_ = 0;      // the largest |x − centreX|, |y − centreY| in double
+  double spanAbsX_ = 0;               // the largest |x|
+  std::vector<std::uint32_t> place_;  // each point's place: the first of the points identical to it
+  std::vector<Item> buffer_;
+  std::vector<ListItem> listItems_;  // kept from one listing to the next, with
+  std::vector<Candidate> listing_;   // the pairs listed
+  std::vector<Slope> answers_;
+  std::vector<Task> pending_;
+};
+
+Selector::Selector(const std::vector<SlopePoint>& points, std::int64_t finiteCount,
+                   const SlopeSelectionTuning& tuning, SlopeSelectionWork& work)
+    : points_(points), finiteCount_(finiteCount), work_(work), random_(tuning.seed) {
+  const std::size_t n = points.size();
+  listLimit_ = tuning.listLimit ? tuning.listLimit : std::max<std::size_t>(8 * n, 65536);
+  sampleSize_ = tuning.sampleSize ? tuning.sampleSize : std::max<std::size_t>(n, 4096);
+  place_.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i)
+    place_[i] = i > 0 && points[i].x == points[i - 1].x && points[i].y == points[i - 1].y ? place_[i - 1] : i;
+  if (n == 0) return;
+  // The keys are taken about a point of the data, so that an offset common
+  // to all values does not widen their error bound.
+  std::vector<double> ys(n);
+  for (std::size_t i = 0; i < n; ++i) ys[i] = points[i].y;
+  std::nth_element(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n / 2), ys.end());
+  centreX_ = points[n / 2].x;
+  centreY_ = ys[n / 2];
+  for (const SlopePoint& p : points) {
+    spanX_ = std::max(spanX_, std::fabs(p.x - centreX_));
+    spanY_ = std::max(spanY_, std::fabs(p.y - centreY_));
+    spanAbsX_ = std::max(spanAbsX_, std::fabs(p.x));
+  }
 }
 
-std::vector<Ext> PairwiseSlopes::select(std::span<const std::int64_t> ranks) {
-  answers_.assign(ranks.size(), 0);
+// With ε = 2^-64 and s the slope estimated in extended precision (within
+// 3.01ε of the exact one), each key (y − cy) − s·(x − cx) rounds four times
+// and inherits the slope's error: it lies within 2ε·|y − cy| +
+// 6.02ε·|s|·|x − cx| of its exact value, less than 2^-62·size with size =
+// max|y − cy| + 2|s|·max|x − cx| (the extended range holds all of it).
+// Scaled by 2^60/size, a key is within 1/4 of its exact value so scaled,
+// the scaling rounds by 1/16 more and the rounding to a whole number by
+// 1/2: two fixed-point keys that differ by 2 or more are in the order of
+// their exact values.  At ±∞ only the scaling rounds.
+Keying Selector::keying(const Bound& bound) const {
+  Keying k{bound};
+  k.tolerance = 1;
+  Ext size = spanAbsX_;
+  if (bound.kind == Bound::Kind::Value) {
+    k.slope = EstimateSlope(bound.value.from, bound.value.to);
+    size = Ext{spanY_} + 2 * std::fabs(k.slope) * spanX_;
+  }
+  if (size > 0)
+    k.scale = 0x1p60L / size;
+  else
+    k.tolerance = std::int64_t{1} << 62;  // every key 0: all left to exact arithmetic
+  return k;
+}
+
+Ext Selector::key(const Keying& k, std::uint32_t pos) const {
+  const SlopePoint& p = points_[pos];
+  switch (k.bound.kind) {
+    case Bound::Kind::MinusInfinity:
+      return p.x;
+    case Bound::Kind::PlusInfinity:
+      return -p.x;
+    case Bound::Kind::Value:
+      break;
+  }
+  return (Ext{p.y} - centreY_) - k.slope * (Ext{p.x} - centreX_);
+}
+
+// The nearest whole number to key·scale (|key·scale| < 2^60 + 1): adding
+// 3·2^62 puts it in [2^63, 2^64), where the extended significand holds
+// whole numbers only, so the addition rounds it and the significand is the
+// sum.
+template <typename Item>
+void SetKey(Item& item, Ext key, const Keying& k) {
+  constexpr Ext Shift = 0x3p62L;
+  const Ext shifted = key * k.scale + Shift;
+  std::uint64_t significand;
+  std::memcpy(&significand, &shifted, sizeof significand);  // x86: the significand's 64 bits come first
+  item.key = static_cast<std::int64_t>(significand - (std::uint64_t{3} << 62));
+}
+
+// The order at a bound when the estimates cannot tell: the exact
+// intercepts, then x (with the bound approached from below, a smaller x
+// first: a pair of slope exactly v is not yet inverted; from above,
+// inverted), then the order of (x, y).  Identical points share their
+// place and are equal in every order: never inverted, never listed.
+__attribute__((noinline)) bool Selector::exactLess(const Bound& bound, const SlopePoint& pa, std::uint32_t a,
+                                                   const SlopePoint& pb, std::uint32_t b) {
+  ++work_.exactComparisons;
+  switch (bound.kind) {
+    case Bound::Kind::Value: {
+      const int sign = CrossSign(pb, pa, bound.value.from, bound.value.to);
+      if (sign != 0) return sign < 0;
+      if (bound.fromAbove && pa.x != pb.x) return a > b;
+      break;
+    }
+    case Bound::Kind::MinusInfinity:
+      if (pa.x != pb.x) return pa.x < pb.x;
+      break;
+    case Bound::Kind::PlusInfinity:
+      if (pa.x != pb.x) return pa.x > pb.x;
+      break;
+  }
+  return a < b;
+}
+
+// Sorts the points from the order of (x, y) into the order at `bound`;
+// returns the pairs below it.
+std::int64_t Selector::sortAt(const Bound& bound, std::vector<Item>& order) {
+  const auto n = static_cast<std::uint32_t>(points_.size());
+  order.resize(n);
+  const Keying k = keying(bound);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    order[i].pos = place_[i];
+    SetKey(order[i], key(k, i), k);
+  }
+  if (bound.kind == Bound::Kind::MinusInfinity) return 0;
+  ++work_.sorts;
+  NoVisit none;
+  return CountingMergeSort(order, buffer_, [&](const Item& a, const Item& b) { return less(k, a, b); }, none);
+}
+
+// Each pair passed during a merge joins the sample with the given
+// probability, by geometric skips over the pairs; the pairs' places only,
+// their slopes are estimated afterwards.
+class Sampler {
+ public:
+  static constexpr bool Active = true;
+  Sampler(Random& random, double probability, std::vector<DrawnPair>& drawn) : random_(random), drawn_(drawn) {
+    inverseLog_ = probability >= 1 ? 0 : 1 / std::log1p(-probability);
+    skip_ = nextSkip();
+  }
+  void operator()(const Item* run, std::ptrdiff_t length, const Item& right) {
+    skip_ -= length;
+    if (skip_ < 0) [[unlikely]]
+      draw(run, length, right);
+  }
+
+ private:
+  std::int64_t nextSkip() {
+    if (inverseLog_ == 0) return 0;
+    const double skip = std::floor(std::log(random_.unit()) * inverseLog_);
+    return skip < 0x1p62 ? static_cast<std::int64_t>(skip) : std::int64_t{1} << 62;
+  }
+  void draw(const Item* run, std::ptrdiff_t length, const Item& right) {
+    do {
+      drawn_.push_back({run[length + skip_].pos, right.pos});
+      skip_ += 1 + nextSkip();
+    } while (skip_ < 0);
+  }
+
+  Random& random_;
+  std::vector<DrawnPair>& drawn_;
+  double inverseLog_;
+  std::int64_t skip_;
+};
+
+// Candidates of pairs of points, their coordinates fetched ahead (the
+// points of drawn pairs lie anywhere in memory); pairs of equal x, which
+// only a direct draw gives, are left out.
+void Selector::estimate(std::span<const DrawnPair> drawn, std::vector<Candidate>& out) const {
+  constexpr std::size_t Ahead = 16;
+  out.reserve(out.size() + drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (i + Ahead < drawn.size()) {
+      __builtin_prefetch(&points_[drawn[i + Ahead].a]);
+      __builtin_prefetch(&points_[drawn[i + Ahead].b]);
+    }
+    if (points_[drawn[i].a].x != points_[drawn[i].b].x) out.push_back(candidate(drawn[i].a, drawn[i].b));
+  }
+}
+
+// Merge-sorts `order`, in the order at lo, into the order at hi; returns the
+// pairs between, drawn into `sample` with the given probability.
+std::int64_t Selector::passTo(const Bound& hi, std::vector<Item>& order, double probability,
+                              std::vector<Candidate>& sample) {
+  const Keying k = keying(hi);
+  for (Item& item : order) SetKey(item, key(k, item.pos), k);
+  ++work_.samplingPasses;
+  std::vector<DrawnPair> drawn;
+  drawn.reserve(static_cast<std::size_t>(1.25 * static_cast<double>(sampleSize_)));
+  Sampler sampler(random_, probability, drawn);
+  const std::int64_t between =
+      CountingMergeSort(order, buffer_, [&](const Item& a, const Item& b) { return less(k, a, b); }, sampler);
+  estimate(drawn, sample);
+  return between;
+}
+
+// Insertion-sorts `order`, in the order at lo, into the order at hi: every
+// move is one pair between, listed.  Gives up beyond `budget` pairs.
+bool Selector::listTo(const Bound& hi, const std::vector<Item>& order, std::int64_t budget, double expected,
+                      std::vector<Candidate>& listed) {
+  const Keying k = keying(hi);
+  const std::size_t n = order.size();
+  std::vector<ListItem>& items = listItems_;
+  items.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    items[i].point = points_[order[i].pos];
+    items[i].pos = order[i].pos;
+    SetKey(items[i], key(k, order[i].pos), k);
+  }
+  ++work_.listings;
+  listed.clear();
+  listed.reserve(static_cast<std::size_t>(std::min(static_cast<double>(budget), 1.25 * expected + 1024)));
+  for (std::size_t i = 1; i < n; ++i) {
+    const ListItem item = items[i];
+    std::size_t j = i;
+    while (j > 0 && less(k, item, items[j - 1])) {
+      const ListItem& passed = items[j - 1];
+      if (static_cast<std::int64_t>(listed.size()) == budget) return false;
+      listed.push_back(passed.pos < item.pos ? MakeCandidate(passed.point, item.point, passed.pos, item.pos)
+                                             : MakeCandidate(item.point, passed.point, item.pos, passed.pos));
+      items[j] = passed;
+      --j;
+    }
+    items[j] = item;
+  }
+  work_.listed += static_cast<std::int64_t>(listed.size());
+  return true;
+}
+
+std::vector<Item> Selector::orderAt(const Bracket& b) {
+  if (b.loOrder) return *b.loOrder;
+  std::vector<Item> order;
+  const std::int64_t below = sortAt(b.lo, order);
+  ERRSCOPE_EXPECTS(below == b.below);
+  return order;
+}
+
+// Pairs of two points drawn at random, those of equal x drawn again.
+void Selector::drawDirectly(Bracket& b) {
+  const auto n = static_cast<std::uint32_t>(points_.size());
+  b.sample.clear();
+  std::vector<DrawnPair> drawn;
+  while (b.sample.size() < sampleSize_) {
+    drawn.resize(sampleSize_ - b.sample.size());
+    for (DrawnPair& d : drawn) d = {random_.below(n), random_.below(n)};
+    estimate(drawn, b.sample);
+  }
+}
+
+void Selector::draw(Bracket& b) {
+  const auto n = static_cast<double>(points_.size());
+  const bool root = b.lo.kind == Bound::Kind::MinusInfinity && b.hi.kind == Bound::Kind::PlusInfinity;
+  if (root && static_cast<double>(finiteCount_) >= n * (n - 1) / 4) return drawDirectly(b);
+  std::vector<Item> order = orderAt(b);
+  const double probability = static_cast<double>(sampleSize_) / static_cast<double>(b.between);
+  const std::int64_t between = passTo(b.hi, order, probability, b.sample);
+  ERRSCOPE_EXPECTS(between == b.between);
+  b.complete = probability >= 1;
+}
+
+void Selector::list(const Bracket& b) {
+  const bool done = listTo(b.hi, orderAt(b), b.between, static_cast<double>(b.between), listing_);
+  ERRSCOPE_EXPECTS(done && static_cast<std::int64_t>(listing_.size()) == b.between);
+}
+
+std::vector<Slope> Selector::run(std::span<const std::int64_t> ranks) {
+  answers_.assign(ranks.size(), Slope{});
   std::vector<Rank> wanted;
   for (std::size_t i = 0; i < ranks.size(); ++i) {
     ERRSCOPE_EXPECTS(ranks[i] >= 1 && ranks[i] <= finiteCount_);
     wanted.push_back({ranks[i], i});
   }
+  if (wanted.empty()) return answers_;
   std::sort(wanted.begin(), wanted.end(), [](const Rank& a, const Rank& b) { return a.rank < b.rank; });
-  if (!wanted.empty()) {
-    const std::vector<Rank> missed =
-        solve(wanted, {true, 0}, {true, 0}, static_cast<double>(finiteCount_), 0, 0, false);
-    ERRSCOPE_EXPECTS(missed.empty());  // every finite slope lies between −∞ and +∞
+  Bracket root;
+  root.hi.kind = Bound::Kind::PlusInfinity;
+  root.between = finiteCount_;
+  pending_.push_back({std::move(wanted), std::move(root)});
+  while (!pending_.empty()) {
+    Task task = std::move(pending_.back());
+    pending_.pop_back();
+    solve(task.ranks, task.bracket);
   }
   return answers_;
+}
+
+void Selector::solve(const std::vector<Rank>& ranks, Bracket& b) {
+  for (const Rank& r : ranks) ERRSCOPE_EXPECTS(r.rank > b.below && r.rank <= b.below + b.between);
+  // Bounds of one value: every pair between has it.
+  if (b.lo.kind == Bound::Kind::Value && b.hi.kind == Bound::Kind::Value &&
+      CompareSlopes(b.lo.value, b.hi.value) == 0) {
+    for (const Rank& r : ranks) answers_[r.index] = b.lo.value;
+    return;
+  }
+  if (!b.complete && b.between <= static_cast<std::int64_t>(listLimit_)) {
+    list(b);
+    for (const Rank& r : ranks) answers_[r.index] = selectExactly(listing_, r.rank - b.below - 1);
+    return;
+  }
+  while (!b.complete && b.sample.empty()) draw(b);
+  if (b.complete) {
+    for (const Rank& r : ranks) answers_[r.index] = selectExactly(b.sample, r.rank - b.below - 1);
+    return;
+  }
+  // A window of the sample about each rank; overlapping windows go on
+  // together while the joined one spans at most half the sample.
+  const auto m = static_cast<std::ptrdiff_t>(b.sample.size());
+  const auto size = static_cast<double>(m);
+  struct Window {
+    std::ptrdiff_t first, last, centre;
+    std::vector<Rank> ranks;
+  };
+  std::vector<Window> windows;
+  for (const Rank& r : ranks) {
+    const double f = (static_cast<double>(r.rank - b.below) - 0.5) / static_cast<double>(b.between);
+    const double centre = f * size, spread = WindowDeviations * std::sqrt(size * f * (1 - f)) + 1;
+    const auto first = static_cast<std::ptrdiff_t>(std::floor(centre - spread));
+    const auto last = static_cast<std::ptrdiff_t>(std::ceil(centre + spread));
+    if (!windows.empty() && first <= windows.back().last &&
+        2 * (std::max(last, windows.back().last) - windows.back().first) <= m) {
+      windows.back().last = std::max(last, windows.back().last);
+      windows.back().ranks.push_back(r);
+    } else {
+      windows.push_back({first, last, static_cast<std::ptrdiff_t>(centre), {r}});
+    }
+  }
+  // The sample's order statistics that the windows need, all at once.
+  std::vector<std::ptrdiff_t> positions;
+  for (Window& w : windows) {
+    w.centre = std::clamp<std::ptrdiff_t>(w.centre, 0, m - 1);
+    if (b.stalled || (w.first <= 0 && w.last >= m - 1)) {
+      w.first = w.last = -1;  // split at the centre
+      positions.push_back(w.centre);
+      continue;
+    }
+    if (w.first > 0) positions.insert(positions.end(), {w.first - 1, w.first});
+    if (w.last < m - 1) positions.insert(positions.end(), {w.last, w.last + 1});
+  }
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  SelectPositions(b.sample, 0, m, positions);
+  for (Window& w : windows) {
+    if (w.first == -1 && w.last == -1)
+      split(std::move(w.ranks), b, w.centre);
+    else
+      narrow(std::move(w.ranks), b, w.first, w.last);
+  }
+}
+
+// New bounds at the sampled pairs `first` and `last` of the sample's
+// estimated order (the old ones where a window reaches past the sample).
+void Selector::narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t first, std::ptrdiff_t last) {
+  std::vector<Candidate>& s = b.sample;
+  const auto m = static_cast<std::ptrdiff_t>(s.size());
+  Bracket child;
+  child.lo = b.lo;
+  child.hi = b.hi;
+  if (first > 0) child.lo = boundBetween(s[static_cast<std::size_t>(first - 1)], s[static_cast<std::size_t>(first)]);
+  if (last < m - 1) child.hi = boundBetween(s[static_cast<std::size_t>(last)], s[static_cast<std::size_t>(last + 1)]);
+  // Estimates can stray past the bounds they lie between by their error:
+  // the new bounds are kept within the old ones, in order.
+  const auto within = [&](const Bound& bound) {
+    if (CompareBounds(bound, b.lo) < 0) return b.lo;
+    if (CompareBounds(bound, b.hi) > 0) return b.hi;
+    return bound;
+  };
+  child.lo = within(child.lo);
+  child.hi = within(child.hi);
+  if (CompareBounds(child.lo, child.hi) > 0) std::swap(child.lo, child.hi);
+  const double expected = static_cast<double>(std::min(last, m - 1) - std::max<std::ptrdiff_t>(first, 0) + 1) /
+                          static_cast<double>(m) * static_cast<double>(b.between);
+
+  std::vector<Item> order;
+  if (SameBound(child.lo, b.lo)) {
+    order = orderAt(b);
+    child.below = b.below;
+  } else {
+    child.below = sortAt(child.lo, order);
+  }
+  const std::int64_t end = b.below + b.between;
+  if (expected <= static_cast<double>(listLimit_) &&
+      listTo(child.hi, order, 2 * static_cast<std::int64_t>(listLimit_), expected, listing_)) {
+    // Listed: the ranks inside are answered now, the others go on.
+    child.between = static_cast<std::int64_t>(listing_.size());
+    std::vector<Rank> outside;
+    for (const Rank& r : ranks) {
+      if (r.rank > child.below && r.rank <= child.below + child.between)
+        answers_[r.index] = selectExactly(listing_, r.rank - child.below - 1);
+      else
+        outside.push_back(r);
+    }
+    dispatch(std::move(outside), b, std::move(child), nullptr);
+    return;
+  }
+  std::shared_ptr<const std::vector<Item>> hiOrder;
+  if (SameBound(child.hi, b.hi)) {
+    child.between = end - child.below;
+    child.loOrder = std::make_shared<const std::vector<Item>>(std::move(order));
+  } else {
+    const double probability = static_cast<double>(sampleSize_) / std::max(expected, 1.0);
+    child.between = passTo(child.hi, order, probability, child.sample);
+    child.complete = probability >= 1;
+    hiOrder = std::make_shared<const std::vector<Item>>(std::move(order));
+  }
+  child.stalled = child.below == b.below && child.between == b.between;
+  dispatch(std::move(ranks), b, std::move(child), std::move(hiOrder));
+}
+
+// The ranks below the child's bounds go on between the parent's lo and the
+// child's, those above between the child's hi and the parent's.
+void Selector::dispatch(std::vector<Rank> ranks, Bracket& parent, Bracket child,
+                        std::shared_ptr<const std::vector<Item>> hiOrder) {
+  std::vector<Rank> low, inside, high;
+  const std::int64_t childEnd = child.below + child.between, parentEnd = parent.below + parent.between;
+  for (const Rank& r : ranks) (r.rank <= child.below ? low : r.rank > childEnd ? high : inside).push_back(r);
+  if (!low.empty()) {
+    Bracket lower;
+    lower.lo = parent.lo;
+    lower.hi = child.lo;
+    lower.below = parent.below;
+    lower.between = child.below - parent.below;
+    lower.loOrder = parent.loOrder;
+    lower.stalled = lower.between == parent.between;
+    pending_.push_back({std::move(low), std::move(lower)});
+  }
+  if (!high.empty()) {
+    Bracket upper;
+    upper.lo = child.hi;
+    upper.hi = parent.hi;
+    upper.below = childEnd;
+    upper.between = parentEnd - childEnd;
+    upper.loOrder = std::move(hiOrder);
+    upper.stalled = upper.between == parent.between;
+    pending_.push_back({std::move(high), std::move(upper)});
+  }
+  if (!inside.empty()) pending_.push_back({std::move(inside), std::move(child)});
+}
+
+// Three parts about the sampled value u at `centre`: below u, equal to u
+// (answered at once) and above.  Each holds fewer pairs than the bracket.
+void Selector::split(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t centre) {
+  const Candidate u = b.sample[static_cast<std::size_t>(centre)];
+  Bracket under;
+  under.lo = pairBound(u, false);
+  under.hi = pairBound(u, true);
+  std::vector<Item> underOrder, overOrder;
+  under.below = sortAt(under.lo, underOrder);
+  under.between = sortAt(under.hi, overOrder) - under.below;
+  under.loOrder = std::make_shared<const std::vector<Item>>(std::move(underOrder));
+  dispatch(std::move(ranks), b, std::move(under), std::make_shared<const std::vector<Item>>(std::move(overOrder)));
+}
+
+// The k-th (from 0) smallest exact slope among candidates.
+Slope Selector::selectExactly(std::vector<Candidate>& c, std::int64_t k) {
+  ERRSCOPE_EXPECTS(k >= 0 && k < static_cast<std::int64_t>(c.size()));
+  if (c.size() >= 65536)
+    if (const std::optional<Slope> found = selectAboutSample(c, k)) return *found;
+  const Candidate found = selectAmong(c, k);
+  return slopeOf(found.from, found.to);
+}
+
+// Two estimates A < B about the k-th from a random subsample split the
+// candidates, in one pass, into those below A, those above B and the rest,
+// and the (k − below)-th of the rest is found exactly.  It is the k-th of
+// all when its limits lie clear of A's and B's: every candidate below A is
+// then below it, every one above B above it.  Otherwise (a miss of the
+// subsample) nothing is returned.
+std::optional<Slope> Selector::selectAboutSample(const std::vector<Candidate>& c, std::int64_t k) {
+  constexpr std::ptrdiff_t Size = 4096;
+  std::vector<Candidate> sub(Size);
+  for (Candidate& x : sub) x = c[random_.below(static_cast<std::uint32_t>(c.size()))];
+  const double f = (static_cast<double>(k) + 0.5) / static_cast<double>(c.size());
+  const double centre = f * Size, spread = 4 * std::sqrt(Size * f * (1 - f)) + 2;
+  const auto first = static_cast<std::ptrdiff_t>(std::floor(centre - spread));
+  const auto last = static_cast<std::ptrdiff_t>(std::ceil(centre + spread));
+  if (first < 0 || last >= Size) return std::nullopt;
+  const std::ptrdiff_t places[2] = {first, last};
+  SelectPositions(sub, 0, Size, places);
+  const Candidate a = sub[static_cast<std::size_t>(first)], b = sub[static_cast<std::size_t>(last)];
+  std::int64_t below = 0;
+  std::vector<Candidate> middle;
+  for (const Candidate& x : c) {
+    if (ByEstimate(x, a))
+      ++below;
+    else if (!ByEstimate(b, x))
+      middle.push_back(x);
+  }
+  const std::int64_t at = k - below;
+  if (at < 0 || at >= static_cast<std::int64_t>(middle.size())) return std::nullopt;
+  const Candidate z = selectAmong(middle, at);
+  if (!(LowerLimit(z) > UpperLimit(a) && UpperLimit(z) < LowerLimit(b))) return std::nullopt;
+  return slopeOf(z.from, z.to);
+}
+
+// The k-th estimate v lies within the limits of the k-th exact slope;
+// candidates whose upper limits lie below v's lower limit are below it,
+// those whose lower limits lie above v's upper limit are above, and the
+// rest are ordered exactly.
+Candidate Selector::selectAmong(std::vector<Candidate>& c, std::int64_t k) const {
+  std::nth_element(c.begin(), c.begin() + k, c.end(), ByEstimate);
+  const Ext low = LowerLimit(c[static_cast<std::size_t>(k)]);
+  const Ext high = UpperLimit(c[static_cast<std::size_t>(k)]);
+  std::int64_t below = 0;
+  std::vector<Candidate> middle;
+  for (const Candidate& x : c) {
+    if (UpperLimit(x) < low)
+      ++below;
+    else if (!(LowerLimit(x) > high))
+      middle.push_back(x);
+  }
+  const std::int64_t at = k - below;
+  ERRSCOPE_EXPECTS(at >= 0 && at < static_cast<std::int64_t>(middle.size()));
+  std::nth_element(middle.begin(), middle.begin() + at, middle.end(), [&](const Candidate& x, const Candidate& y) {
+    return CompareSlopes(slopeOf(x.from, x.to), slopeOf(y.from, y.to)) < 0;
+  });
+  return middle[static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
+PairwiseSlopes::PairwiseSlopes(std::span<const double> x, std::span<const double> y, SlopeSelectionTuning tuning)
+    : tuning_(tuning) {
+  ERRSCOPE_EXPECTS(x.size() == y.size());
+  ERRSCOPE_EXPECTS(x.size() < (std::size_t{1} << 32));
+  const std::size_t n = x.size();
+  points_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ERRSCOPE_EXPECTS(std::isfinite(x[i]) && std::isfinite(y[i]));
+    points_[i] = {x[i], y[i]};
+  }
+  const auto byXY = [](const SlopePoint& a, const SlopePoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  if (!std::is_sorted(points_.begin(), points_.end(), byXY)) std::sort(points_.begin(), points_.end(), byXY);
+  const auto count = static_cast<std::int64_t>(n);
+  finiteCount_ = count * (count - 1) / 2 -
+                 TiedPairs(points_, [](const SlopePoint& a, const SlopePoint& b) { return a.x == b.x; });
+}
+
+std::vector<Slope> PairwiseSlopes::select(std::span<const std::int64_t> ranks) {
+  Selector selector(points_, finiteCount_, tuning_, work_);
+  return selector.run(ranks);
+}
+
+// In double unless a sum leaves its range; extended precision holds them all.
+PairwiseSlopes::MinusOneCounts PairwiseSlopes::countMinusOne() const {
+  for (const SlopePoint& p : points_)
+    if (!std::isfinite(p.x + p.y)) return CountMinusOne<Ext>(points_);
+  return CountMinusOne<double>(points_);
 }
 
 }  // namespace errscope

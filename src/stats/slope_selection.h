@@ -1,100 +1,110 @@
 #pragma once
-// Order statistics of the slopes (y_j − y_i)/(x_j − x_i) between all pairs
-// of points with distinct x, without listing the n(n − 1)/2 pairs: a
-// randomised slope selection after Matoušek (1991) and Raymaekers and Dufey
-// (2022), in expected O(n log n).
+// Order statistics of the slopes between all pairs of points of distinct x,
+// without listing the n(n − 1)/2 pairs: a randomised slope selection after
+// Matoušek (1991) and Raymaekers and Dufey (2022), exact by construction.
 //
-// A slope value s orders the points by their intercept y − s·x.  Taken in
-// the order of x, a pair is inverted in that order exactly when its slope
-// is below s, so the pairs below s are counted by a merge sort, and the
-// pairs between two values lo < hi are the inversions, under the intercepts
-// at hi, of the order by the intercepts at lo.  Each round draws a random
-// sample of the pairs between the current bounds while it counts them,
-// narrows the bounds around each wanted rank from the sample's order
-// statistics, and ends by listing the pairs between bounds that hold at most
-// a few n of them, whose slopes are then computed exactly as a listing of
-// all pairs would compute them.
+// The slopes and their order.  The points are the stored values (float or
+// double, as double).  The slope of a pair with x_i < x_j is the real
+// number (y_j − y_i)/(x_j − x_i), and slopes are ordered as real numbers:
+// exactly, by the sign of a cross product (stats/exact_slope.h), never by
+// rounded quotients.  The k-th smallest slope is the k-th of that sorted
+// multiset, and select() returns it as one pair that has it, from which
+// RoundSlope<T> gives its value correctly rounded to T.
 //
-// The bounds are drawn at random between two distinct sampled slopes, so
-// they fall on no slope of the data (whose intercept comparisons would be
-// decided by rounding).  A slope value shared by more pairs than the listing
-// allows (data on a grid) is recognised when every sampled slope within
-// 2^-40 of it relative to its size equals it.
+// Counting.  A bound is a slope value v taken from one pair (or −∞, +∞),
+// approached from below or from above.  Its order sorts the points by their
+// intercept y − v·x; points of equal intercept (a pair of slope exactly v)
+// come in the order of x when the bound approaches v from below, against it
+// when from above, and identical points in their (x, y) order.  Starting
+// from the order of (x, y), a pair is inverted in that order exactly when
+// its slope lies below the bound (below v, or at most v from above), so a
+// merge sort that counts inversions counts the slopes below the bound; and
+// between two bounds lo ≤ hi, the pairs that cross when the order at lo is
+// sorted into the order at hi are exactly those whose slopes lie between.
+// Every comparison of two intercepts is exact: a floating-point estimate of
+// each intercept (centred on a point of the data) decides wherever its
+// proven error bound allows, and the exact cross product decides the rest.
+// Hence every count is exact, whatever the bounds.
+//
+// Selecting.  Random pairs drawn between the current bounds (directly among
+// all pairs first, then each pair crossing in a merge with a fixed
+// probability) give, for each wanted rank, a window of their estimated
+// order statistics three standard deviations wide; the new bounds lie
+// midway between the window's end and its neighbour in the sample (an
+// extended value, away from the exact ties of any one pair), and their
+// exact counts say which ranks they hold.  A rank outside goes on between
+// the old and the new bound.  Bounds that hold at most a few n pairs are
+// listed by an insertion sort from the order at lo to the order at hi (each
+// move is one pair), and the wanted ranks among the listed slopes are
+// selected exactly: by estimate, then exactly among those within the
+// estimates' error bound.  Bounds of one value answer at once (a value
+// shared by more pairs than can be listed); a window that cannot narrow
+// splits the bounds at a sampled pair's value, approached from below and
+// from above.  The sample only chooses the bounds: the answer never depends
+// on it, nor on the random generator's seed, only the time does; and every
+// count is checked against the others (a pass between two bounds must cross
+// exactly the pairs their counts differ by).
+//
+// Cost: each round is a few merge sorts, O(n log n); with Θ(n) pairs drawn
+// per round the bracket about the wanted ranks holds O(n^1.5) pairs after
+// the first round and O(n) after the second, which are then listed in O(n)
+// and selected in expected O(n).  Expected O(n log n) in all, for a fixed
+// number of ranks, with O(n) memory.  The exact arithmetic costs O(1) per
+// comparison; it is needed only where estimates tie (identical points share
+// one place and never need it), so heavily tied data (all points on one
+// line) is slower by a constant factor, not in order.
+#include <cstddef>
 #include <cstdint>
-#include <random>
 #include <span>
 #include <vector>
 
-#include "core/arith.h"
+#include "stats/exact_slope.h"
 
 namespace errscope {
 
 struct SlopeSelectionTuning {
-  std::size_t listLimit = 0;   // bounds holding at most this many pairs are listed (0: max(4n, 65536))
-  std::size_t sampleSize = 0;  // pairs drawn per round (0: max(4n, 4096))
+  std::size_t listLimit = 0;   // bounds holding at most this many pairs are listed (0: max(8n, 65536))
+  std::size_t sampleSize = 0;  // pairs drawn per round (0: max(n, 4096))
+  // The random generator's seed: fixed, so that the time taken is too.
   std::uint64_t seed = 0x5EED5107E5ULL;
+};
+
+// What a selection did, for tests and benchmarks.
+struct SlopeSelectionWork {
+  int sorts = 0;                      // merge sorts of all points to one bound
+  int samplingPasses = 0;             // merges from one bound to another that drew pairs
+  int listings = 0;                   // insertion sorts that listed the pairs between two bounds
+  std::int64_t listed = 0;            // pairs listed
+  std::int64_t exactComparisons = 0;  // comparisons the floating-point estimates left to exact arithmetic
 };
 
 class PairwiseSlopes {
  public:
-  // The points (x[i], y[i]), values of float or double held in extended
-  // precision.
-  PairwiseSlopes(std::span<const Ext> x, std::span<const Ext> y, SlopeSelectionTuning tuning = {});
+  // The points (x[i], y[i]), finite values of float or double.
+  PairwiseSlopes(std::span<const double> x, std::span<const double> y, SlopeSelectionTuning tuning = {});
 
   // The pairs with distinct x: their slopes are finite.
   std::int64_t finiteCount() const { return finiteCount_; }
 
-  // The ranks-th smallest finite slopes (1 ≤ rank ≤ finiteCount()), each
-  // the quotient (y_j − y_i)/(x_j − x_i) of one pair in extended precision.
-  std::vector<Ext> select(std::span<const std::int64_t> ranks);
+  // The ranks-th smallest finite slopes (1 ≤ rank ≤ finiteCount()), each as
+  // two points whose slope it is (a pair of the data, or for a value shared
+  // by many pairs two points standing for it).
+  std::vector<Slope> select(std::span<const std::int64_t> ranks);
 
-  // Passes over the points made so far (merge sorts), for tests.
-  int passes() const { return passes_; }
+  // The finite slopes below −1 and those of exactly −1: x_i < x_j and
+  // x_j + y_j < x_i + y_i (or =), the sums compared exactly.
+  struct MinusOneCounts {
+    std::int64_t below = 0, equal = 0;
+  };
+  MinusOneCounts countMinusOne() const;
+
+  const SlopeSelectionWork& work() const { return work_; }
 
  private:
-  struct Bound {
-    bool infinite;
-    Ext value;
-  };
-  // An intercept held exactly as two doubles (its rounding and the rest),
-  // compared in that order: the extended value's order at double speed.
-  // The point's coordinates travel with it, so that listing the pairs of a
-  // run reads memory in order.
-  struct Item {
-    double high, low;
-    double x, y;
-    std::uint32_t pos;
-  };
-  struct PassResult {
-    std::int64_t below = 0;    // pairs below lo
-    std::int64_t between = 0;  // pairs between lo and hi
-    bool complete = false;     // `slopes` holds every pair between
-    std::vector<Ext> slopes;   // the listed or sampled slopes
-  };
-  struct Rank {
-    std::int64_t rank;
-    std::size_t index;
-  };
-
-  Ext keyAt(Bound bound, bool lower, std::uint32_t pos) const;
-  void setKey(Item& item, Ext key) const;
-  PassResult sampleAll();
-  Ext slope(std::uint32_t i, std::uint32_t j) const { return (y_[j] - y_[i]) / (x_[j] - x_[i]); }
-  static Ext slope(const Item& a, const Item& b) { return (Ext{b.y} - a.y) / (Ext{b.x} - a.x); }
-  PassResult pass(Bound lo, Bound hi, double expected);
-  std::vector<Rank> solve(const std::vector<Rank>& ranks, Bound lo, Bound hi, double expected, int depth, Ext tie,
-                          bool tieCandidate);
-  Ext between(Ext a, Ext b);
-
-  std::vector<Ext> x_, y_;    // sorted by (x, y)
-  std::vector<Ext> xc_, yc_;  // the same about a central point, for the intercepts
+  std::vector<SlopePoint> points_;  // sorted by (x, y)
   std::int64_t finiteCount_ = 0;
-  std::size_t listLimit_, sampleSize_;
-  std::mt19937_64 random_;
-  std::vector<Item> items_, buffer_;
-  Ext slopeScale_ = 1;
-  std::vector<Ext> answers_;
-  int passes_ = 0;
+  SlopeSelectionTuning tuning_;
+  SlopeSelectionWork work_;
 };
 
 }  // namespace errscope

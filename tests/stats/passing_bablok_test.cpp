@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "stats/slope_selection.h"
@@ -72,8 +74,8 @@ TYPED_TEST(PassingBablokTest, MatchesR) {
     ASSERT_TRUE(r.defined && r.intervalsDefined);
     EXPECT_EQ(r.slopeCount, f.count);
     EXPECT_EQ(r.belowMinusOne, f.shift);
-    // R's slopes are double quotients of double differences; ours are
-    // extended, rounded once.
+    // R's slopes are double quotients of double differences; ours are the
+    // exact quotients, rounded once.
     const double tol = std::max(Tolerance<T>, 1e-13);
     EXPECT_CLOSE(r.slope, f.slope, tol);
     EXPECT_CLOSE(r.intercept, f.intercept, tol * 10);
@@ -112,45 +114,112 @@ void RandomCase(unsigned seed, std::vector<T>& x, std::vector<T>& y) {
   }
 }
 
+// The kernel's slope, exactly, against the brute force's: equal as rationals.
+template <typename T>
+bool SameSlope(const Slope& found, const ExactSlope& expected, const std::vector<T>& x, const std::vector<T>& y) {
+  const int shift = WholeShift(x, y);
+  const BigInt dy = BigInt::Scaled(found.to.y, shift) - BigInt::Scaled(found.from.y, shift);
+  const BigInt dx = BigInt::Scaled(found.to.x, shift) - BigInt::Scaled(found.from.x, shift);
+  return dx.sign() > 0 && Compare(dy * expected.dx, expected.dy * dx) == 0;
+}
+
+// Every order statistic of the finite slopes, as the selection finds them.
+template <typename T>
+void ExpectEveryRankExact(const std::vector<T>& x, const std::vector<T>& y, SlopeSelectionTuning tuning) {
+  const std::vector<ExactSlope> all = AllFiniteSlopes(x, y);
+  const std::vector<double> dx(x.begin(), x.end()), dy(y.begin(), y.end());
+  PairwiseSlopes slopes(dx, dy, tuning);
+  ASSERT_EQ(slopes.finiteCount(), static_cast<std::int64_t>(all.size()));
+  std::vector<std::int64_t> ranks(all.size());
+  std::iota(ranks.begin(), ranks.end(), 1);
+  const std::vector<Slope> found = slopes.select(ranks);
+  for (std::size_t k = 0; k < all.size(); ++k) ASSERT_TRUE(SameSlope(found[k], all[k], x, y)) << "rank " << k + 1;
+  if (all.size() > tuning.sampleSize) {  // then the first round only samples
+    EXPECT_GT(slopes.work().sorts, 2);
+  }
+}
+
 TYPED_TEST(PassingBablokTest, SelectionEqualsBruteForce) {
   using T = TypeParam;
   std::vector<T> x, y;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     RandomCase(seed, x, y);
     SCOPED_TRACE(::testing::Message() << "seed " << seed << ", n " << x.size());
-    // Every order statistic of the finite slopes, through the narrowing rounds.
-    const std::vector<long double> all = AllFiniteSlopes(x, y);
-    std::vector<Ext> ex(x.begin(), x.end()), ey(y.begin(), y.end());
-    PairwiseSlopes slopes(ex, ey, Forced);
-    ASSERT_EQ(slopes.finiteCount(), static_cast<std::int64_t>(all.size()));
-    std::vector<std::int64_t> ranks(all.size());
-    std::iota(ranks.begin(), ranks.end(), 1);
-    const std::vector<Ext> found = slopes.select(ranks);
-    for (std::size_t k = 0; k < all.size(); ++k) ASSERT_EQ(found[k], all[k]) << "rank " << k + 1;
-    if (all.size() > Forced.sampleSize) {  // then the first round only samples
-      EXPECT_GT(slopes.passes(), 2);
-    }
+    ExpectEveryRankExact(x, y, Forced);
     // The whole regression, forced through the rounds and as it runs.
     ExpectSameAsBruteForce(x, y, Forced);
     ExpectSameAsBruteForce(x, y, SlopeSelectionTuning{});
   }
 }
 
+// Slopes closer together than any rounding can tell, the bounds among
+// them.  Standards in four clusters 2^40 apart (2^11 in single precision),
+// each 2^10 wide, and tested values a few units off: the slopes
+// 1 + Δe/(2^40·Δc + Δv) of pairs with the same Δc and Δe differ by about
+// 2^-70 (no extended estimate tells them apart) and many are exactly
+// equal.  And points a few units in the last place apart (1 + k·ε), whose
+// slopes are ratios of small whole numbers, many of them equal.
+template <typename T>
+std::vector<T> CloseSlopes(unsigned seed, int n, bool lastPlace, std::vector<T>& y) {
+  std::mt19937_64 random(seed);
+  const T spacing = std::ldexp(T(1), std::numeric_limits<T>::digits - 13);
+  std::vector<T> x;
+  y.clear();
+  for (int i = 0; i < n; ++i) {
+    if (lastPlace) {
+      const T unit = std::numeric_limits<T>::epsilon();
+      x.push_back(T(1) + T(random() % 16) * unit);
+      y.push_back(T(1) + T(random() % 16) * unit);
+    } else {
+      const T v = spacing * T(1 + random() % 4) + T(random() % 1024);
+      x.push_back(v);
+      y.push_back(v + T(static_cast<int>(random() % 7) - 3));
+    }
+  }
+  return x;
+}
+
+TYPED_TEST(PassingBablokTest, SlopesWithinRoundingOfEachOther) {
+  using T = TypeParam;
+  for (unsigned seed = 1; seed <= 40; ++seed)
+    for (const bool lastPlace : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << (lastPlace ? ", last place" : ", 41 bits"));
+      std::vector<T> y;
+      const std::vector<T> x = CloseSlopes<T>(seed, 2 + static_cast<int>(seed % 39), lastPlace, y);
+      ExpectEveryRankExact(x, y, Forced);
+      ExpectSameAsBruteForce(x, y, Forced);
+      ExpectSameAsBruteForce(x, y, SlopeSelectionTuning{});
+    }
+  if constexpr (std::is_same_v<T, double>) {
+    // Exact arithmetic does decide there.
+    std::vector<T> y;
+    const std::vector<T> x = CloseSlopes<T>(7, 40, false, y);
+    PairwiseSlopes slopes(x, y, Forced);
+    const std::int64_t median[1] = {slopes.finiteCount() / 2};
+    slopes.select(median);
+    EXPECT_GT(slopes.work().exactComparisons, 0);
+  }
+}
+
 // Beyond the listing limit (65,536 pairs) with the default tuning: sampled
-// rounds on spread data, and on grid data whose median slope 1 is shared by
-// more pairs than can be listed.
+// rounds on spread data, on grid data whose median slope 1 is shared by
+// more pairs than can be listed, and on slopes within 2^-80 of each other.
 TYPED_TEST(PassingBablokTest, LargeCasesEqualBruteForce) {
   using T = TypeParam;
   std::mt19937 random(99);
   std::normal_distribution<double> noise(0, 2);
   std::uniform_real_distribution<double> uniform(0, 100);
-  for (const bool grid : {false, true}) {
-    SCOPED_TRACE(grid ? "grid" : "spread");
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind == 0 ? "spread" : kind == 1 ? "grid" : "close");
     std::vector<T> x, y;
-    for (int i = 0; i < 1200; ++i) {
-      const double v = grid ? std::floor(uniform(random)) : uniform(random);
-      x.push_back(T(v));
-      y.push_back(T(grid ? v + std::floor(noise(random) + 0.5) : v * 1.02 + noise(random)));
+    if (kind == 2) {
+      x = CloseSlopes<T>(5, 500, false, y);
+    } else {
+      for (int i = 0; i < 600; ++i) {
+        const double v = kind == 1 ? std::floor(uniform(random)) : uniform(random);
+        x.push_back(T(v));
+        y.push_back(T(kind == 1 ? v + std::floor(noise(random) + 0.5) : v * 1.02 + noise(random)));
+      }
     }
     ExpectSameAsBruteForce(x, y, SlopeSelectionTuning{});
   }

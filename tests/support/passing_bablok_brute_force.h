@@ -1,29 +1,288 @@
 #pragma once
 // Passing–Bablok by listing every pair, written from the definition
-// (Passing and Bablok 1983) independently of the kernel's slope selection:
-// the reference that the selection must equal exactly.
+// (Passing and Bablok 1983) independently of the kernel's slope selection
+// and of its arithmetic: the reference that the selection must equal
+// exactly.  Every value is an exact rational of integers (the stored values
+// scaled to whole numbers by a common power of two), every slope the exact
+// quotient of its differences, ordered by cross-multiplication, and each
+// reported value that rational rounded to T by exact comparisons with the
+// midpoints between neighbouring values of T.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
+#include <stdexcept>
 #include <vector>
 
 #include <boost/math/distributions/normal.hpp>
 
 namespace errscope::testing {
 
-// Every finite pairwise slope (x_i ≠ x_j), −1 included, sorted.
-template <typename T>
-std::vector<long double> AllFiniteSlopes(const std::vector<T>& x, const std::vector<T>& y) {
-  std::vector<long double> slopes;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    for (std::size_t j = i + 1; j < x.size(); ++j)
-      if (x[i] != x[j]) {
-        const long double dy = static_cast<long double>(y[j]) - y[i], dx = static_cast<long double>(x[j]) - x[i];
-        slopes.push_back(dy / dx);
+// A signed integer of up to 32 limbs of 32 bits, schoolbook arithmetic.
+class BigInt {
+ public:
+  BigInt() = default;
+  explicit BigInt(std::int64_t v) {
+    negative_ = v < 0;
+    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    while (m != 0) limb_[size_++] = static_cast<std::uint32_t>(m), m >>= 32;
+  }
+  // v·2^shift, which must be a whole number.
+  static BigInt Scaled(double v, int shift) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(v), &exponent);  // v = fraction·2^exponent
+    const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+    const int power = exponent - 53 + shift;
+    BigInt r(v < 0 ? -mantissa : mantissa);
+    if (power >= 0) return r.shifted(power);
+    const std::int64_t unit = std::int64_t{1} << -power;  // only whole numbers are asked for
+    if (-power >= 63 || mantissa % unit != 0) throw std::logic_error("BigInt::Scaled: not a whole number");
+    return BigInt(v < 0 ? -(mantissa / unit) : mantissa / unit);
+  }
+  int sign() const { return size_ == 0 ? 0 : (negative_ ? -1 : 1); }
+  BigInt negated() const {
+    BigInt r = *this;
+    r.negative_ = size_ != 0 && !negative_;
+    return r;
+  }
+  BigInt shifted(int bits) const {
+    BigInt r;
+    r.negative_ = negative_;
+    const int words = bits / 32, rest = bits % 32;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t v = static_cast<std::uint64_t>(limb_[i]) << rest;
+      r.add(i + words, static_cast<std::uint32_t>(v));
+      r.add(i + words + 1, static_cast<std::uint32_t>(v >> 32));
+    }
+    r.trim();
+    return r;
+  }
+  friend BigInt operator*(const BigInt& a, const BigInt& b) {
+    BigInt r;
+    for (int i = 0; i < a.size_; ++i) {
+      std::uint64_t carry = 0;
+      for (int j = 0; j < b.size_; ++j) {
+        const std::uint64_t t = static_cast<std::uint64_t>(a.limb_[i]) * b.limb_[j] + r.at(i + j) + carry;
+        r.set(i + j, static_cast<std::uint32_t>(t));
+        carry = t >> 32;
       }
-  std::sort(slopes.begin(), slopes.end());
-  return slopes;
+      r.set(i + b.size_, static_cast<std::uint32_t>(carry));
+    }
+    r.negative_ = a.negative_ != b.negative_;
+    r.trim();
+    return r;
+  }
+  friend BigInt operator+(const BigInt& a, const BigInt& b) {
+    if (a.negative_ == b.negative_) {
+      BigInt r = AddMagnitudes(a, b);
+      r.negative_ = a.negative_;
+      r.trim();
+      return r;
+    }
+    const int c = CompareMagnitudes(a, b);
+    if (c == 0) return BigInt();
+    BigInt r = c > 0 ? SubtractMagnitudes(a, b) : SubtractMagnitudes(b, a);
+    r.negative_ = c > 0 ? a.negative_ : b.negative_;
+    r.trim();
+    return r;
+  }
+  friend BigInt operator-(const BigInt& a, const BigInt& b) { return a + b.negated(); }
+  friend int Compare(const BigInt& a, const BigInt& b) {
+    if (a.sign() != b.sign()) return a.sign() < b.sign() ? -1 : 1;
+    const int c = CompareMagnitudes(a, b);
+    return a.negative_ ? -c : c;
+  }
+  friend bool operator==(const BigInt& a, const BigInt& b) { return Compare(a, b) == 0; }
+  // Near the value, for a first guess only.
+  long double approximate() const {
+    long double v = 0;
+    for (int i = size_ - 1; i >= 0; --i) v = v * 4294967296.0L + limb_[i];
+    return negative_ ? -v : v;
+  }
+
+ private:
+  static constexpr int Limbs = 32;
+  std::uint32_t at(int i) const { return i < size_ ? limb_[i] : 0; }
+  void set(int i, std::uint32_t v) {
+    if (i >= Limbs) {
+      if (v != 0) throw std::overflow_error("BigInt: too large");
+      return;
+    }
+    while (size_ <= i) limb_[size_++] = 0;
+    limb_[i] = v;
+  }
+  void add(int i, std::uint32_t v) {
+    for (std::uint64_t carry = v; carry != 0; ++i) {
+      const std::uint64_t t = static_cast<std::uint64_t>(at(i)) + carry;
+      set(i, static_cast<std::uint32_t>(t));
+      carry = t >> 32;
+    }
+  }
+  void trim() {
+    while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
+    if (size_ == 0) negative_ = false;
+  }
+  static int CompareMagnitudes(const BigInt& a, const BigInt& b) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (int i = a.size_ - 1; i >= 0; --i)
+      if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
+    return 0;
+  }
+  static BigInt AddMagnitudes(const BigInt& a, const BigInt& b) {
+    BigInt r;
+    std::uint64_t carry = 0;
+    for (int i = 0; i < std::max(a.size_, b.size_) || carry != 0; ++i) {
+      const std::uint64_t t = static_cast<std::uint64_t>(a.at(i)) + b.at(i) + carry;
+      r.set(i, static_cast<std::uint32_t>(t));
+      carry = t >> 32;
+    }
+    return r;
+  }
+  static BigInt SubtractMagnitudes(const BigInt& a, const BigInt& b) {  // |a| ≥ |b|
+    BigInt r;
+    std::int64_t borrow = 0;
+    for (int i = 0; i < a.size_; ++i) {
+      std::int64_t t = static_cast<std::int64_t>(a.limb_[i]) - b.at(i) - borrow;
+      borrow = t < 0;
+      if (t < 0) t += std::int64_t{1} << 32;
+      r.set(i, static_cast<std::uint32_t>(t));
+    }
+    return r;
+  }
+
+  bool negative_ = false;
+  int size_ = 0;
+  std::array<std::uint32_t, Limbs> limb_{};
+};
+
+// A rational num/den, den > 0.
+struct Rational {
+  BigInt num, den;
+};
+
+inline int Compare(const Rational& a, const Rational& b) { return Compare(a.num * b.den, b.num * a.den); }
+
+// A value of T (or an extended value) as an exact rational.
+inline Rational RationalOf(long double v) {
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(v), &exponent);
+  const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 62));  // 64 bits rounded to 62: exact for
+                                                                               // the midpoints of T asked for
+  if (std::ldexp(static_cast<long double>(mantissa), exponent - 62) != std::fabs(v))
+    throw std::logic_error("RationalOf: not exact");
+  const BigInt m(v < 0 ? -mantissa : mantissa);
+  const int power = exponent - 62;
+  return power >= 0 ? Rational{m.shifted(power), BigInt(1)} : Rational{m, BigInt(1).shifted(-power)};
+}
+
+// Whether t's significand is even: t over the spacing of T below it.
+template <typename T>
+bool EvenSignificand(T t) {
+  const long double a = std::fabs(static_cast<long double>(t));
+  if (a == 0) return true;
+  const long double spacing = a - std::nextafter(std::fabs(t), T{0});
+  return std::fmod(a / spacing, 2.0L) == 0;
+}
+
+// The rational rounded to T, to nearest with ties to even: a guess moved
+// until the value lies between the midpoints to its neighbours.
+template <typename T>
+T RoundRational(const Rational& r) {
+  const T inf = std::numeric_limits<T>::infinity();
+  if (r.num.sign() == 0) return 0;  // (the midpoints about 0 need more limbs than kept)
+  T t = static_cast<T>(r.num.approximate() / r.den.approximate());
+  for (;;) {
+    const T up = std::nextafter(t, inf), down = std::nextafter(t, -inf);
+    if (std::isinf(t) || std::isinf(up) || std::isinf(down)) throw std::overflow_error("RoundRational: beyond T");
+    const int vsUpper = Compare(r, RationalOf((static_cast<long double>(t) + up) / 2));
+    const int vsLower = Compare(r, RationalOf((static_cast<long double>(t) + down) / 2));
+    if (vsUpper > 0 || (vsUpper == 0 && !EvenSignificand(t)))
+      t = up;
+    else if (vsLower < 0 || (vsLower == 0 && !EvenSignificand(t)))
+      t = down;
+    else
+      return t;
+  }
+}
+
+// The values as whole numbers: each times 2^shift, shift the least that
+// makes every one whole.
+template <typename T>
+std::vector<BigInt> WholeNumbers(const std::vector<T>& values, int shift) {
+  std::vector<BigInt> whole;
+  for (const T v : values) whole.push_back(BigInt::Scaled(static_cast<double>(v), shift));
+  return whole;
+}
+
+template <typename T>
+int WholeShift(const std::vector<T>& x, const std::vector<T>& y) {
+  int shift = 0;
+  for (const std::vector<T>* values : {&x, &y})
+    for (const T v : *values) {
+      const auto d = static_cast<double>(v);
+      if (d == 0) continue;
+      int s = 0;
+      while (std::ldexp(d, s) != std::trunc(std::ldexp(d, s))) ++s;
+      shift = std::max(shift, s);
+    }
+  return shift;
+}
+
+// The slope of a pair i < j (in the order given): dy/dx with dx > 0, or
+// ±∞ (dx = 0) by the sign of dy.
+struct ExactSlope {
+  int infinite = 0;  // −1, 0 or +1
+  BigInt dy, dx;
+  std::size_t i = 0, j = 0;
+};
+
+inline bool SlopeLess(const ExactSlope& a, const ExactSlope& b) {
+  if (a.infinite != b.infinite) return a.infinite < b.infinite;
+  if (a.infinite != 0) return false;
+  return Compare(a.dy * b.dx, b.dy * a.dx) < 0;
+}
+
+inline Rational ValueOf(const ExactSlope& s) { return {s.dy, s.dx}; }
+
+// Every slope of the observations i < j but those of identical points,
+// sorted (ties in any order).
+template <typename T>
+std::vector<ExactSlope> AllSlopes(const std::vector<T>& x, const std::vector<T>& y) {
+  const int shift = WholeShift(x, y);
+  const std::vector<BigInt> X = WholeNumbers(x, shift), Y = WholeNumbers(y, shift);
+  std::vector<ExactSlope> slopes;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    for (std::size_t j = i + 1; j < x.size(); ++j) {
+      ExactSlope s;
+      s.dy = Y[j] - Y[i];
+      s.dx = X[j] - X[i];
+      s.i = i;
+      s.j = j;
+      if (s.dx.sign() == 0) {
+        if (s.dy.sign() == 0) continue;
+        s.infinite = s.dy.sign();
+      } else if (s.dx.sign() < 0) {
+        s.dx = s.dx.negated();
+        s.dy = s.dy.negated();
+      }
+      slopes.push_back(s);
+    }
+  std::vector<std::size_t> order(slopes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return SlopeLess(slopes[a], slopes[b]); });
+  std::vector<ExactSlope> sorted;
+  for (const std::size_t k : order) sorted.push_back(slopes[k]);
+  return sorted;
+}
+
+// The finite slopes only, −1 included.
+template <typename T>
+std::vector<ExactSlope> AllFiniteSlopes(const std::vector<T>& x, const std::vector<T>& y) {
+  std::vector<ExactSlope> all = AllSlopes(x, y);
+  std::erase_if(all, [](const ExactSlope& s) { return s.infinite != 0; });
+  return all;
 }
 
 template <typename T>
@@ -39,64 +298,60 @@ inline long double MedianOf(std::vector<long double> v) {
   return n % 2 ? v[n / 2] : v[n / 2 - 1] / 2 + v[n / 2] / 2;
 }
 
+// median(y − b·x), each intercept in extended precision as the method's
+// kernel computes it (not part of the exact selection).
 template <typename T>
 long double MedianInterceptOf(const std::vector<T>& x, const std::vector<T>& y, T b) {
   std::vector<long double> a;
-  for (std::size_t i = 0; i < x.size(); ++i) a.push_back(static_cast<long double>(y[i]) - static_cast<long double>(b) * x[i]);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    a.push_back(static_cast<long double>(y[i]) - static_cast<long double>(b) * x[i]);
   return MedianOf(a);
 }
 
 template <typename T>
 BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector<T>& y, double alpha) {
-  const long double inf = std::numeric_limits<long double>::infinity();
   BruteForcePassingBablok<T> r;
-  std::vector<long double> s;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    for (std::size_t j = i + 1; j < x.size(); ++j) {
-      const long double dy = static_cast<long double>(y[j]) - y[i], dx = static_cast<long double>(x[j]) - x[i];
-      if (dx == 0 && dy == 0) continue;
-      if (dx == 0) {
-        s.push_back(dy > 0 ? inf : -inf);
-        continue;
-      }
-      const long double q = dy / dx;
-      if (q == -1) {
-        ++r.minusOnes;
-        continue;
-      }
-      s.push_back(q);
+  std::vector<ExactSlope> s;
+  for (ExactSlope& slope : AllSlopes(x, y)) {
+    if (slope.infinite == 0 && slope.dy == slope.dx.negated()) {
+      ++r.minusOnes;
+      continue;
     }
-  std::sort(s.begin(), s.end());
+    s.push_back(slope);
+  }
   const auto N = static_cast<std::int64_t>(s.size());
-  const auto K = static_cast<std::int64_t>(std::count_if(s.begin(), s.end(), [](long double v) { return v < -1; }));
+  const auto K = static_cast<std::int64_t>(std::count_if(s.begin(), s.end(), [](const ExactSlope& v) {
+    return v.infinite < 0 || (v.infinite == 0 && Compare(v.dy, v.dx.negated()) < 0);
+  }));
   r.count = N;
   r.belowMinusOne = K;
-  const auto at = [&](std::int64_t k) { return s[static_cast<std::size_t>(k - 1)]; };  // 1-based
+  const auto at = [&](std::int64_t k) -> const ExactSlope& { return s[static_cast<std::size_t>(k - 1)]; };
   const auto ok = [&](std::int64_t k) { return k >= 1 && k <= N; };
-  long double b;
   if (N == 0) return r;
+  T b;
   if (N % 2) {
-    if (!ok((N + 1) / 2 + K)) return r;
-    b = at((N + 1) / 2 + K);
+    if (!ok((N + 1) / 2 + K) || at((N + 1) / 2 + K).infinite != 0) return r;
+    b = RoundRational<T>(ValueOf(at((N + 1) / 2 + K)));
   } else {
     if (!ok(N / 2 + K) || !ok(N / 2 + 1 + K)) return r;
-    b = at(N / 2 + K) / 2 + at(N / 2 + 1 + K) / 2;
+    const ExactSlope &u = at(N / 2 + K), &v = at(N / 2 + 1 + K);
+    if (u.infinite != 0 || v.infinite != 0) return r;
+    b = RoundRational<T>({u.dy * v.dx + v.dy * u.dx, (u.dx * v.dx).shifted(1)});  // (u + v)/2
   }
-  if (!std::isfinite(b)) return r;
   r.defined = true;
-  r.slope = static_cast<T>(b);
+  r.slope = b;
   r.intercept = static_cast<T>(MedianInterceptOf(x, y, r.slope));
   const double n = static_cast<double>(x.size());
-  const double z = boost::math::quantile(boost::math::complement(boost::math::normal_distribution<double>(), alpha / 2));
+  const double z =
+      boost::math::quantile(boost::math::complement(boost::math::normal_distribution<double>(), alpha / 2));
   const long double C = z * std::sqrt(n * (n - 1) * (2 * n + 5) / 18);
   const auto M1 = static_cast<std::int64_t>(std::nearbyint((static_cast<long double>(N) - C) / 2));
   const std::int64_t M2 = N - M1 + 1;
   if (M1 < 1 || !ok(M1 + K) || !ok(M2 + K)) return r;
-  const long double lo = at(M1 + K), hi = at(M2 + K);
-  if (!std::isfinite(lo) || !std::isfinite(hi)) return r;
+  if (at(M1 + K).infinite != 0 || at(M2 + K).infinite != 0) return r;
   r.intervalsDefined = true;
-  r.slopeLow = static_cast<T>(lo);
-  r.slopeHigh = static_cast<T>(hi);
+  r.slopeLow = RoundRational<T>(ValueOf(at(M1 + K)));
+  r.slopeHigh = RoundRational<T>(ValueOf(at(M2 + K)));
   r.interceptLow = static_cast<T>(MedianInterceptOf(x, y, r.slopeHigh));
   r.interceptHigh = static_cast<T>(MedianInterceptOf(x, y, r.slopeLow));
   return r;
