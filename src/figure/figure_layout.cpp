@@ -116,7 +116,7 @@ std::vector<PanelKind> OrderFor(Grid g) {
 }
 
 // What one plotting panel shows, before it is placed.
-struct PanelSpec {
+struct PanelPlan {
   PointSource source = PointSource::Tested;
   std::vector<std::string> titles;            // candidates, the most telling first
   std::vector<std::string> xLabels, yLabels;  // candidates, the most telling first
@@ -161,91 +161,89 @@ PanelLine LeastSquares(const FigureData& data, PointSource source) {
   return {LineStyle::LeastSquares, my - slope * mx, slope, false};
 }
 
-void AddBands(PanelSpec& spec, const ErrscopeFigureSeries& s) {
-  spec.lines.push_back({LineStyle::Bias, s.bias, 0, false});
+void AddBands(PanelPlan& plan, const ErrscopeFigureSeries& s) {
+  plan.lines.push_back({LineStyle::Bias, s.bias, 0, false});
   for (double sign : {-1.0, 1.0}) {
-    spec.lines.push_back({LineStyle::Prediction, s.bias + sign * s.predictionHalfWidth, 0, false});
-    spec.lines.push_back({LineStyle::Tolerance, s.bias + sign * s.toleranceHalfWidth, 0, false});
+    plan.lines.push_back({LineStyle::Prediction, s.bias + sign * s.predictionHalfWidth, 0, false});
+    plan.lines.push_back({LineStyle::Tolerance, s.bias + sign * s.toleranceHalfWidth, 0, false});
   }
   const double reach = std::max(s.predictionHalfWidth, s.toleranceHalfWidth);
-  spec.y.add(s.bias - reach);
-  spec.y.add(s.bias + reach);
+  plan.y.add(s.bias - reach);
+  plan.y.add(s.bias + reach);
 }
 
-PanelSpec SpecFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureData& data, const DataRanges& ranges) {
+PanelPlan PlanFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureData& data, const DataRanges& ranges) {
   const std::string s = ValidUtf8(r.standardName ? r.standardName : ""),
                     t = ValidUtf8(r.testedName ? r.testedName : "");
   const std::string d = t + " \u2212 " + s, percent = "(" + d + ") / " + s + ", %";
   const std::vector<std::string> standardAxis = {s + " (standard)", s, "standard"};
-  PanelSpec spec;
+  PanelPlan plan;
   switch (kind) {
     case PanelKind::AbsoluteDifference:
-      spec.source = PointSource::AbsoluteDifference;
-      spec.titles = {"Absolute differences against the standard", "Absolute differences"};
-      spec.xLabels = standardAxis;
-      spec.yLabels = {d + " (tested \u2212 standard)", d, "tested \u2212 standard"};
-      spec.x = ranges.standard, spec.y = ranges.absolute;
-      AddBands(spec, r.absolute);
+    case PanelKind::PercentDifference: {
+      const bool absolute = kind == PanelKind::AbsoluteDifference;
+      const std::string& axis = absolute ? d : percent;
+      plan.source = absolute ? PointSource::AbsoluteDifference : PointSource::PercentDifference;
+      plan.titles = absolute ? std::vector<std::string>{"Absolute differences against the standard",
+                                                        "Absolute differences"}
+                             : std::vector<std::string>{"Percent differences against the standard",
+                                                        "Percent differences"};
+      plan.xLabels = standardAxis;
+      plan.yLabels = {axis + " (tested \u2212 standard)", axis,
+                      absolute ? "tested \u2212 standard" : "tested \u2212 standard, %"};
+      plan.x = ranges.standard, plan.y = absolute ? ranges.absolute : ranges.percent;
+      AddBands(plan, absolute ? r.absolute : r.percent);
+      // In the percent panel the same line as a percentage of the standard.
       if (r.proportionalBias.defined)
-        spec.lines.push_back(
-            {LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, false});
+        plan.lines.push_back(
+            {LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, !absolute});
       break;
-    case PanelKind::PercentDifference:
-      spec.source = PointSource::PercentDifference;
-      spec.titles = {"Percent differences against the standard", "Percent differences"};
-      spec.xLabels = standardAxis;
-      spec.yLabels = {percent + " (tested \u2212 standard)", percent, "tested \u2212 standard, %"};
-      spec.x = ranges.standard, spec.y = ranges.percent;
-      AddBands(spec, r.percent);
-      if (r.proportionalBias.defined)
-        spec.lines.push_back(
-            {LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, true});
-      break;
+    }
     case PanelKind::TestedAgainstStandard:
-      spec.source = PointSource::Tested;
-      spec.titles = {"Tested against the standard"};
-      spec.xLabels = standardAxis;
-      spec.yLabels = {t + " (tested)", t, "tested"};
+      plan.source = PointSource::Tested;
+      plan.titles = {"Tested against the standard"};
+      plan.xLabels = standardAxis;
+      plan.yLabels = {t + " (tested)", t, "tested"};
       // The same range on both axes, so the identity is the diagonal.
-      spec.x = ranges.standard;
-      spec.x.add(ranges.tested);
-      spec.y = spec.x;
-      spec.lines.push_back({LineStyle::Identity, 0, 1, false});
-      if (r.deming.defined) spec.lines.push_back({LineStyle::Deming, r.deming.intercept, r.deming.slope, false});
+      plan.x = ranges.standard;
+      plan.x.add(ranges.tested);
+      plan.y = plan.x;
+      plan.lines.push_back({LineStyle::Identity, 0, 1, false});
+      if (r.deming.defined) plan.lines.push_back({LineStyle::Deming, r.deming.intercept, r.deming.slope, false});
       if (r.passingBablok.defined)
-        spec.lines.push_back({LineStyle::PassingBablok, r.passingBablok.intercept, r.passingBablok.slope, false});
+        plan.lines.push_back({LineStyle::PassingBablok, r.passingBablok.intercept, r.passingBablok.slope, false});
       break;
     case PanelKind::AbsoluteProbability:
     case PanelKind::PercentProbability: {
       const bool absolute = kind == PanelKind::AbsoluteProbability;
       const ErrscopeFigureSeries& series = absolute ? r.absolute : r.percent;
-      spec.source = absolute ? PointSource::AbsoluteRanks : PointSource::PercentRanks;
+      plan.source = absolute ? PointSource::AbsoluteRanks : PointSource::PercentRanks;
       const std::string which = absolute ? "absolute" : "percent";
       const std::string coefficient = series.noSpread ? "no r (no spread)" : "r = " + Decimal(series.r);
       const std::string level = ValidUtf8(r.normalityLevel ? r.normalityLevel : "");
       const std::string verdict = ValidUtf8(series.verdict ? series.verdict : "");
       const std::string critical = Decimal(r.criticalR);
-      spec.titles = {
+      plan.titles = {
           "Normal probability plot, " + which + " differences\n" + coefficient + ", critical r (" + level +
               ") = " + critical + ": " + verdict,
           "Probability plot, " + which + " differences\n" + coefficient + ", critical " + critical + ": " + verdict,
           (absolute ? "Absolute" : "Percent") + std::string(" differences\n") + coefficient + ", critical " + critical +
               ": " + verdict};
-      spec.xLabels = {"normal score"};
+      plan.xLabels = {"normal score"};
       const std::string ordered = "ordered " + (absolute ? d : percent);
-      spec.yLabels = {ordered + " (errors negated)", ordered,
+      plan.yLabels = {ordered + " (errors negated)", ordered,
                       absolute ? "ordered tested \u2212 standard" : "ordered tested \u2212 standard, %"};
       for (std::size_t i : {std::size_t{0}, data.n - 1}) {
-        const Point p = data.rank(spec.source, i);
-        spec.x.add(p.x);
-        spec.y.add(p.y);
+        const Point p = data.rank(plan.source, i);
+        plan.x.add(p.x);
+        plan.y.add(p.y);
       }
-      spec.lines.push_back(LeastSquares(data, spec.source));
+      plan.lines.push_back(LeastSquares(data, plan.source));
       break;
     }
     case PanelKind::Key: break;
   }
-  return spec;
+  return plan;
 }
 
 // About `count` ticks down to 2, the most whose labels keep apart.
@@ -263,18 +261,18 @@ double StepOf(const std::vector<double>& ticks, double lo, double hi) {
   return ticks.size() >= 2 ? ticks[1] - ticks[0] : hi - lo;
 }
 
-void LayOutPlot(Panel& p, const PanelSpec& spec, const Fonts& f, const TextMeasure& m) {
+void LayOutPlot(Panel& p, const PanelPlan& plan, const Fonts& f, const TextMeasure& m) {
   const Box& c = p.cell;
   const double inner = c.width - 2 * f.pad, tickH = LineHeight(f.tick, m);
   PanelFrame& frame = p.frame;
-  const Range xr = spec.x.padded(), yr = spec.y.padded();
+  const Range xr = plan.x.padded(), yr = plan.y.padded();
   frame.xMin = xr.lo, frame.xMax = xr.hi, frame.yMin = yr.lo, frame.yMax = yr.hi;
 
   // Heights first: the title above, the tick labels and the axis title below.
-  const FittedText title = FitText(spec.titles, inner, 3, f.title, f.floor, true, m);
+  const FittedText title = FitText(plan.titles, inner, 3, f.title, f.floor, true, m);
   const double titleBottom = CentredLines(p.title, title, true, c.left + c.width / 2, c.top + f.pad, m);
   frame.plot.top = titleBottom + f.pad + tickH / 2;
-  const FittedText xTitle = FitText(spec.xLabels, inner, 1, f.label, f.floor, false, m);
+  const FittedText xTitle = FitText(plan.xLabels, inner, 1, f.label, f.floor, false, m);
   const double xTitleTop = c.bottom() - f.pad - LineHeight(xTitle.size, m);
   frame.plot.height = xTitleTop - f.gap - tickH - f.gap - frame.plot.top;
   if (!(frame.plot.height > 0)) throw std::logic_error("no room for a panel's plot");
@@ -291,7 +289,7 @@ void LayOutPlot(Panel& p, const PanelSpec& spec, const Fonts& f, const TextMeasu
     yTickLabels.push_back(Horizontal(TickText(t, yStep), f.tick, false, 0, 0, m));
     widest = std::max(widest, yTickLabels.back().box.width);
   }
-  const FittedText yTitle = FitText(spec.yLabels, height, 1, f.label, f.floor, false, m);
+  const FittedText yTitle = FitText(plan.yLabels, height, 1, f.label, f.floor, false, m);
   const double yTitleThickness = LineHeight(yTitle.size, m);
   frame.plot.left = c.left + f.pad + yTitleThickness + f.gap + widest + f.gap;
   frame.plot.width = c.right() - f.pad - tickH - frame.plot.left;
@@ -498,10 +496,10 @@ FigureLayout LayOutFigure(const ErrscopeFigureRequest& request, const TextMeasur
     const int column = static_cast<int>(k) % grid.columns, row = static_cast<int>(k) / grid.columns;
     p.cell = {column * cellW, bottom + row * cellH, cellW, cellH};
     if (p.kind == PanelKind::Key) continue;
-    PanelSpec spec = SpecFor(p.kind, request, data, ranges);
-    p.source = spec.source;
-    p.lines = std::move(spec.lines);
-    LayOutPlot(p, spec, f, measure);
+    PanelPlan plan = PlanFor(p.kind, request, data, ranges);
+    p.source = plan.source;
+    p.lines = std::move(plan.lines);
+    LayOutPlot(p, plan, f, measure);
     if (layout.binned && !data.ranked(p.source)) binned.push_back(&p);
   }
   if (!binned.empty()) CountBins(binned, data, std::max(3.0, 4 * layout.lineScale));
