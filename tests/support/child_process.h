@@ -61,6 +61,38 @@ inline void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+// Reads the child's output into run.output until the child closes it, or
+// until `deadline`, when the child is killed; afterRead() after each read.
+template <typename AfterRead>
+void CollectOutput(pid_t pid, int fd, std::chrono::steady_clock::time_point deadline, ChildRun& run,
+                   AfterRead afterRead) {
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd out{fd, POLLIN, 0};
+    const int ready = left.count() <= 0 ? 0 : ::poll(&out, 1, static_cast<int>(left.count()));
+    if (ready < 0) continue;  // interrupted
+    if (ready == 0) {
+      run.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+    afterRead();
+  }
+  ::close(fd);
+}
+
+// Waits for the child and records its time and exit status.
+inline void Reap(pid_t pid, std::chrono::steady_clock::time_point start, ChildRun& run) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace detail
 
 // Runs ERRSCOPE in `directory`.  Each part of the input must fit in a pipe
@@ -90,34 +122,16 @@ inline ChildRun runProgram(const std::string& directory, const ChildInput& input
     detail::writeAll(toChild[1], input.rest);
     ::close(toChild[1]);
   }
-  const auto deadline = start + limit;
-  char buffer[65536];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd out{fromChild[0], POLLIN, 0};
-    const int ready = left.count() <= 0 ? 0 : ::poll(&out, 1, static_cast<int>(left.count()));
-    if (ready < 0) continue;  // interrupted
-    if (ready == 0) {
-      run.timedOut = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.output.append(buffer, static_cast<std::size_t>(n));
+  detail::CollectOutput(pid, fromChild[0], start + limit, run, [&] {
     if (held && run.output.find(input.holdUntil) != std::string::npos) {
       run.peakKbAtHold = detail::peakResidentKb(pid);
       detail::writeAll(toChild[1], input.rest);
       ::close(toChild[1]);
       held = false;
     }
-  }
+  });
   if (held) ::close(toChild[1]);
-  ::close(fromChild[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  detail::Reap(pid, start, run);
   return run;
 }
 
@@ -153,27 +167,8 @@ inline ChildRun runCommand(const std::string& directory, const std::vector<std::
   }
   ::close(fromChild[1]);
   ChildRun run;
-  const auto deadline = start + limit;
-  char buffer[65536];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd out{fromChild[0], POLLIN, 0};
-    const int ready = left.count() <= 0 ? 0 : ::poll(&out, 1, static_cast<int>(left.count()));
-    if (ready < 0) continue;
-    if (ready == 0) {
-      run.timedOut = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fromChild[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  detail::CollectOutput(pid, fromChild[0], start + limit, run, [] {});
+  detail::Reap(pid, start, run);
   return run;
 }
 
