@@ -74,21 +74,25 @@ CLI::Validator FigureFile() {
       "");
 }
 
+// A whole number in decimal digits, lowest to highest: no sign, no blank, no
+// octal or hexadecimal prefix ("010" is ten, "0x4" is refused).
+std::optional<long> WholeInRange(std::string_view digits, long lowest, long highest) {
+  long value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (digits.empty() || digits[0] == '-' || error != std::errc{} || stop != end) return std::nullopt;
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
 // WIDTHxHEIGHT, each a whole number in range.
 std::optional<FigureSize> ParseFigureSize(std::string_view text) {
-  const auto whole = [](std::string_view digits, int lowest) -> std::optional<int> {
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-    if (value < lowest || value > LargestFigureSide) return std::nullopt;
-    return value;
-  };
   const std::size_t x = text.find('x');
   if (x == std::string_view::npos) return std::nullopt;
-  const std::optional<int> width = whole(text.substr(0, x), SmallestFigureWidth);
-  const std::optional<int> height = whole(text.substr(x + 1), SmallestFigureHeight);
+  const std::optional<long> width = WholeInRange(text.substr(0, x), SmallestFigureWidth, LargestFigureSide);
+  const std::optional<long> height = WholeInRange(text.substr(x + 1), SmallestFigureHeight, LargestFigureSide);
   if (!width || !height) return std::nullopt;
-  return FigureSize{*width, *height};
+  return FigureSize{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
 CLI::Validator FigureSizeText() {
@@ -102,17 +106,12 @@ CLI::Validator FigureSizeText() {
       "");
 }
 
-// A whole number in decimal digits, lowest to highest: no sign, no blank, no
-// octal or hexadecimal prefix ("010" is ten, "0x4" is refused).
+// A whole number option, checked by WholeInRange.
 CLI::Validator WholeNumber(long lowest, long highest) {
   return CLI::Validator(
       [lowest, highest](std::string& text) -> std::string {
-        long value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (!text.empty() && text[0] != '-' && error == std::errc{} && stop == end && value >= lowest &&
-            value <= highest) {
-          text = std::to_string(value);
+        if (const std::optional<long> value = WholeInRange(text, lowest, highest)) {
+          text = std::to_string(*value);
           return {};
         }
         return "'" + text + "' is not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
