@@ -28,8 +28,7 @@ LevelJudgement JudgeTwoSidedLevel(double level, bool negative, bool overflow) {
 
 template <typename T>
 T TailProbabilityOf(double twoSidedLevel) {
-  if (twoSidedLevel <= 0) return T(0.025);
-  return StoreAs<T>(Ext{twoSidedLevel} / 2);
+  return StoreAs<T>(Ext{twoSidedLevel > 0 ? twoSidedLevel : DefaultTwoSidedLevel} / 2);
 }
 
 template float TailProbabilityOf<float>(double);
