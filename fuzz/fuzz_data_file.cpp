@@ -333,7 +333,7 @@ struct TableModel {
 };
 
 TableModel modelTable(const std::vector<ModelLine>& split, std::optional<std::size_t> heading,
-                      const std::vector<std::size_t>& kept, bool skip) {
+                      const std::vector<std::size_t>& kept, bool skip, bool decimalComma) {
   TableModel model;
   std::optional<std::size_t> first;
   for (std::size_t n = 0; n < split.size(); ++n) {
@@ -369,7 +369,7 @@ TableModel modelTable(const std::vector<ModelLine>& split, std::optional<std::si
       const char* ranges[2] = {"single", "double"};
       for (int p = 0; p < 2; ++p) {
         const auto precision = p == 0 ? errscope::Precision::Single : errscope::Precision::Double;
-        const bool overflow = v.kind == Kind::Number && valueOf(v.text, false, precision).overflow;
+        const bool overflow = v.kind == Kind::Number && valueOf(v.text, decimalComma, precision).overflow;
         if (!found[p]) found[p] = valueFault(v.kind, overflow, n + 1, field, ranges[p]);
       }
     }
@@ -410,11 +410,11 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
   // The fields kept: those of {1, 2, 3} the file's first row holds.
   std::vector<std::size_t> kept;
   {
-    const TableModel probe = modelTable(split, heading, {}, skip);
+    const TableModel probe = modelTable(split, heading, {}, skip, decimalComma);
     for (std::size_t field = 1; field <= std::min<std::size_t>(probe.fields, 3); ++field)
       if (field != 2 || (choice & 0x80)) kept.push_back(field);
   }
-  const TableModel model = modelTable(split, heading, kept, skip);
+  const TableModel model = modelTable(split, heading, kept, skip, decimalComma);
 
   std::optional<errscope::TableReader> reader;
   try {

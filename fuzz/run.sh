@@ -7,6 +7,8 @@
 # SECONDS per target (default 30); BUILD_DIR default build-fuzz in the
 # repository; TARGETs (fuzz_…) default all.  The arguments may come in any
 # order: a whole number is the time, a name beginning fuzz_ a target.
+# FUZZ_SEED fixes libFuzzer's random seed (CI uses 1, so a run can be
+# repeated); unset, every run explores anew.
 # Exits non-zero when a target crashes or breaks an invariant; the input that
 # did it is kept in BUILD_DIR/fuzz-artifacts/<target>/.
 set -euo pipefail
@@ -45,8 +47,10 @@ for target in "${targets[@]}"; do
   status=0
   dict=()
   [[ -f $root/fuzz/$target.dict ]] && dict=(-dict="$root/fuzz/$target.dict")
+  seed=()
+  [[ -n ${FUZZ_SEED:-} ]] && seed=(-seed="$FUZZ_SEED")
   TMPDIR="$scratch" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+    -print_final_stats=1 "${dict[@]}" "${seed[@]}" -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
   echo "   ${runs:-?} executions, ${coverage:-cov: ?}, corpus $(ls "$corpus" | wc -l) inputs, exit status $status"
