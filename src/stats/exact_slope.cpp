@@ -1,8 +1,10 @@
 #include "stats/exact_slope.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -92,19 +94,87 @@ class ExactSum {
   int length_ = 0;
 };
 
+__extension__ typedef unsigned __int128 Wide;
+
+// A finite number as sign, whole significand and power of two.
+struct Factor {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;  // the value is ±significand · 2^exponent
+};
+
+Factor FactorOf(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (field == 0) return {(bits >> 63) != 0, fraction, 1 - 1075};  // zero or subnormal
+  return {(bits >> 63) != 0, fraction | (std::uint64_t{1} << 52), field - 1075};
+}
+
+// x86's 80-bit layout: the 64-bit significand (explicit leading bit) in
+// the first eight bytes, then the sign and the 15-bit biased exponent.
+Factor FactorOf(Ext v) {
+  static_assert(std::numeric_limits<Ext>::digits == 64, "the x86 extended format");
+  unsigned char bytes[sizeof(Ext)];
+  std::memcpy(bytes, &v, sizeof bytes);
+  std::uint64_t significand;
+  std::uint16_t top;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&top, bytes + 8, sizeof top);
+  const int field = top & 0x7FFF;
+  return {(top & 0x8000) != 0, significand, std::max(field, 1) - 16383 - 63};
+}
+
+// A product of two finite numbers, exactly: the product of the significands
+// in 128 bits, shifted up to its leading bit, so that products compare by
+// exponent first.
+struct Product {
+  int sign;  // −1, 0 or +1
+  Wide magnitude;
+  int exponent;
+};
+
+Product ExactProduct(const Factor& a, const Factor& b) {
+  if (a.significand == 0 || b.significand == 0) return {0, 0, 0};
+  Product p{a.negative == b.negative ? 1 : -1, Wide{a.significand} * b.significand, a.exponent + b.exponent};
+  const auto high = static_cast<std::uint64_t>(p.magnitude >> 64);
+  const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(p.magnitude));
+  p.magnitude <<= shift;
+  p.exponent -= shift;
+  return p;
+}
+
+// sign(l − r) for two exact products.
+int CompareProducts(const Product& l, const Product& r) {
+  if (l.sign != r.sign) return l.sign > r.sign ? 1 : -1;
+  if (l.sign == 0) return 0;
+  const int magnitude = l.exponent != r.exponent     ? (l.exponent > r.exponent ? 1 : -1)
+                        : l.magnitude != r.magnitude ? (l.magnitude > r.magnitude ? 1 : -1)
+                                                     : 0;
+  return l.sign * magnitude;
+}
+
+// a − b when it is exact in double (its rounding error, by TwoDiff, zero).
+bool ExactDoubleDifference(double a, double b, double& difference) {
+  difference = a - b;
+  const double bVirtual = a - difference;
+  const double aVirtual = difference + bVirtual;
+  return (a - aVirtual) + (bVirtual - b) == 0;
+}
+
 int ExactCrossSign(const SlopePoint& a0, const SlopePoint& a1, const SlopePoint& b0, const SlopePoint& b1) {
+  // Differences exact in double, as values of like size mostly give: the
+  // products of their significands in 128-bit whole numbers, in the
+  // vector unit rather than the x87.
+  double dya, dxa, dyb, dxb;
+  if (ExactDoubleDifference(a1.y, a0.y, dya) && ExactDoubleDifference(a1.x, a0.x, dxa) &&
+      ExactDoubleDifference(b1.y, b0.y, dyb) && ExactDoubleDifference(b1.x, b0.x, dxb))
+    return CompareProducts(ExactProduct(FactorOf(dya), FactorOf(dxb)), ExactProduct(FactorOf(dyb), FactorOf(dxa)));
   const Pair ady = TwoDiff(a1.y, a0.y), adx = TwoDiff(a1.x, a0.x);
   const Pair bdy = TwoDiff(b1.y, b0.y), bdx = TwoDiff(b1.x, b0.x);
-  if (ady.low == 0 && adx.low == 0 && bdy.low == 0 && bdx.low == 0) {
-    // Differences exact in extended precision (values of like size): two
-    // exact products.
-    const Pair left = TwoProduct(ady.high, bdx.high), right = TwoProduct(bdy.high, adx.high);
-    if (left.high == right.high && left.low == right.low) return 0;
-    ExactSum<4> sum;
-    sum.add(left);
-    sum.subtract(right);
-    return sum.sign();
-  }
+  if (ady.low == 0 && adx.low == 0 && bdy.low == 0 && bdx.low == 0)  // exact in extended precision
+    return CompareProducts(ExactProduct(FactorOf(ady.high), FactorOf(bdx.high)),
+                           ExactProduct(FactorOf(bdy.high), FactorOf(adx.high)));
   ExactSum<32> sum;
   sum.addProduct(ady, bdx);
   sum.addProduct({-bdy.high, -bdy.low}, adx);

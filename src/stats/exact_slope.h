@@ -4,16 +4,18 @@
 // A slope is the real quotient (y1 − y0)/(x1 − x0) of the stored values
 // (float or double, held as double without change), x0 < x1.  Slopes are
 // compared exactly: a/b < c/d ⇔ a·d < c·b for b, d > 0, decided by the sign
-// of the cross product, computed exactly.  A difference of two doubles is
-// exact as two extended-precision numbers (Knuth's TwoSum), a product of two
-// extended numbers is exact as two more (Dekker's product, Veltkamp's
+// of the cross product, computed exactly.  An extended-precision estimate
+// with an error bound answers first.  Within its bound of zero: when the
+// four differences are exact in double or in extended precision (values of
+// like size), the two products are formed exactly from the significands in
+// 128-bit whole numbers and compared; otherwise a difference of two doubles
+// is exact as two extended-precision numbers (Knuth's TwoSum), a product of
+// two extended numbers is exact as two more (Dekker's product, Veltkamp's
 // splitting), and the sign of their sum comes from a nonoverlapping
 // expansion built by Shewchuk's Grow-Expansion (Shewchuk 1997, "Adaptive
 // precision floating-point arithmetic and fast robust geometric
 // predicates").  The extended range holds every such product of doubles
 // without overflow or underflow, so none of these steps is ever inexact.
-// An extended-precision estimate with an error bound answers first; the
-// exact sum is formed only when the estimate is within its bound of zero.
 #include <cstdint>
 
 #include "core/arith.h"

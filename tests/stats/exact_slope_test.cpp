@@ -70,6 +70,35 @@ TYPED_TEST(ExactSlopeTest, RoundsAndComparesAsTheExactRationals) {
   }
 }
 
+// Values as instruments give them (tenths over 10..1000): differences that
+// extended precision holds exactly, products that it does not.  Every third
+// trial puts the points on y = x (every cross product exactly zero), every
+// third on y = 3x − 0.7 rounded to T (cross products a few units in the
+// last place of the products), the rest anywhere.
+TYPED_TEST(ExactSlopeTest, CrossSignsOfGridPointsAsTheExactWholeNumbers) {
+  using T = TypeParam;
+  std::mt19937_64 random(29);
+  std::uniform_int_distribution<int> tenths(100, 10000);
+  const auto grid = [&] { return static_cast<double>(T(tenths(random) / 10.0)); };
+  int zero = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    SlopePoint p[4];
+    for (SlopePoint& q : p) {
+      q.x = grid();
+      q.y = trial % 3 == 0 ? q.x : trial % 3 == 1 ? static_cast<double>(T(3 * q.x - 0.7)) : grid();
+    }
+    std::vector<T> xs, ys;
+    for (const SlopePoint& q : p) xs.push_back(T(q.x)), ys.push_back(T(q.y));
+    const int shift = WholeShift(xs, ys);
+    const auto d = [&](double a, double b) { return BigInt::Scaled(a, shift) - BigInt::Scaled(b, shift); };
+    const int expected = Compare(d(p[1].y, p[0].y) * d(p[3].x, p[2].x), d(p[3].y, p[2].y) * d(p[1].x, p[0].x));
+    zero += expected == 0;
+    EXPECT_EQ(CrossSign(p[0], p[1], p[2], p[3]), expected);
+  }
+  EXPECT_GT(zero, 1000);
+}
+
 // Slopes exactly halfway between two values of T round to the even one; a
 // hair either side, to the nearer.  With p the precision of T and u = 2^(1−p)
 // its unit in the last place at 1, the slope from (0, y0) to (2^p, y1) is
