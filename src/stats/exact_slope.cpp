@@ -297,9 +297,45 @@ T RoundMeanOfSlopes(const Slope& s, const Slope& t) {
   });
 }
 
+// An intercept's estimate: one product and one difference in extended
+// precision.
+Ext EstimateIntercept(const SlopePoint& p, double slope) { return Ext{p.y} - Ext{slope} * p.x; }
+
+template <typename T>
+T RoundIntercept(const SlopePoint& p, double slope) {
+  const Pair product = TwoProduct(slope, p.x);
+  // sign(y − s·x − m).
+  return RoundExactly<T>(EstimateIntercept(p, slope), [&](Ext m) {
+    ExactSum<8> sum;
+    sum.add(p.y);
+    sum.add(-m);
+    sum.subtract(product);
+    return sum.sign();
+  });
+}
+
+template <typename T>
+T RoundMeanOfIntercepts(const SlopePoint& p, const SlopePoint& q, double slope) {
+  const Pair a = TwoProduct(slope, p.x), b = TwoProduct(slope, q.x);
+  // sign((y_p − s·x_p + y_q − s·x_q)/2 − m), 2m exact.
+  return RoundExactly<T>(EstimateIntercept(p, slope) / 2 + EstimateIntercept(q, slope) / 2, [&](Ext m) {
+    ExactSum<8> sum;
+    sum.add(p.y);
+    sum.add(q.y);
+    sum.add(-2 * m);
+    sum.subtract(a);
+    sum.subtract(b);
+    return sum.sign();
+  });
+}
+
 template float RoundSlope<float>(const Slope&);
 template double RoundSlope<double>(const Slope&);
 template float RoundMeanOfSlopes<float>(const Slope&, const Slope&);
 template double RoundMeanOfSlopes<double>(const Slope&, const Slope&);
+template float RoundIntercept<float>(const SlopePoint&, double);
+template double RoundIntercept<double>(const SlopePoint&, double);
+template float RoundMeanOfIntercepts<float>(const SlopePoint&, const SlopePoint&, double);
+template double RoundMeanOfIntercepts<double>(const SlopePoint&, const SlopePoint&, double);
 
 }  // namespace errscope

@@ -49,4 +49,18 @@ T RoundSlope(const Slope& s);
 template <typename T>
 T RoundMeanOfSlopes(const Slope& a, const Slope& b);
 
+// The intercepts y − s·x of lines of slope s through points, s a double.
+// −1, 0 or +1 as the intercept through a is below, equal to or above the
+// one through b, exactly.
+inline int CompareIntercepts(const SlopePoint& a, const SlopePoint& b, double slope) {
+  return CrossSign(b, a, SlopePoint{0, 0}, SlopePoint{1, slope});
+}
+
+// The intercept through p, and the mean of those through p and q,
+// correctly rounded to T the same way.
+template <typename T>
+T RoundIntercept(const SlopePoint& p, double slope);
+template <typename T>
+T RoundMeanOfIntercepts(const SlopePoint& p, const SlopePoint& q, double slope);
+
 }  // namespace errscope

@@ -63,19 +63,77 @@ InfiniteSlopes CountInfiniteSlopes(const std::vector<Observation>& sorted) {
   return result;
 }
 
-Ext Median(std::vector<Ext>& values) {
-  const std::size_t n = values.size(), half = n / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
-  const Ext upper = values[half];
-  if (n % 2 == 1) return upper;
-  const Ext lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
-  return lower / 2 + upper / 2;
+// The intercepts y − b·x of the points at one slope b, estimated in
+// extended precision: one product and one difference, each rounded by at
+// most 2^-64 of its magnitude, so that every estimate lies within
+// 2^-62·(|b·x| + |y|) of its exact value, and within the largest such
+// bound, `radius`, of it.
+struct InterceptEstimates {
+  std::vector<Ext> values;
+  Ext radius = 0;
+};
+
+InterceptEstimates EstimateIntercepts(const std::vector<SlopePoint>& points, double b) {
+  InterceptEstimates e;
+  e.values.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Ext product = Ext{b} * points[i].x;
+    e.values[i] = points[i].y - product;
+    e.radius = std::max(e.radius, (std::fabs(product) + std::fabs(Ext{points[i].y})) * 0x1p-62L);
+  }
+  return e;
 }
 
-Ext MedianIntercept(const std::vector<Ext>& x, const std::vector<Ext>& y, Ext slope) {
-  std::vector<Ext> intercepts(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) intercepts[i] = y[i] - slope * x[i];
-  return Median(intercepts);
+// The points of the k-th (from 0) smallest exact intercept and, with
+// `previous`, of the (k − 1)-th.  The j-th estimate lies within the radius
+// of the j-th exact intercept: points whose estimates lie more than twice
+// the radius below the lowest estimate wanted are below every intercept
+// wanted, those more than twice above the highest are above, and the few
+// between are ordered exactly (CompareIntercepts).
+struct MiddlePoints {
+  SlopePoint point, previous;
+};
+
+MiddlePoints PointsOfIntercept(const std::vector<SlopePoint>& points, const InterceptEstimates& e, double b,
+                               std::size_t k, bool previous) {
+  std::vector<Ext> sorted = e.values;
+  const auto kth = sorted.begin() + static_cast<std::ptrdiff_t>(k);
+  std::nth_element(sorted.begin(), kth, sorted.end());
+  const Ext lowest = previous ? *std::max_element(sorted.begin(), kth) : *kth;
+  const Ext low = lowest - 2 * e.radius, high = *kth + 2 * e.radius;
+  std::size_t below = 0;
+  std::vector<SlopePoint> middle;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (e.values[i] < low)
+      ++below;
+    else if (!(e.values[i] > high))
+      middle.push_back(points[i]);
+  }
+  ERRSCOPE_EXPECTS(k >= below + (previous ? 1 : 0) && k - below < middle.size());
+  const auto exactlyBelow = [b](const SlopePoint& p, const SlopePoint& q) { return CompareIntercepts(p, q, b) < 0; };
+  const auto at = middle.begin() + static_cast<std::ptrdiff_t>(k - below);
+  std::nth_element(middle.begin(), at, middle.end(), exactlyBelow);
+  return {*at, previous ? *std::max_element(middle.begin(), at, exactlyBelow) : SlopePoint{}};
+}
+
+// The median of the intercepts y − b·x, exactly: the middle one (or the
+// mean of the middle two) rounded once to T, so that an offset common to
+// the standards costs it no digit.  The extended estimate serves the cusum
+// test.
+template <typename T>
+struct MedianInterceptOf {
+  T value;
+  Ext estimate;
+};
+
+template <typename T>
+MedianInterceptOf<T> MedianIntercept(const std::vector<SlopePoint>& points, T slope) {
+  const double b = slope;
+  const auto estimate = [b](const SlopePoint& p) { return Ext{p.y} - Ext{b} * p.x; };
+  const bool odd = points.size() % 2 == 1;
+  const MiddlePoints m = PointsOfIntercept(points, EstimateIntercepts(points, b), b, points.size() / 2, !odd);
+  if (odd) return {RoundIntercept<T>(m.point, b), estimate(m.point)};
+  return {RoundMeanOfIntercepts<T>(m.previous, m.point, b), estimate(m.previous) / 2 + estimate(m.point) / 2};
 }
 
 }  // namespace
@@ -231,15 +289,18 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
 
   result.defined = true;
   result.slope = odd ? RoundSlope<T>(found[0]) : RoundMeanOfSlopes<T>(found[0], found[1]);
-  const Ext intercept = MedianIntercept(x, y, result.slope);
-  result.intercept = StoreAs<T>(intercept);
+  std::vector<SlopePoint> points(n);
+  for (std::size_t i = 0; i < n; ++i) points[i] = {sortedX[i], sortedY[i]};
+  const MedianInterceptOf<T> intercept = MedianIntercept(points, result.slope);
+  result.intercept = intercept.value;
   if (limitsFinite) {
     result.intervalsDefined = true;
     result.slopeInterval = {RoundSlope<T>(found[medianCount]), RoundSlope<T>(found[medianCount + 1])};
-    result.interceptInterval = {StoreAs<T>(MedianIntercept(x, y, result.slopeInterval.upper)),
-                                StoreAs<T>(MedianIntercept(x, y, result.slopeInterval.lower))};
+    // A limit equal to the slope (data on one line) shares its intercept.
+    const auto interceptAt = [&](T b) { return b == result.slope ? intercept.value : MedianIntercept(points, b).value; };
+    result.interceptInterval = {interceptAt(result.slopeInterval.upper), interceptAt(result.slopeInterval.lower)};
   }
-  CusumTest<T>(x, y, intercept, result.slope, alpha, result);
+  CusumTest<T>(x, y, intercept.estimate, result.slope, alpha, result);
   return result;
 }
 

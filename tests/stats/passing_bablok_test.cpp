@@ -225,6 +225,28 @@ TYPED_TEST(PassingBablokTest, LargeCasesEqualBruteForce) {
   }
 }
 
+// Standards near 10^8 (10^4 in single precision), a slope of full
+// precision and an intercept near −100: each intercept y − b·x is a small
+// difference of two large terms, which an extended-precision product left
+// some hundred units in the last place off (−110.57633391536365 for the
+// exact −110.57633391536581 at n = 7).
+TYPED_TEST(PassingBablokTest, InterceptsExactUnderAnOffset) {
+  using T = TypeParam;
+  const double offset = std::is_same_v<T, double> ? 1e8 : 1e4;
+  std::mt19937_64 random(31);
+  std::normal_distribution<double> noise(0, 1e-7);
+  for (const int n : {7, 8, 41}) {
+    SCOPED_TRACE(n);
+    std::vector<T> x, y;
+    for (int i = 0; i < n; ++i) {
+      const double v = offset + 0.37 * i;
+      x.push_back(T(v));
+      y.push_back(T(1.0000031 * v - offset / 1e6 + noise(random)));
+    }
+    ExpectSameAsBruteForce(x, y, SlopeSelectionTuning{});
+  }
+}
+
 TYPED_TEST(PassingBablokTest, DegenerateInputs) {
   using T = TypeParam;
   // All standards equal: only infinite slopes, no line.

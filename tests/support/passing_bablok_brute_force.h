@@ -4,9 +4,9 @@
 // and of its arithmetic: the reference that the selection must equal
 // exactly.  Every value is an exact rational of integers (the stored values
 // scaled to whole numbers by a common power of two), every slope the exact
-// quotient of its differences, ordered by cross-multiplication, and each
-// reported value that rational rounded to T by exact comparisons with the
-// midpoints between neighbouring values of T.
+// quotient of its differences, ordered by cross-multiplication, every
+// intercept y − b·x exact, and each reported value that rational rounded to
+// T by exact comparisons with the midpoints between neighbouring values of T.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -292,20 +292,23 @@ struct BruteForcePassingBablok {
   T slope = 0, intercept = 0, slopeLow = 0, slopeHigh = 0, interceptLow = 0, interceptHigh = 0;
 };
 
-inline long double MedianOf(std::vector<long double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : v[n / 2 - 1] / 2 + v[n / 2] / 2;
-}
-
-// median(y − b·x), each intercept in extended precision as the method's
-// kernel computes it (not part of the exact selection).
+// median(y − b·x) rounded to T, every intercept an exact rational over one
+// power of two: (Y·2^k − B·X)/2^(shift + k) with X, Y the values and B the
+// slope scaled to whole numbers.
 template <typename T>
-long double MedianInterceptOf(const std::vector<T>& x, const std::vector<T>& y, T b) {
-  std::vector<long double> a;
+T MedianInterceptOf(const std::vector<T>& x, const std::vector<T>& y, T b) {
+  const int shift = WholeShift(x, y);
+  const int slopeShift = WholeShift(std::vector<T>{b}, std::vector<T>{b});
+  const BigInt B = BigInt::Scaled(static_cast<double>(b), slopeShift);
+  std::vector<BigInt> numerators;
   for (std::size_t i = 0; i < x.size(); ++i)
-    a.push_back(static_cast<long double>(y[i]) - static_cast<long double>(b) * x[i]);
-  return MedianOf(a);
+    numerators.push_back(BigInt::Scaled(static_cast<double>(y[i]), shift).shifted(slopeShift) -
+                         B * BigInt::Scaled(static_cast<double>(x[i]), shift));
+  std::sort(numerators.begin(), numerators.end(), [](const BigInt& u, const BigInt& v) { return Compare(u, v) < 0; });
+  const std::size_t n = numerators.size();
+  const BigInt denominator = BigInt(1).shifted(shift + slopeShift);
+  if (n % 2) return RoundRational<T>({numerators[n / 2], denominator});
+  return RoundRational<T>({numerators[n / 2 - 1] + numerators[n / 2], denominator.shifted(1)});
 }
 
 template <typename T>
@@ -340,7 +343,7 @@ BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector
   }
   r.defined = true;
   r.slope = b;
-  r.intercept = static_cast<T>(MedianInterceptOf(x, y, r.slope));
+  r.intercept = MedianInterceptOf(x, y, r.slope);
   const double n = static_cast<double>(x.size());
   const double z =
       boost::math::quantile(boost::math::complement(boost::math::normal_distribution<double>(), alpha / 2));
@@ -352,8 +355,8 @@ BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector
   r.intervalsDefined = true;
   r.slopeLow = RoundRational<T>(ValueOf(at(M1 + K)));
   r.slopeHigh = RoundRational<T>(ValueOf(at(M2 + K)));
-  r.interceptLow = static_cast<T>(MedianInterceptOf(x, y, r.slopeHigh));
-  r.interceptHigh = static_cast<T>(MedianInterceptOf(x, y, r.slopeLow));
+  r.interceptLow = MedianInterceptOf(x, y, r.slopeHigh);
+  r.interceptHigh = MedianInterceptOf(x, y, r.slopeLow);
   return r;
 }
 
