@@ -196,7 +196,7 @@ for n in "${sizes[@]}"; do
     problem "$n observations: the two series were not both jackknifed"
   runs=5 one_runs=3 r_runs=3
   ((n >= 1000000)) && r_runs=1
-  ((n >= 10000000)) && runs=2 one_runs=1
+  ((n >= 10000000)) && runs=2  # one thread: still the median of 3, a single run there strays by half a second
   "$build/bench/run_probe" "$runs" /dev/null "$program" "${program_args[@]}" --format json "$data" >"$work/cores.txt" ||
     problem "the command line failed on $n observations"
   read_probe <"$work/cores.txt"
