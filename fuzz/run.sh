@@ -17,7 +17,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=30
 build="$root/build-fuzz"
 targets=(fuzz_text_to_number fuzz_data_file fuzz_answers fuzz_number_format fuzz_jackknife fuzz_session
-         fuzz_command_line)
+         fuzz_command_line fuzz_passing_bablok)
 chosen=()
 for arg in "$@"; do
   if [[ $arg =~ ^[0-9]+$ ]]; then seconds=$arg
