@@ -47,10 +47,14 @@ void StoreConcordance(AgreementResult& a, std::span<const T> x, std::span<const 
 }
 
 template <typename T>
-void StoreRegressions(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha, T ratio) {
+void StoreDeming(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha, T ratio) {
   const DemingResult<T> d = DemingRegression<T>(x, y, ratio, alpha);
   a.deming = {d.defined, d.slope, d.intercept, d.intervalsDefined, BoundsOf(d.slopeInterval),
               BoundsOf(d.interceptInterval)};
+}
+
+template <typename T>
+void StorePassingBablok(AgreementResult& a, std::span<const T> x, std::span<const T> y, T alpha) {
   const PassingBablokResult<T> p = PassingBablok<T>(x, y, alpha);
   a.passingBablok = {p.defined,        p.slope,          p.intercept,     p.intervalsDefined,
                      BoundsOf(p.slopeInterval), BoundsOf(p.interceptInterval), p.slopeCount, p.cusumStatistic,
@@ -61,21 +65,29 @@ void StoreRegressions(AgreementResult& a, std::span<const T> x, std::span<const 
 
 template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
-                      double demingRatio) {
+                      double demingRatio, const ParallelFor& parallel) {
   ERRSCOPE_EXPECTS(standard.size() == tested.size() && standard.size() == result.observations);
   ERRSCOPE_EXPECTS(result.twoSidedLevel > 0 && result.twoSidedLevel < 1 && demingRatio > 0);
   AgreementResult a;
   a.level = result.twoSidedLevel;
   a.demingRatio = demingRatio;
   const T alpha = ValueAs<T>(result.twoSidedLevel), ratio = static_cast<T>(demingRatio);
-  StoreProportionalBias<T>(a, standard, tested, alpha);
-  StoreLimits<T>(a, standard, tested, alpha);
-  StoreConcordance<T>(a, standard, tested, alpha);
-  StoreRegressions<T>(a, standard, tested, alpha, ratio);
+  // Passing–Bablok, most of the work, beside the others; each task writes
+  // its own members.  The others come first, so that on one thread and on
+  // many the first failure is theirs, as in the order of the outputs.
+  parallel.run(2, [&](std::size_t task) {
+    if (task == 1) return StorePassingBablok<T>(a, standard, tested, alpha);
+    StoreProportionalBias<T>(a, standard, tested, alpha);
+    StoreLimits<T>(a, standard, tested, alpha);
+    StoreConcordance<T>(a, standard, tested, alpha);
+    StoreDeming<T>(a, standard, tested, alpha, ratio);
+  });
   result.agreement = a;
 }
 
-template void MeasureAgreement<float>(AnalysisResult&, std::span<const float>, std::span<const float>, double);
-template void MeasureAgreement<double>(AnalysisResult&, std::span<const double>, std::span<const double>, double);
+template void MeasureAgreement<float>(AnalysisResult&, std::span<const float>, std::span<const float>, double,
+                                      const ParallelFor&);
+template void MeasureAgreement<double>(AnalysisResult&, std::span<const double>, std::span<const double>, double,
+                                       const ParallelFor&);
 
 }  // namespace errscope

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "analysis/result.h"
+#include "core/parallel_for.h"
 
 namespace errscope {
 
@@ -17,9 +18,11 @@ inline constexpr std::string_view DifferenceConvention = "tested - standard";
 // test's level.  `demingRatio` is λ, the error variance of the standard over
 // that of the tested method (1: orthogonal regression).  Expects the level
 // set (SetTwoSidedLevel) and standard and tested of the analysis's length.
+// With `parallel`, Passing–Bablok runs beside the other measures: the same
+// results, and the same first failure, on any number of threads.
 template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
-                      double demingRatio);
+                      double demingRatio, const ParallelFor& parallel = {});
 
 // The default error-variance ratio of the Deming regression.
 inline constexpr double DefaultDemingRatio = 1;

@@ -102,7 +102,7 @@ std::vector<Analysed> AnalyseAs(const CommandLineOptions& o, const DataTable& ta
     a.result = RunAnalysis<T>({o.file, fields.standard, tested, choices, table.fields}, standard, values, series, hooks);
     NoteLeftOut(a.result, table.leftOut);
     if (o.agreement || figures)
-      WithContext([&] { MeasureAgreement<T>(a.result, standard, values, o.demingRatio); },
+      WithContext([&] { MeasureAgreement<T>(a.result, standard, values, o.demingRatio, hooks.parallel); },
                   [] { return std::string("while computing the agreement measures"); });
     if (figures) {
       const FigureRequest request =

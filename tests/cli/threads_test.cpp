@@ -2,8 +2,9 @@
 // byte for byte, for 1, 2, 3, 7 and 15 threads, in both precisions, on files
 // long enough that every parallel kernel splits its work (the errors, the
 // radix sort, the normal scores, the blocked sums, the jackknife's passes)
-// and with both error series through the jackknife; and the same failure,
-// the first in the file, when several observations fail.
+// and with both error series through the jackknife, the agreement measures
+// too; and the same failure, the first in the file, when several
+// observations fail.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli_run.h"
 #include "support/temp_dir.h"
@@ -36,15 +38,23 @@ std::string StudentT2File(int n, unsigned seed) {
   return text.str();
 }
 
-void ExpectSameOnEveryThreadCount(const std::string& path, const char* precision) {
-  const CliRun one = runCli({"--format", "json", "--precision", precision, "--threads", "1", "-s", "1", "-t", "2", path});
+void ExpectSameOnEveryThreadCount(const std::string& path, const char* precision, bool agreement = false) {
+  const auto run = [&](unsigned threads) {
+    std::vector<std::string> args{"--format", "json", "--precision", precision, "--threads", std::to_string(threads),
+                                  "-s", "1", "-t", "2", path};
+    if (agreement) args.push_back("--agreement");
+    return runCli(args);
+  };
+  const CliRun one = run(1);
   ASSERT_EQ(one.status, 0) << one.err;
   const nlohmann::json result = nlohmann::json::parse(one.out);
   for (const char* series : {"absolute", "percent"})
     ASSERT_EQ(result[series]["method"], "trimmed mean and jackknife") << series;
+  if (agreement) {
+    ASSERT_TRUE(result["agreement"]["passing_bablok"]["slope"].is_number());
+  }
   for (const unsigned threads : ThreadCounts) {
-    const CliRun many = runCli(
-        {"--format", "json", "--precision", precision, "--threads", std::to_string(threads), "-s", "1", "-t", "2", path});
+    const CliRun many = run(threads);
     EXPECT_EQ(many.status, 0) << many.err;
     EXPECT_EQ(many.out, one.out) << threads << " threads";
   }
@@ -58,6 +68,14 @@ TEST(CommandLineThreads, DoublePrecisionGivesTheSameJsonForEveryThreadCount) {
 TEST(CommandLineThreads, SinglePrecisionGivesTheSameJsonForEveryThreadCount) {
   TempDir dir;
   ExpectSameOnEveryThreadCount(dir.write("t2.dat", StudentT2File(70'000, 6)), "single");
+}
+
+// Passing–Bablok beside the other agreement measures.
+TEST(CommandLineThreads, AgreementMeasuresAreTheSameForEveryThreadCount) {
+  TempDir dir;
+  const std::string path = dir.write("t2.dat", StudentT2File(20'000, 8));
+  ExpectSameOnEveryThreadCount(path, "double", true);
+  ExpectSameOnEveryThreadCount(path, "single", true);
 }
 
 // Standards of 0 on lines 70,001 and 150,001, in different parts of the
