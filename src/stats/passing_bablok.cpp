@@ -86,10 +86,12 @@ InterceptEstimates EstimateIntercepts(const std::vector<SlopePoint>& points, dou
 
 // The points of the k-th (from 0) smallest exact intercept and, with
 // `previous`, of the (k − 1)-th.  The j-th estimate lies within the radius
-// of the j-th exact intercept: points whose estimates lie more than twice
-// the radius below the lowest estimate wanted are below every intercept
-// wanted, those more than twice above the highest are above, and the few
-// between are ordered exactly (CompareIntercepts).
+// R of the j-th exact intercept: points whose estimates lie more than 2R
+// below the lowest estimate wanted are below every intercept wanted, those
+// more than 2R above the highest are above, and the few between are ordered
+// exactly (CompareIntercepts).  The limits are set 3R out: forming them
+// rounds by about R/4 at most (R is at least two units in the last place of
+// every estimate).
 struct MiddlePoints {
   SlopePoint point, previous;
 };
@@ -100,7 +102,7 @@ MiddlePoints PointsOfIntercept(const std::vector<SlopePoint>& points, const Inte
   const auto kth = sorted.begin() + static_cast<std::ptrdiff_t>(k);
   std::nth_element(sorted.begin(), kth, sorted.end());
   const Ext lowest = previous ? *std::max_element(sorted.begin(), kth) : *kth;
-  const Ext low = lowest - 2 * e.radius, high = *kth + 2 * e.radius;
+  const Ext low = lowest - 3 * e.radius, high = *kth + 3 * e.radius;
   std::size_t below = 0;
   std::vector<SlopePoint> middle;
   for (std::size_t i = 0; i < points.size(); ++i) {
