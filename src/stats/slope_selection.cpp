@@ -302,8 +302,8 @@ Selector::Selector(const std::vector<SlopePoint>& points, std::int64_t finiteCou
                    const SlopeSelectionTuning& tuning, SlopeSelectionWork& work)
     : points_(points), finiteCount_(finiteCount), work_(work), random_(tuning.seed) {
   const std::size_t n = points.size();
-  listLimit_ = tuning.listLimit ? tuning.listLimit : std::max<std::size_t>(8 * n, 65536);
-  sampleSize_ = tuning.sampleSize ? tuning.sampleSize : std::max<std::size_t>(n, 4096);
+  listLimit_ = tuning.listLimit ? tuning.listLimit : std::max<std::size_t>(4 * n, 65536);
+  sampleSize_ = tuning.sampleSize ? tuning.sampleSize : std::max<std::size_t>(n / 2, 4096);
   place_.resize(n);
   for (std::uint32_t i = 0; i < n; ++i)
     place_[i] = i > 0 && points[i].x == points[i - 1].x && points[i].y == points[i - 1].y ? place_[i - 1] : i;
