@@ -214,6 +214,19 @@ bool anyNumber(const ModelLine& line) {
   return std::any_of(line.values.begin(), line.values.end(), [](const ModelValue& v) { return v.kind == Kind::Number; });
 }
 
+std::vector<ModelLine> splitLines(const std::vector<std::string>& lines, bool decimalComma) {
+  std::vector<ModelLine> split;
+  for (const std::string& line : lines) split.push_back(modelValues(line, decimalComma));
+  return split;
+}
+
+// The heading: the first line with values, when none of them is a number.
+std::optional<std::size_t> headingOf(const std::vector<ModelLine>& split) {
+  for (std::size_t n = 0; n < split.size(); ++n)
+    if (!split[n].values.empty()) return anyNumber(split[n]) ? std::nullopt : std::optional<std::size_t>(n);
+  return std::nullopt;
+}
+
 // The value of a number's text, converted with a point as the decimal mark.
 errscope::Conversion valueOf(std::string text, bool decimalComma, errscope::Precision precision) {
   if (decimalComma) std::replace(text.begin(), text.end(), ',', '.');
@@ -399,14 +412,8 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
     return "file " + quoted(bytes) + (decimalComma ? ", decimal commas" : "") + (skip ? ", skip" : "") + ", " +
            std::to_string(threads) + " threads, window " + std::to_string(window) + ": " + what;
   };
-  std::vector<ModelLine> split;
-  for (const std::string& line : lines) split.push_back(modelValues(line, decimalComma));
-  std::optional<std::size_t> heading;
-  for (std::size_t n = 0; n < split.size(); ++n)
-    if (!split[n].values.empty()) {
-      if (!anyNumber(split[n])) heading = n;
-      break;
-    }
+  const std::vector<ModelLine> split = splitLines(lines, decimalComma);
+  const std::optional<std::size_t> heading = headingOf(split);
   // The fields kept: those of {1, 2, 3} the file's first row holds.
   std::vector<std::size_t> kept;
   {
@@ -509,14 +516,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::vector<std::string> lines = modelLines(bytes);
-  std::vector<ModelLine> split;
-  for (const std::string& line : lines) split.push_back(modelValues(line, false));
-  std::optional<std::size_t> heading;
-  for (std::size_t n = 0; n < split.size(); ++n)
-    if (!split[n].values.empty()) {
-      if (!anyNumber(split[n])) heading = n;
-      break;
-    }
+  const std::vector<ModelLine> split = splitLines(lines, false);
+  const std::optional<std::size_t> heading = headingOf(split);
   std::size_t counted = 0;
   checkCount(file.path(), bytes, lines, split, heading, counted);
   const std::size_t fields = size == 0 ? 1 : 1 + data[0] % 4;

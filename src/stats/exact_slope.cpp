@@ -297,10 +297,6 @@ T RoundMeanOfSlopes(const Slope& s, const Slope& t) {
   });
 }
 
-// An intercept's estimate: one product and one difference in extended
-// precision.
-Ext EstimateIntercept(const SlopePoint& p, double slope) { return Ext{p.y} - Ext{slope} * p.x; }
-
 template <typename T>
 T RoundIntercept(const SlopePoint& p, double slope) {
   const Pair product = TwoProduct(slope, p.x);

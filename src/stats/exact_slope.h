@@ -56,6 +56,10 @@ inline int CompareIntercepts(const SlopePoint& a, const SlopePoint& b, double sl
   return CrossSign(b, a, SlopePoint{0, 0}, SlopePoint{1, slope});
 }
 
+// The intercept through p estimated in extended precision: one product and
+// one difference, each rounded once.
+inline Ext EstimateIntercept(const SlopePoint& p, double slope) { return Ext{p.y} - Ext{slope} * p.x; }
+
 // The intercept through p, and the mean of those through p and q,
 // correctly rounded to T the same way.
 template <typename T>

@@ -77,9 +77,8 @@ InterceptEstimates EstimateIntercepts(const std::vector<SlopePoint>& points, dou
   InterceptEstimates e;
   e.values.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const Ext product = Ext{b} * points[i].x;
-    e.values[i] = points[i].y - product;
-    e.radius = std::max(e.radius, (std::fabs(product) + std::fabs(Ext{points[i].y})) * 0x1p-62L);
+    e.values[i] = EstimateIntercept(points[i], b);
+    e.radius = std::max(e.radius, (std::fabs(Ext{b} * points[i].x) + std::fabs(Ext{points[i].y})) * 0x1p-62L);
   }
   return e;
 }
@@ -131,11 +130,11 @@ struct MedianInterceptOf {
 template <typename T>
 MedianInterceptOf<T> MedianIntercept(const std::vector<SlopePoint>& points, T slope) {
   const double b = slope;
-  const auto estimate = [b](const SlopePoint& p) { return Ext{p.y} - Ext{b} * p.x; };
   const bool odd = points.size() % 2 == 1;
   const MiddlePoints m = PointsOfIntercept(points, EstimateIntercepts(points, b), b, points.size() / 2, !odd);
-  if (odd) return {RoundIntercept<T>(m.point, b), estimate(m.point)};
-  return {RoundMeanOfIntercepts<T>(m.previous, m.point, b), estimate(m.previous) / 2 + estimate(m.point) / 2};
+  if (odd) return {RoundIntercept<T>(m.point, b), EstimateIntercept(m.point, b)};
+  return {RoundMeanOfIntercepts<T>(m.previous, m.point, b),
+          EstimateIntercept(m.previous, b) / 2 + EstimateIntercept(m.point, b) / 2};
 }
 
 }  // namespace
@@ -291,8 +290,7 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
 
   result.defined = true;
   result.slope = odd ? RoundSlope<T>(found[0]) : RoundMeanOfSlopes<T>(found[0], found[1]);
-  std::vector<SlopePoint> points(n);
-  for (std::size_t i = 0; i < n; ++i) points[i] = {sortedX[i], sortedY[i]};
+  const std::vector<SlopePoint>& points = slopes.points();
   const MedianInterceptOf<T> intercept = MedianIntercept(points, result.slope);
   result.intercept = intercept.value;
   if (limitsFinite) {

@@ -100,6 +100,9 @@ class PairwiseSlopes {
   };
   MinusOneCounts countMinusOne() const;
 
+  // The points, sorted by (x, y).
+  const std::vector<SlopePoint>& points() const { return points_; }
+
   const SlopeSelectionWork& work() const { return work_; }
 
  private:
