@@ -243,10 +243,12 @@ std::int64_t ParallelCountingAdaptiveMergeSort(Items& items, Items& buffer, Less
   std::vector<std::int64_t> counts((leaves + LeavesPerTask - 1) / LeavesPerTask, 0);
   parallel.run(counts.size(), [&](std::size_t task) {
     Less order = less;
+    std::int64_t count = 0;
     for (std::size_t k = task * LeavesPerTask; k < std::min(leaves, (task + 1) * LeavesPerTask); ++k) {
       const std::size_t begin = k * AdaptiveMergeLeaf, end = std::min(n, begin + AdaptiveMergeLeaf);
-      counts[task] += CountingMergeSortRange(a + begin, buf + begin, end - begin, order, visitors(k));
+      count += CountingMergeSortRange(a + begin, buf + begin, end - begin, order, visitors(k));
     }
+    counts[task] = count;
   });
   std::int64_t inversions = 0;
   for (const std::int64_t c : counts) inversions += c;
@@ -266,6 +268,7 @@ std::int64_t ParallelCountingAdaptiveMergeSort(Items& items, Items& buffer, Less
     std::vector<std::vector<Overlap>> large(tasks);
     parallel.run(tasks, [&](std::size_t task) {
       Less order = less;
+      std::int64_t count = 0;
       for (std::size_t k = task * perTask; k < std::min(merges, (task + 1) * perTask); ++k) {
         const std::size_t start = 2 * k * width, middle = std::min(n, start + width), end = std::min(n, start + 2 * width);
         if (middle >= end || !order(a[middle], a[middle - 1])) continue;
@@ -276,10 +279,11 @@ std::int64_t ParallelCountingAdaptiveMergeSort(Items& items, Items& buffer, Less
           large[task].push_back({first, middle, last});
           continue;
         }
-        merged[task] += MergePieceCounting(a + first, middle - first, a + middle, last - middle, 0, last - first,
-                                           buf + first, order, visitors(part + k));
+        count += MergePieceCounting(a + first, middle - first, a + middle, last - middle, 0, last - first,
+                                    buf + first, order, visitors(part + k));
         std::copy(buf + first, buf + last, a + first);
       }
+      merged[task] = count;
     });
     part += merges;
     for (const std::int64_t m : merged) inversions += m;

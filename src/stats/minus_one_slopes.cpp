@@ -43,6 +43,8 @@ struct __attribute__((packed, aligned(4))) SumKey {
 };
 static_assert(sizeof(SumKey) == 12);
 
+bool SamePoint(const SlopePoint& a, const SlopePoint& b) { return a.x == b.x && a.y == b.y; }
+
 std::uint64_t OrderedBits(double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v + 0.0);
   return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
@@ -57,25 +59,39 @@ struct RunCounts {
 
 RunCounts SettleRun(std::span<const SlopePoint> points, const SumKey* run, std::size_t length) {
   RunCounts c;
-  std::vector<double> errors(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const SlopePoint& p = points[run[i].place];
-    errors[i] = TwoSum(p.x, p.y).low;
-  }
+  const auto point = [&](std::size_t i) -> const SlopePoint& { return points[run[i].place]; };
   // Identical points are neighbours in the order of (x, y), and so here:
   // each run of t of them is t(t − 1)/2 pairs.
-  const auto same = [&](std::size_t i, std::size_t j) {
-    return points[run[i].place].x == points[run[j].place].x && points[run[i].place].y == points[run[j].place].y;
-  };
   for (std::size_t start = 0, i = 1; i <= length; ++i) {
-    if (i < length && same(i, start)) continue;
+    if (i < length && SamePoint(point(i), point(start))) continue;
     const auto t = static_cast<std::int64_t>(i - start);
     c.identical += t * (t - 1) / 2;
     start = i;
   }
-  NoVisit none;
-  std::vector<double> buffer;
-  c.below = CountingMergeSort(errors, buffer, [](double a, double b) { return a < b; }, none);
+  // The rounding errors in the order of (x, y): their inversions are the
+  // sums below, their ties the sums equal.  Most runs are short: counted
+  // by insertion in place, the long ones by the merge sort.
+  constexpr std::size_t Short = 32;
+  double shortErrors[Short];
+  std::vector<double> longErrors, buffer;
+  double* errors = shortErrors;
+  if (length > Short) {
+    longErrors.resize(length);
+    errors = longErrors.data();
+  }
+  for (std::size_t i = 0; i < length; ++i) errors[i] = TwoSum(point(i).x, point(i).y).low;
+  if (length <= Short) {
+    for (std::size_t i = 1; i < length; ++i) {
+      const double e = errors[i];
+      std::size_t j = i;
+      while (j > 0 && e < errors[j - 1]) errors[j] = errors[j - 1], --j;
+      errors[j] = e;
+      c.below += static_cast<std::int64_t>(i - j);
+    }
+  } else {
+    NoVisit none;
+    c.below = CountingMergeSort(longErrors, buffer, [](double a, double b) { return a < b; }, none);
+  }
   for (std::size_t start = 0, i = 1; i <= length; ++i) {
     if (i < length && errors[i] == errors[start]) continue;
     const auto t = static_cast<std::int64_t>(i - start);
@@ -103,7 +119,7 @@ MinusOneCounts CountInDouble(std::span<const SlopePoint> points, const ParallelF
   const std::size_t parts = (n + Part - 1) / Part;
   std::vector<RunCounts> settled(parts);
   ForEachPart(parallel, n, Part, [&](std::size_t begin, std::size_t end) {
-    RunCounts& c = settled[begin / Part];
+    RunCounts c;  // written once: parts side by side in memory would share cache lines
     std::size_t start = begin;
     while (start > 0 && start < n && keys[start].key == keys[start - 1].key) ++start;  // a run from the part before
     while (start < end) {
@@ -115,6 +131,7 @@ MinusOneCounts CountInDouble(std::span<const SlopePoint> points, const ParallelF
       }
       start = stop;
     }
+    settled[begin / Part] = c;
   });
   for (const RunCounts& c : settled) {
     counts.below += c.below;

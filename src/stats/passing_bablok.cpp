@@ -12,7 +12,6 @@
 #include "core/uninitialised_allocator.h"
 #include "stats/paired_points.h"
 #include "stats/parallel_sort.h"
-#include "stats/total_order_sort.h"
 
 namespace errscope {
 namespace {
@@ -53,16 +52,15 @@ Ext LargestOver(std::span<const SlopePoint> points, F f, const ParallelFor& para
   return largest.empty() ? 0 : *std::max_element(largest.begin(), largest.end());
 }
 
-// A bound on the distance of every intercept estimate y − b·x (b the
-// slope's estimate, in extended precision) from its exact value.
+// A bound on the distance of an intercept estimate y − b·x (b the slope's
+// estimate, in extended precision) from its exact value; of every one, the
+// largest.
+Ext InterceptError(const SlopePoint& p, const SlopeValue& b) {
+  return std::fabs(Ext{p.x}) * b.error() + (std::fabs(b.estimate() * p.x) + std::fabs(p.y)) * 0x1p-62L;
+}
+
 Ext InterceptRadius(std::span<const SlopePoint> points, const SlopeValue& b, const ParallelFor& parallel) {
-  const Ext slope = b.estimate();
-  return LargestOver(
-      points,
-      [&](const SlopePoint& p) {
-        return std::fabs(Ext{p.x}) * b.error() + (std::fabs(slope * p.x) + std::fabs(p.y)) * 0x1p-62L;
-      },
-      parallel);
+  return LargestOver(points, [&](const SlopePoint& p) { return InterceptError(p, b); }, parallel);
 }
 
 // The k-th (from 0) of `items` in the exact order `compare` (−1, 0, +1),
@@ -111,6 +109,7 @@ SlopePoint SelectExactly(std::vector<SlopePoint>& items, std::size_t k, Compare 
 struct MedianPoints {
   SlopePoint point, previous;
   bool mean = false;
+  Ext radius = 0;  // the intercepts' radius (InterceptRadius) at the slope
 };
 
 // The estimates lie within the radius R of their exact values: points
@@ -120,10 +119,11 @@ struct MedianPoints {
 // out: forming them rounds by about R/4 at most (R is at least two units
 // in the last place of every estimate).
 MedianPoints MedianAmong(std::vector<SlopePoint>& middle, std::size_t below, std::size_t k, bool mean,
-                         const SlopeValue& b) {
+                         const SlopeValue& b, Ext radius) {
   ERRSCOPE_EXPECTS(k >= below + (mean ? 1 : 0) && k - below < middle.size());
   MedianPoints m;
   m.mean = mean;
+  m.radius = radius;
   m.point = SelectExactly(
       middle, k - below, [&](const SlopePoint& p, const SlopePoint& q) { return CompareIntercepts(p, q, b); },
       mean ? &m.previous : nullptr);
@@ -136,25 +136,35 @@ MedianPoints MedianAmong(std::vector<SlopePoint>& middle, std::size_t below, std
 struct Gathered {
   std::size_t below = 0;
   std::vector<SlopePoint> middle;
+  Ext radius = 0;  // the intercepts' radius (InterceptRadius), found on the way
 };
 
-template <typename Estimate>
-Gathered Gather(std::span<const SlopePoint> points, Estimate estimate, Ext low, Ext high, const ParallelFor& parallel) {
+Gathered Gather(std::span<const SlopePoint> points, const SlopeValue& b, Ext low, Ext high,
+                const ParallelFor& parallel) {
   const std::size_t n = points.size();
+  const Ext slope = b.estimate();
   std::vector<std::size_t> belowOf(Parts(n), 0);
+  std::vector<Ext> radiusOf(Parts(n), 0);
   std::vector<std::vector<SlopePoint>> middleOf(Parts(n));
   ForEachPart(parallel, n, PartSize, [&](std::size_t begin, std::size_t end) {
+    std::size_t below = 0;  // written once: the parts' counts share cache lines
+    Ext radius = 0;
+    std::vector<SlopePoint>& middle = middleOf[begin / PartSize];
     for (std::size_t i = begin; i < end; ++i) {
-      const Ext e = estimate(points[i]);
+      const Ext e = EstimateIntercept(points[i], slope);
+      radius = std::max(radius, InterceptError(points[i], b));
       if (e < low)
-        ++belowOf[begin / PartSize];
+        ++below;
       else if (!(e > high))
-        middleOf[begin / PartSize].push_back(points[i]);
+        middle.push_back(points[i]);
     }
+    belowOf[begin / PartSize] = below;
+    radiusOf[begin / PartSize] = radius;
   });
   Gathered g;
   for (std::size_t part = 0; part < belowOf.size(); ++part) {
     g.below += belowOf[part];
+    g.radius = std::max(g.radius, radiusOf[part]);
     g.middle.insert(g.middle.end(), middleOf[part].begin(), middleOf[part].end());
   }
   return g;
@@ -175,9 +185,8 @@ MedianPoints MedianInterceptOfAll(std::span<const SlopePoint> points, const Slop
   const Ext lowest = mean ? *std::max_element(estimates.begin(), kth) : *kth;
   const Ext low = lowest - 3 * radius, high = *kth + 3 * radius;
   estimates = {};
-  Gathered g = Gather(
-      points, [&](const SlopePoint& p) { return EstimateIntercept(p, slope); }, low, high, parallel);
-  return MedianAmong(g.middle, g.below, k, mean, b);
+  Gathered g = Gather(points, b, low, high, parallel);
+  return MedianAmong(g.middle, g.below, k, mean, b, radius);
 }
 
 // The median intercept.  Of many points, a subsample of 16,384 spread over
@@ -191,9 +200,9 @@ MedianPoints MedianInterceptPoints(std::span<const SlopePoint> points, const Slo
                                    const ParallelFor& parallel) {
   const std::size_t n = points.size(), k = n / 2;
   const bool mean = n % 2 == 0;
-  const Ext radius = InterceptRadius(points, b, parallel), slope = b.estimate();
+  const Ext slope = b.estimate();
   constexpr std::size_t Subsample = 16384;
-  if (n < 16 * Subsample) return MedianInterceptOfAll(points, b, radius, parallel);
+  if (n < 16 * Subsample) return MedianInterceptOfAll(points, b, InterceptRadius(points, b, parallel), parallel);
   const std::size_t step = n / Subsample;
   std::vector<Ext> sub(Subsample);
   for (std::size_t i = 0; i < Subsample; ++i) sub[i] = EstimateIntercept(points[i * step], slope);
@@ -202,27 +211,28 @@ MedianPoints MedianInterceptPoints(std::span<const SlopePoint> points, const Slo
   const auto first = static_cast<std::size_t>(Subsample / 2.0 - spread);
   const auto last = static_cast<std::size_t>(Subsample / 2.0 + spread);
   const Ext a = sub[first], z = sub[last];
-  const auto estimate = [&](const SlopePoint& p) { return EstimateIntercept(p, slope); };
-  Gathered g = Gather(points, estimate, a, z, parallel);
-  if (k < g.below + (mean ? 1 : 0) || k - g.below >= g.middle.size()) return MedianInterceptOfAll(points, b, radius, parallel);
+  Gathered g = Gather(points, b, a, z, parallel);
+  const Ext radius = g.radius;
+  const auto missed = [&] { return MedianInterceptOfAll(points, b, radius, parallel); };
+  if (k < g.below + (mean ? 1 : 0) || k - g.below >= g.middle.size()) return missed();
   // The middle estimates, among the gathered.
   std::vector<Ext> gathered(g.middle.size());
-  for (std::size_t i = 0; i < gathered.size(); ++i) gathered[i] = estimate(g.middle[i]);
+  for (std::size_t i = 0; i < gathered.size(); ++i) gathered[i] = EstimateIntercept(g.middle[i], slope);
   const auto kth = gathered.begin() + static_cast<std::ptrdiff_t>(k - g.below);
   std::nth_element(gathered.begin(), kth, gathered.end());
   const Ext lowest = mean ? *std::max_element(gathered.begin(), kth) : *kth;
   const Ext low = lowest - 3 * radius, high = *kth + 3 * radius;
-  if (!(low > a && high < z)) return MedianInterceptOfAll(points, b, radius, parallel);
+  if (!(low > a && high < z)) return missed();
   std::vector<SlopePoint> middle;
   std::size_t below = g.below;
   for (const SlopePoint& p : g.middle) {
-    const Ext e = estimate(p);
+    const Ext e = EstimateIntercept(p, slope);
     if (e < low)
       ++below;
     else if (!(e > high))
       middle.push_back(p);
   }
-  return MedianAmong(middle, below, k, mean, b);
+  return MedianAmong(middle, below, k, mean, b, radius);
 }
 
 template <typename T>
@@ -274,7 +284,7 @@ namespace {
 // intercept, exactly: +1 above, −1 below, 0 on it.
 std::vector<signed char> Sides(std::span<const SlopePoint> points, const SlopeValue& b, const MedianPoints& m,
                                const ParallelFor& parallel) {
-  const Ext slope = b.estimate(), radius = InterceptRadius(points, b, parallel);
+  const Ext slope = b.estimate(), radius = m.radius;
   const Ext a = m.mean ? EstimateIntercept(m.previous, slope) / 2 + EstimateIntercept(m.point, slope) / 2
                        : EstimateIntercept(m.point, slope);
   std::vector<signed char> side(points.size());
@@ -293,13 +303,15 @@ std::vector<signed char> Sides(std::span<const SlopePoint> points, const SlopeVa
 }
 
 // The points' places along the line of slope b, in the exact order of x + b·y:
-// each estimate (held exactly as two doubles) within `radius` of its exact
-// value, the exact comparison where two lie closer than twice that.
-struct Position {
-  double high, low;
+// each position estimated in extended precision (within `radius` of its
+// exact value) and rounded to double (12 bytes with the point's index, for
+// the sort), the exact comparison where two lie too close for the
+// estimates to tell.
+struct __attribute__((packed, aligned(4))) Position {
+  double high;  // beyond double's range ±∞
   std::uint32_t index;
-  Ext estimate() const { return Ext{high} + low; }
 };
+static_assert(sizeof(Position) == 12);
 
 template <typename T>
 void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const MedianPoints& m, T alpha,
@@ -311,45 +323,88 @@ void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const Me
   if (above > 0 && below > 0) {
     const Ext slope = b.estimate();
     const auto positionOf = [&](std::size_t i) {
-      const Ext position = EstimatePosition(points[i], slope);
-      const double high = static_cast<double>(position) + 0.0;  // + 0 turns −0 into +0, as the keys' order has it
-      return Position{high, std::isfinite(high) ? static_cast<double>(position - high) : 0.0,
-                      static_cast<std::uint32_t>(i)};
+      return Position{static_cast<double>(EstimatePosition(points[i], slope)), static_cast<std::uint32_t>(i)};
     };
+    // The bucket sort's key: the rounded part on a linear scale (the bits
+    // of doubles would crowd the many values of a few binades into a few
+    // buckets), nondecreasing in it, as the bucket sort asks.  The scale
+    // spans the finite ones; of many points, only the middle 99.8 % of a
+    // subsample (every (n/4,096)-th point), the rest sharing the end
+    // buckets: a few far points would otherwise crowd the others into a
+    // few buckets.
+    struct Range {
+      double least = HUGE_VAL, greatest = -HUGE_VAL;
+    } range;
+    std::vector<double> sub;
+    if (points.size() >= 16 * 4096)
+      for (std::size_t i = 0, step = points.size() / 4096; i < points.size(); i += step)
+        if (const double high = positionOf(i).high; std::isfinite(high)) sub.push_back(high);
+    std::sort(sub.begin(), sub.end());
+    if (sub.size() > 1000 && sub[sub.size() / 1000] < sub[sub.size() - 1 - sub.size() / 1000]) {
+      range = {sub[sub.size() / 1000], sub[sub.size() - 1 - sub.size() / 1000]};
+    } else {
+      std::vector<Range> ranges(Parts(points.size()));
+      ForEachPart(parallel, points.size(), PartSize, [&](std::size_t begin, std::size_t end) {
+        Range r;
+        for (std::size_t i = begin; i < end; ++i) {
+          const double high = positionOf(i).high;
+          if (std::isfinite(high)) r.least = std::min(r.least, high), r.greatest = std::max(r.greatest, high);
+        }
+        ranges[begin / PartSize] = r;
+      });
+      for (const Range& r : ranges) {
+        range.least = std::min(range.least, r.least);
+        range.greatest = std::max(range.greatest, r.greatest);
+      }
+    }
+    const double scale = range.greatest > range.least ? 0x1p62 / (range.greatest - range.least) : 0;
+    const auto keyOf = [&](const Position& p) -> std::uint64_t {
+      if (!(p.high > range.least)) return 0;  // −∞ too
+      if (!(p.high < range.greatest)) return std::uint64_t{1} << 62;
+      return static_cast<std::uint64_t>(std::min((p.high - range.least) * scale, 0x1p62));
+    };
+    // Every extended estimate within `radius` of its exact position, and
+    // every one rounded to double within `rounded` (half a unit in the last
+    // place of the largest, 2^-53 of it, more).
     const Ext radius = LargestOver(
         points,
         [&](const SlopePoint& p) {
           return std::fabs(Ext{p.y}) * b.error() + (std::fabs(Ext{p.x}) + std::fabs(slope * p.y)) * 0x1p-62L;
         },
         parallel);
-    // Two estimates closer than this are compared exactly (beyond double's
-    // range every pair is).
+    const Ext largest =
+        LargestOver(points, [&](const SlopePoint& p) { return std::fabs(Ext{p.x}) + std::fabs(slope * p.y); }, parallel);
+    const Ext rounded = radius + largest * 0x1p-52L;
+    // Positions in the order of their rounded estimates lie in their exact
+    // order when those differ by more than twice the bound on every one's
+    // error: so do neighbours, and so (the bound being the same for all)
+    // any two on either side of neighbours that are not close.  Beyond
+    // double's range every pair is close.
+    const auto close = [&](const Position& p, const Position& q) {
+      if (!std::isfinite(p.high) || !std::isfinite(q.high)) return true;
+      const Ext d = Ext{q.high} - p.high;
+      return !(d > 2 * rounded + d * 0x1p-62L);
+    };
+    // The exact order of two positions: the extended estimates where they
+    // tell, else exact arithmetic.
     const auto compare = [&](const Position& p, const Position& q) {
-      const Ext d = p.estimate() - q.estimate();
+      const SlopePoint &u = points[p.index], &v = points[q.index];
+      const Ext d = EstimatePosition(u, slope) - EstimatePosition(v, slope);
       if (std::isfinite(p.high) && std::isfinite(q.high)) {
         const Ext bound = 2 * radius + std::fabs(d) * 0x1p-62L;
         if (d > bound) return 1;
         if (d < -bound) return -1;
       }
-      return ComparePositions(points[p.index], points[q.index], b);
+      return ComparePositions(u, v, b);
     };
-    // By estimate first (as the pairs of doubles, at double speed: a bucket
-    // sort by the bits of the rounded part, each estimate formed as the
-    // sort reads it), then each run of estimates closer than the bound to
-    // their neighbours sorted exactly: runs further apart are in their
-    // exact order already.
+    // By estimate first (a bucket sort, each estimate formed as the sort
+    // reads it), then each run of estimates close to their neighbours
+    // sorted exactly: runs further apart are in their exact order already.
     std::vector<Position, UninitialisedAllocator<Position>> order(points.size());
     BucketSortInto(
-        points.size(), positionOf, std::span<Position>(order), [](const Position& p) { return TotalOrderKey(p.high); },
-        [](const Position& p, const Position& q) {
-          return p.high < q.high || (p.high == q.high && (p.low < q.low || (p.low == q.low && p.index < q.index)));
-        },
+        points.size(), positionOf, std::span<Position>(order), keyOf,
+        [](const Position& p, const Position& q) { return p.high < q.high || (p.high == q.high && p.index < q.index); },
         parallel);
-    const auto close = [&](const Position& p, const Position& q) {
-      if (!std::isfinite(p.high) || !std::isfinite(q.high)) return true;
-      const Ext d = q.estimate() - p.estimate();
-      return !(d > 2 * radius + d * 0x1p-62L);
-    };
     for (std::size_t start = 0, i = 1; i <= order.size(); ++i) {
       if (i < order.size() && close(order[i - 1], order[i])) continue;
       if (i - start > 1)
@@ -364,7 +419,8 @@ void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const Me
       const signed char s = side[order[i].index];
       a += s > 0;
       c += s < 0;
-      if (i + 1 < order.size() && compare(order[i], order[i + 1]) == 0) continue;  // the same step
+      if (i + 1 < order.size() && close(order[i], order[i + 1]) && compare(order[i], order[i + 1]) == 0)
+        continue;  // the same step
       const std::int64_t numerator = a * below - c * above;
       extreme = std::max(extreme, numerator < 0 ? -numerator : numerator);
     }

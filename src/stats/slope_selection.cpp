@@ -394,6 +394,7 @@ class Selector {
               Order* out);
   void estimateAll(const std::vector<std::vector<DrawnPair>>& drawn, Candidates& out) const;
 
+  std::shared_ptr<Order> newOrder();
   OrderPtr orderAt(Bracket& b);
   std::size_t sampleSizeFor(double pairs) const;
   void drawDirectly(Bracket& b);
@@ -401,7 +402,7 @@ class Selector {
   void list(Bracket& b);
 
   void solve(const std::vector<Rank>& ranks, Bracket& b);
-  void narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t first, std::ptrdiff_t last,
+  void narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t m, std::ptrdiff_t first, std::ptrdiff_t last,
               const SamplePlaces& at);
   void split(std::vector<Rank> ranks, Bracket& b, const Candidate& u);
   void dispatch(std::vector<Rank> ranks, Bracket& parent, Bracket child, OrderPtr hiOrder);
@@ -439,6 +440,7 @@ class Selector {
   double centreX_ = 0, centreY_ = 0;  // the keys' origin
   double spanX_ = 0, spanY_ = 0;      // the largest |x − centreX|, |y − centreY| in double
   double spanAbsX_ = 0;               // the largest |x|
+  std::vector<Order> spare_;          // the arrays of orders no longer held, for the next (declared before any order)
   OrderPtr places_;                   // the order of (x, y): each point's place, the first of those identical to it
   Items items_, buffer_;              // a pass's points and its merge sort's buffer
   Candidates listing_;                // the pairs listed
@@ -476,12 +478,13 @@ Selector::Selector(std::span<const SlopePoint> points, std::int64_t finiteCount,
   };
   std::vector<Spans> spans((n + PartSize - 1) / PartSize);
   ForEachPart(parallel_, n, PartSize, [&](std::size_t begin, std::size_t end) {
-    Spans& s = spans[begin / PartSize];
+    Spans s;  // written once: the parts' spans share cache lines
     for (std::size_t i = begin; i < end; ++i) {
       s.x = std::max(s.x, std::fabs(points[i].x - centreX_));
       s.y = std::max(s.y, std::fabs(points[i].y - centreY_));
       s.absX = std::max(s.absX, std::fabs(points[i].x));
     }
+    spans[begin / PartSize] = s;
   });
   for (const Spans& s : spans) {
     spanX_ = std::max(spanX_, s.x);
@@ -570,7 +573,7 @@ void Selector::load(const Order& from, const Keying& k) {
   ForEachPart(parallel_, from.size(), PartSize, [&](std::size_t begin, std::size_t end) {
     // The points lie anywhere in memory in any order but that of (x, y):
     // fetched ahead.
-    constexpr std::size_t Ahead = 16;
+    constexpr std::size_t Ahead = 32;
     for (std::size_t i = begin; i < end; ++i) {
       if (i + Ahead < end) __builtin_prefetch(&points_[from[i + Ahead]]);
       items_[i].pos = from[i];
@@ -700,12 +703,28 @@ void Selector::estimateAll(const std::vector<std::vector<DrawnPair>>& drawn, Can
             out.end());
 }
 
+// An order's array, from one no longer held where there is one: fresh
+// memory costs the kernel a page's zeroing at first touch, a tenth of a
+// pass.  The array goes back to the spares when the last holder lets go.
+std::shared_ptr<Order> Selector::newOrder() {
+  Order array;
+  if (!spare_.empty()) {
+    array = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  return {new Order(std::move(array)), [this](Order* order) {
+            constexpr std::size_t Kept = 4;
+            if (spare_.size() < Kept) spare_.push_back(std::move(*order));
+            delete order;
+          }};
+}
+
 // The order at a bracket's lo: kept, the order of (x, y) at −∞, or sorted
 // afresh from the order of (x, y).
 OrderPtr Selector::orderAt(Bracket& b) {
   if (b.loOrder) return b.loOrder;
   if (b.lo.kind == Bound::Kind::MinusInfinity) return places_;
-  auto order = std::make_shared<Order>();
+  auto order = newOrder();
   const std::int64_t below = countTo(*places_, b.lo, {finiteCount_, static_cast<double>(finiteCount_)}, *order);
   ERRSCOPE_EXPECTS(below == b.below);
   b.loOrder = std::move(order);
@@ -839,11 +858,20 @@ void Selector::solve(const std::vector<Rank>& ranks, Bracket& b) {
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
   const SamplePlaces at = estimatesAt(b.sample, positions);
+  b.sample = {};
+  // Each window's brackets are solved before the next window is narrowed,
+  // so that few orders are held at once.
   for (Window& w : windows) {
+    const std::size_t mark = pending_.size();
     if (w.first == -1 && w.last == -1)
       split(std::move(w.ranks), b, at.at(w.centre));
     else
-      narrow(std::move(w.ranks), b, w.first, w.last, at);
+      narrow(std::move(w.ranks), b, m, w.first, w.last, at);
+    while (pending_.size() > mark) {
+      Task task = std::move(pending_.back());
+      pending_.pop_back();
+      solve(task.ranks, task.bracket);
+    }
   }
 }
 
@@ -902,13 +930,15 @@ SamplePlaces Selector::estimatesAt(Candidates& sample, std::span<const std::ptrd
       const Range& range = ranges[r];
       const Candidate* low = range.first >= 0 ? &sub[static_cast<std::size_t>(range.first)] : nullptr;
       const Candidate* high = range.last < Subsample ? &sub[static_cast<std::size_t>(range.last)] : nullptr;
+      std::int64_t below = 0;  // written once: the parts' counts may share cache lines
       for (std::size_t i = begin; i < end; ++i) {
         const Candidate& c = sample[i];
         if (low && ByEstimate(c, *low))
-          ++mine[r].below;
+          ++below;
         else if (!high || !ByEstimate(*high, c))
           mine[r].between.push_back(c);
       }
+      mine[r].below = below;
     }
   });
   for (std::size_t r = 0; r < ranges.size(); ++r) {
@@ -936,13 +966,13 @@ SamplePlaces Selector::estimatesAt(Candidates& sample, std::span<const std::ptrd
 }
 
 // New bounds at the sampled pairs `first` and `last` of the sample's
-// estimated order (the old ones where a window reaches past the sample).
+// estimated order, of m (the old ones where a window reaches past the
+// sample).
 // The order at the new lo comes from the bracket's, at the new hi from the
 // new lo's: each pass finds only the pairs between its two bounds, few
 // once the bracket is narrow.
-void Selector::narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t first, std::ptrdiff_t last,
-                      const SamplePlaces& at) {
-  const auto m = static_cast<std::ptrdiff_t>(b.sample.size());
+void Selector::narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t m, std::ptrdiff_t first,
+                      std::ptrdiff_t last, const SamplePlaces& at) {
   Bracket child;
   child.lo = b.lo;
   child.hi = b.hi;
@@ -967,14 +997,14 @@ void Selector::narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t first,
     child.loOrder = order;
     child.below = b.below;
   } else {
-    auto lo = std::make_shared<Order>();
+    auto lo = newOrder();
     child.below = b.below + countTo(*order, child.lo, {b.between, expectedBelow}, *lo);
     child.loOrder = std::move(lo);
   }
   const std::int64_t end = b.below + b.between;
   const PairsBetween pairs{b.between, expected};
   if (expected <= static_cast<double>(listLimit_)) {
-    auto hiOrder = std::make_shared<Order>();
+    auto hiOrder = newOrder();
     if (listTo(*child.loOrder, child.hi, pairs, static_cast<std::int64_t>(listLimit_), listing_, hiOrder.get())) {
       // Listed: the ranks inside are answered now, the others go on.
       child.between = static_cast<std::int64_t>(listing_.size());
@@ -995,7 +1025,7 @@ void Selector::narrow(std::vector<Rank> ranks, Bracket& b, std::ptrdiff_t first,
     child.between = end - child.below;
   } else {
     const double probability = static_cast<double>(sampleSizeFor(expected)) / std::max(expected, 1.0);
-    auto hi = std::make_shared<Order>();
+    auto hi = newOrder();
     bool whole = false;
     child.between = sampleTo(*child.loOrder, child.hi, pairs, probability, child.sample, whole, hi.get());
     child.complete = whole && probability >= 1;
@@ -1042,7 +1072,7 @@ void Selector::split(std::vector<Rank> ranks, Bracket& b, const Candidate& u) {
   under.hi = pairBound(u, true);
   const OrderPtr order = orderAt(b);
   const PairsBetween pairs{b.between, static_cast<double>(b.between)};
-  auto underOrder = std::make_shared<Order>(), overOrder = std::make_shared<Order>();
+  auto underOrder = newOrder(), overOrder = newOrder();
   under.below = b.below + countTo(*order, under.lo, pairs, *underOrder);
   under.between = countTo(*underOrder, under.hi, pairs, *overOrder);
   under.loOrder = std::move(underOrder);

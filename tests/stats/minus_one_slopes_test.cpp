@@ -47,9 +47,10 @@ MinusOneCounts WholeCounts(const std::vector<WholePoint>& sorted, std::int64_t l
 TEST(MinusOneSlopes, TiesOfRoundedSumsSettledExactly) {
   constexpr double Unit = std::numeric_limits<double>::epsilon();
   std::mt19937 random(11);
-  for (const std::size_t n : {std::size_t{2}, std::size_t{500}, std::size_t{150000}}) {
+  // Runs of ties long (8 and 300 levels) and short (2,000 levels).
+  for (const std::size_t n : {std::size_t{2}, std::size_t{500}, std::size_t{5000}, std::size_t{150000}}) {
     SCOPED_TRACE(n);
-    const std::int64_t levels = n < 1000 ? 8 : 300;
+    const std::int64_t levels = n < 1000 ? 8 : n < 10000 ? 2000 : 300;
     std::vector<WholePoint> whole(n);
     for (WholePoint& p : whole) p = {static_cast<std::int64_t>(random() % levels), static_cast<std::int64_t>(random() % levels)};
     std::sort(whole.begin(), whole.end(), [](const WholePoint& a, const WholePoint& b) {
