@@ -357,15 +357,19 @@ void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const Me
         range.greatest = std::max(range.greatest, r.greatest);
       }
     }
-    const double scale = range.greatest > range.least ? 0x1p62 / (range.greatest - range.least) : 0;
+    // Halved where the span would overflow (halving, like the rest, keeps
+    // the order); an infinite scale, of a span too narrow, puts all at the top.
+    const double half = std::isfinite(range.greatest - range.least) ? 1 : 0.5;
+    const double scale = range.greatest > range.least ? 0x1p62 / (range.greatest * half - range.least * half) : 0;
     const auto keyOf = [&](const Position& p) -> std::uint64_t {
       if (!(p.high > range.least)) return 0;  // −∞ too
       if (!(p.high < range.greatest)) return std::uint64_t{1} << 62;
-      return static_cast<std::uint64_t>(std::min((p.high - range.least) * scale, 0x1p62));
+      return static_cast<std::uint64_t>(std::min((p.high * half - range.least * half) * scale, 0x1p62));
     };
     // Every extended estimate within `radius` of its exact position, and
     // every one rounded to double within `rounded` (half a unit in the last
-    // place of the largest, 2^-53 of it, more).
+    // place of the largest, 2^-53 of it, more; among the subnormals, half
+    // the least subnormal).
     const Ext radius = LargestOver(
         points,
         [&](const SlopePoint& p) {
@@ -374,7 +378,7 @@ void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const Me
         parallel);
     const Ext largest =
         LargestOver(points, [&](const SlopePoint& p) { return std::fabs(Ext{p.x}) + std::fabs(slope * p.y); }, parallel);
-    const Ext rounded = radius + largest * 0x1p-52L;
+    const Ext rounded = radius + largest * 0x1p-52L + 0x1p-1074L;
     // Positions in the order of their rounded estimates lie in their exact
     // order when those differ by more than twice the bound on every one's
     // error: so do neighbours, and so (the bound being the same for all)

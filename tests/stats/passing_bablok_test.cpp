@@ -301,6 +301,114 @@ TYPED_TEST(PassingBablokTest, InterceptsAndCusumAtSizeOnFourThreads) {
   }
 }
 
+// Cases beyond 2^18 points on the slope 4/3, whose extended estimate is
+// inexact: every point on a line y = 4/3·x + c, x = 3k, y = 4k + c.  As
+// above, more than 40 % of the pairs lie on one of two lines c = ±100 with
+// the slope 4/3 exactly and the others either side of it alike, so that
+// the slope and its limits are 4/3 by construction; the intercepts and the
+// cusum come from the brute force.
+template <typename T>
+struct LargeLineCase {
+  const char* name;
+  std::size_t n;
+  void (*make)(std::size_t n, std::mt19937_64& random, std::vector<T>& x, std::vector<T>& y);
+};
+
+template <typename T>
+void OnLine(double k, double c, std::vector<T>& x, std::vector<T>& y) {
+  x.push_back(T(3 * k));
+  y.push_back(T(4 * k + c));
+}
+
+// Under an offset (10^9, 10^3 in single precision), at whole k: the two
+// lines' positions x + 4/3·y = (25k + 4c)/3 tie wherever k' = k + 32, and
+// 1 % of the points lie between on distinct lines (c in units of 2^-10).
+template <typename T>
+void TiedUnderAnOffset(std::size_t n, std::mt19937_64& random, std::vector<T>& x, std::vector<T>& y) {
+  const double offset = std::is_same_v<T, float> ? 1e3 : 1e9;
+  std::vector<double> between(100 * 1024 - 1);
+  std::iota(between.begin(), between.end(), -50.0 * 1024 + 1);
+  std::shuffle(between.begin(), between.end(), random);
+  const std::size_t half = (n - n / 100) / 2;
+  for (std::size_t i = 0; i < n; ++i)
+    OnLine(offset + static_cast<double>(random() % 2000),
+           i < half ? -100 : i < 2 * half ? 100 : between[i - 2 * half] / 1024, x, y);
+}
+
+// 16,384 standards of 17 points each: 8 on either line and one between.
+// The subsample of the median intercepts, every 17th point in the order of
+// (x, y), holds only the lowest point of each standard, on the line c = −100:
+// it misses the median, which is found among all points.
+template <typename T>
+void SubsampleOnOneLine(std::size_t n, std::mt19937_64& random, std::vector<T>& x, std::vector<T>& y) {
+  for (std::size_t g = 0; g < n / 17; ++g) {
+    const double k = static_cast<double>(g);
+    for (int i = 0; i < 8; ++i) OnLine(k, -100, x, y), OnLine(k, 100, x, y);
+    OnLine(k, static_cast<double>(static_cast<int>(random() % 6399) - 3199) / 64, x, y);  // exact in single precision
+  }
+}
+
+// The lines at whole k below 2,000, and 0.2 % of the points at each side
+// near the largest tested values (±1.25 of the top binade's least value,
+// a third of those above at 0.375): their positions span more than the
+// type's range, which the cusum's bucket keys must scale into range, and
+// the error bounds of every estimate grow so large that every comparison
+// is exact.
+template <typename T>
+void FarTestedValues(std::size_t n, std::mt19937_64& random, std::vector<T>& x, std::vector<T>& y) {
+  const int top = std::numeric_limits<T>::max_exponent - 1, digits = std::numeric_limits<T>::digits;
+  const std::size_t far = n / 500, half = (n - 2 * far - n / 100) / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<double>(random() % 2000);
+    if (i < 2 * far) {
+      const auto j = static_cast<double>(i % far);
+      const bool third = i < far && i % 3 == 0;
+      const double m = third ? std::ldexp(3, digits - 3) + j : std::ldexp(5, digits - 3) + j;
+      const double value = std::ldexp(m, top - digits + 1 - (third ? 1 : 0));
+      x.push_back(T(3 * k));
+      y.push_back(T(i < far ? value : -value));
+    } else {
+      const std::size_t r = i - 2 * far;
+      OnLine(k, r < half ? -100 : r < 2 * half ? 100 : static_cast<double>(r - 2 * half) / 64 - 20, x, y);
+    }
+  }
+}
+
+TYPED_TEST(PassingBablokTest, LargePathsOnAnInexactSlope) {
+  using T = TypeParam;
+  const LargeLineCase<T> cases[] = {
+      {"tied under an offset", 270001, TiedUnderAnOffset<T>},
+      {"subsample on one line", 16384 * 17, SubsampleOnOneLine<T>},
+      {"far tested values", 270001, FarTestedValues<T>},
+  };
+  ThreadPool pool(4);
+  const Rational slope{BigInt(4), BigInt(3)};
+  for (const LargeLineCase<T>& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937_64 random(43);
+    std::vector<T> x, y;
+    c.make(c.n, random, x, y);
+    ASSERT_EQ(x.size(), c.n);
+    const PairedPoints points = SortedPairs<T>(x, y, pool.executor());
+    const PassingBablokResult<T> r = PassingBablok<T>(std::span<const SlopePoint>(points), T(0.05), {}, pool.executor());
+    ASSERT_TRUE(r.defined && r.intervalsDefined);
+    EXPECT_EQ(r.slope, RoundRational<T>(slope));
+    EXPECT_EQ(r.slopeInterval.lower, r.slope);
+    EXPECT_EQ(r.slopeInterval.upper, r.slope);
+    const T intercept = MedianInterceptOf(x, y, slope);
+    EXPECT_GT(intercept, -50);  // among the points between the lines
+    EXPECT_LT(intercept, 50);
+    EXPECT_EQ(r.intercept, intercept);
+    EXPECT_EQ(r.interceptInterval.lower, intercept);
+    EXPECT_EQ(r.interceptInterval.upper, intercept);
+    BruteForcePassingBablok<T> b;
+    CusumOf(x, y, slope, b);
+    EXPECT_EQ(r.above, b.above);
+    EXPECT_EQ(r.below, b.below);
+    EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
+  }
+}
+
 // Standards near 10^8 (10^4 in single precision), a slope of full
 // precision and an intercept near −100: each intercept y − b·x is a small
 // difference of two large terms, which an extended-precision product left

@@ -24,7 +24,9 @@
 
 namespace errscope::testing {
 
-// A signed integer of up to 32 limbs of 32 bits, schoolbook arithmetic.
+// A signed integer of up to 40 limbs of 32 bits (room for values near the
+// top of double's range scaled to whole numbers and multiplied by small
+// ones), schoolbook arithmetic.
 class BigInt {
  public:
   BigInt() = default;
@@ -107,7 +109,7 @@ class BigInt {
   }
 
  private:
-  static constexpr int Limbs = 32;
+  static constexpr int Limbs = 40;
   std::uint32_t at(int i) const { return i < size_ ? limb_[i] : 0; }
   void set(int i, std::uint32_t v) {
     if (i >= Limbs) {
