@@ -14,7 +14,6 @@
 #include <fstream>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,11 +64,20 @@ void NumbersOf(const json& j, std::vector<double>& numbers) {
     for (const json& inner : j) NumbersOf(inner, numbers);
 }
 
+// The numbers written in a text: each run that strtod reads from a digit,
+// or a minus before one.
 std::set<double> NumbersIn(const std::string& text) {
-  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
   std::set<double> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-    found.insert(std::strtod(it->str().c_str(), nullptr));
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (const char* p = text.c_str(); *p != 0;) {
+    if (digit(*p) || (*p == '-' && digit(p[1]))) {
+      char* end = nullptr;
+      found.insert(std::strtod(p, &end));
+      p = end > p ? end : p + 1;
+    } else {
+      ++p;
+    }
+  }
   return found;
 }
 
