@@ -14,6 +14,7 @@
 #include "analysis/menus.h"
 #include "analysis/regression_measures.h"
 #include "analysis/rules.h"
+#include "core/text_util.h"
 #include "core/thread_pool.h"
 #include "core/usable_cores.h"
 
@@ -84,6 +85,13 @@ struct Observations {
   std::size_t index(std::size_t k) const { return kept ? (*kept)[k] : k; }
 };
 
+// Who holds the values, for a message that counts them: "group "B" has ",
+// "trees.csv has ", "the values hold ".
+std::string HolderOf(const DataSource& source) {
+  if (source.group) return "group " + InQuotes(source.group->name) + " has ";
+  return source.name.empty() ? std::string("the values hold ") : source.name + " has ";
+}
+
 // Where observation i of the inputs stands: its file line, or its row (from 1).
 std::size_t LineOf(const DataSource& source, std::size_t i) { return source.lineOf ? source.lineOf(i) : i + 1; }
 std::string PlaceOf(const DataSource& source, std::size_t i) {
@@ -112,15 +120,7 @@ Observations CheckValues(const NamedSeries& standard, std::span<const NamedSerie
   Observations o;
   o.n = LengthOf(standard.values);
   std::vector<const NamedSeries*> all{&standard};
-  for (const NamedSeries& t : tested) {
-    if (SameField(standard.label.number, t.label.number))
-      RefuseInput(std::string(SameFieldMessage), "field " + std::to_string(t.label.number));
-    if (LengthOf(t.values) != o.n)
-      RefuseInput("The series differ in length",
-                  RoleOf(standard, true) + " holds " + std::to_string(o.n) + " values, " + RoleOf(t, false) + " " +
-                      std::to_string(LengthOf(t.values)));
-    all.push_back(&t);
-  }
+  for (const NamedSeries& t : tested) all.push_back(&t);
   bool finite = true;
   for (const NamedSeries* s : all) finite = finite && AllFinite(s->values);
   if (finite) return o;
@@ -324,10 +324,8 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
   LeftOutObservations leftOut = source.leftOut;
   const Observations observations = CheckValues(standard, tested, options, source, leftOut);
   if (observations.count() < MinimumRows)
-    RefuseInput("An analysis needs at least 3 observations",
-                (source.name.empty() ? std::string("the values hold ") : source.name + " has ") +
-                    std::to_string(observations.count()) +
-                    (leftOut.count > 0 ? " with every value present" : ""));
+    RefuseInput("An analysis needs at least 3 observations", HolderOf(source) + std::to_string(observations.count()) +
+                                                                 (leftOut.count > 0 ? " with every value present" : ""));
   std::optional<ThreadPool> pool;
   if (!options.parallel) pool.emplace(ThreadsFor(options, observations.count()));
   AnalysisHooks hooks;
@@ -361,6 +359,8 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
     AnalysisResult& result = analysis.result;
     result.leftOut = leftOut;
     result.notes = source.notes;
+    result.fileChecksum = source.checksum;
+    result.group = source.group;
     if (options.agreement)
       NeedingMemory(NoMemoryForAgreement, size, [&] {
         WithContext([&] { MeasureAgreement<T>(result, standardValues.view(), testedValues.view(),
@@ -381,9 +381,24 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
 
 }  // namespace
 
+AnalysisChoices CheckAnalysisRequest(const NamedSeries& standard, std::span<const NamedSeries> tested,
+                                     const AnalysisOptions& options) {
+  if (tested.empty()) RefuseInput("Nothing to analyse: no tested series");
+  const AnalysisChoices choices = ChoicesOf(options, standard);
+  const std::size_t n = LengthOf(standard.values);
+  for (const NamedSeries& t : tested) {
+    if (SameField(standard.label.number, t.label.number))
+      RefuseInput(std::string(SameFieldMessage), "field " + std::to_string(t.label.number));
+    if (LengthOf(t.values) != n)
+      RefuseInput("The series differ in length", RoleOf(standard, true) + " holds " + std::to_string(n) + " values, " +
+                                                     RoleOf(t, false) + " " + std::to_string(LengthOf(t.values)));
+  }
+  return choices;
+}
+
 std::vector<Analysis> Analyse(const NamedSeries& standard, std::span<const NamedSeries> tested,
                               const AnalysisOptions& options, const DataSource& source) {
-  if (tested.empty()) RefuseInput("Nothing to analyse: no tested series");
+  CheckAnalysisRequest(standard, tested, options);
   try {
     return options.precision == Precision::Single ? AnalyseAs<float>(standard, tested, options, source)
                                                   : AnalyseAs<double>(standard, tested, options, source);

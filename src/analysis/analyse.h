@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -39,6 +40,8 @@ struct DataSource {
   std::function<std::size_t(std::size_t i)> lineOf;
   LeftOutObservations leftOut;     // observations the reading left out (a file's missing values)
   std::vector<std::string> notes;  // what the reading noted, for every output
+  std::string checksum;            // the SHA-256 of the file's bytes, when it was computed
+  std::optional<GroupLabel> group; // the group these values are, for the result and the messages
 };
 
 // What a NaN among the values means: a missing value that stops the
@@ -133,5 +136,12 @@ struct Analysis {
 // series must have one length.  The same bits for every number of threads.
 std::vector<Analysis> Analyse(const NamedSeries& standard, std::span<const NamedSeries> tested,
                               const AnalysisOptions& options, const DataSource& source = {});
+
+// What Analyse refuses before it reads a value: no tested series, an option
+// it does not take, a tested series that is the standard's field, series of
+// different lengths.  An input AnalysisFailure, as Analyse throws it; else
+// the choices the options make.
+AnalysisChoices CheckAnalysisRequest(const NamedSeries& standard, std::span<const NamedSeries> tested,
+                          const AnalysisOptions& options);
 
 }  // namespace errscope

@@ -50,6 +50,14 @@ struct FieldLabel {
   std::string name;
 };
 
+// The group an analysis is of (--by, by =): the field the groups come from
+// (number 0 where they came from no file field) and the group's name, its
+// text as written.
+struct GroupLabel {
+  FieldLabel by;
+  std::string name;
+};
+
 struct SeriesResult {
   // False when the series could not be analysed: the percent series of the
   // command line when fewer than 3 observations have a standard other than
@@ -238,6 +246,12 @@ struct LeftOutObservations {
 struct AnalysisResult {
   Precision precision = Precision::Single;
   std::string file;  // the data file's name as typed or given (empty: none)
+  std::string fileChecksum;  // the SHA-256 of its bytes in hexadecimal, when the reading was asked for it
+  std::optional<GroupLabel> group;  // none: not a group's analysis
+  // Why this group's analysis failed, in the words of its AnalysisFailure;
+  // empty when it did not.  A failed analysis holds only what identifies it
+  // (the file, the group, the fields, the precision and the choices).
+  std::string failure;
   FieldLabel standard, tested;
   std::size_t observations = 0;
   double rowCount = 0;  // the observations as the value type holds them

@@ -38,7 +38,8 @@ constexpr const char* Description =
 
 constexpr const char* Footer =
     "Exit status: 0 success, 1 the analysis failed (the message on standard error),\n"
-    "2 a usage error.\n\n"
+    "2 a usage error, 3 with --by the results were written but the analysis of at\n"
+    "least one group failed (its record and standard error say why).\n\n"
     "Examples, on the examples/trees.csv shipped with errscope (31 trees; girth,\n"
     "height, the measured volume and the volume a form-factor equation predicts):\n"
     "  errscope -s volume -t predicted trees.csv\n"
@@ -189,6 +190,11 @@ void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("FIELD[,FIELD]...")
+      ->group(FieldsGroup);
+  app.add_option("--by", o.by,
+                 "one analysis per group: per value of FIELD (a number or a name; its values text or numbers), "
+                 "in the order first seen")
+      ->type_name("FIELD")
       ->group(FieldsGroup);
   app.add_option("--fields", o.fields, "values per observation (default: those on the first data line)")
       ->transform(WholeNumber(MinimumFields, 100000000))
@@ -375,10 +381,12 @@ void DescribeLimits(CLI::App& app, CommandLineOptions& o) {
 void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
   app.add_option("--format", o.format,
                  "screen (the default): the result screen's rows; json; csv: a heading line and one line per "
-                 "analysis")
-      ->transform(Choice<OutputFormat>(
-          {{"screen", OutputFormat::Screen}, {"json", OutputFormat::Json}, {"csv", OutputFormat::Csv}}))
-      ->type_name("screen|json|csv")
+                 "analysis; html: one self-contained page to share, with the figure")
+      ->transform(Choice<OutputFormat>({{"screen", OutputFormat::Screen},
+                                        {"json", OutputFormat::Json},
+                                        {"csv", OutputFormat::Csv},
+                                        {"html", OutputFormat::Html}}))
+      ->type_name("screen|json|csv|html")
       ->group(OutputGroup);
   CLI::Option* output = app.add_option("-o,--output", o.output, "write the results to FILE (default: standard output)")
                             ->check(FileName())
@@ -391,7 +399,8 @@ void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
       ->group(OutputGroup);
   app.add_option("--plot", o.plot,
                  "draw the figure into FILE (.svg, .pdf or .png); with several tested fields one file each, "
-                 "FILE's stem, a hyphen and the field number")
+                 "FILE's stem, a hyphen and the field number; with --by one per group, FILE's stem, a hyphen and "
+                 "the group")
       ->check(FileName() & FigureFile())
       ->type_name("FILE")
       ->group(OutputGroup);
@@ -447,6 +456,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     return {};
   } catch (const CLI::ParseError& error) {
     err << "errscope: " << TerminalText(error.what()) << '\n' << Hint << '\n';
+    return {std::nullopt, 2};
+  }
+  if (options.append && options.format == OutputFormat::Html) {
+    err << "errscope: --append does not take --format html: a page is written whole\n" << Hint << '\n';
     return {std::nullopt, 2};
   }
   return {options, 0};

@@ -14,12 +14,13 @@
 
 namespace errscope {
 
-enum class OutputFormat { Screen, Json, Csv };
+enum class OutputFormat { Screen, Json, Csv, Html };
 
 struct CommandLineOptions {
   std::string file;
   std::string standard;             // a field number (1-based) or a field name
   std::vector<std::string> tested;  // one analysis per tested field
+  std::string by;                   // the field whose values group the observations; empty: none
   std::optional<int> fields;        // values per observation; default: those of the first data line
   std::vector<std::string> names;   // default: the heading line, else 1, 2, …
   AnalysisChoices choices;          // the menus' reference numbers and the two-sided level

@@ -70,9 +70,11 @@ Json Analysis(const AnalysisResult& shown) {
   return j;
 }
 
+// One analysis is an object; several, and a grouped run's however many
+// groups it found, an array.
 template <typename Json>
 Json Whole(std::span<const AnalysisResult> results) {
-  if (results.size() == 1) return Analysis<Json>(WithDocumentTexts(results.front()));
+  if (results.size() == 1 && !results.front().group) return Analysis<Json>(WithDocumentTexts(results.front()));
   Json all = Json::array();
   for (const AnalysisResult& r : results) all.push_back(Analysis<Json>(WithDocumentTexts(r)));
   return all;

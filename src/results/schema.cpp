@@ -1,6 +1,7 @@
 #include "results/schema.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -25,22 +26,46 @@ Value If(bool defined, Value value) { return defined ? std::move(value) : Value{
 Value TextOrNone(const std::string& text) { return text.empty() ? Value{} : Value{text}; }
 Value FieldNumber(const FieldLabel& f) { return f.number > 0 ? Whole(static_cast<std::size_t>(f.number)) : Value{}; }
 
+// The members in order.  Those added while `identifying` is off are null in
+// the record of a group whose analysis failed, which holds only what
+// identifies it.
 class Table {
  public:
+  void identifying(bool on) { identifying_ = on; }
   void add(std::string path, std::string column, MemberType type, std::string meaning, Getter value) {
+    if (!identifying_) value = [value = std::move(value)](R r) { return r.failure.empty() ? value(r) : Value{}; };
     members_.push_back({std::move(path), std::move(column), type, std::move(meaning), std::move(value)});
   }
   std::vector<Member> members() && { return std::move(members_); }
 
  private:
   std::vector<Member> members_;
+  bool identifying_ = true;
 };
+
+void AddGroup(Table& t) {
+  t.add("group", "group", MemberType::Text, "the group analysed, its text as written (null without --by)",
+        [](R r) { return r.group ? Value{r.group->name} : Value{}; });
+  t.add("by.field", "by_field", MemberType::Whole, "the number of the field the groups come from",
+        [](R r) { return r.group ? FieldNumber(r.group->by) : Value{}; });
+  t.add("by.name", "by_name", MemberType::Text, "the name of the field the groups come from",
+        [](R r) { return r.group ? TextOrNone(r.group->by.name) : Value{}; });
+  t.add("failure", "failure", MemberType::Text,
+        "why the group could not be analysed (null when it was); its other results are then null",
+        [](R r) { return TextOrNone(r.failure); });
+}
 
 void AddIdentity(Table& t) {
   t.add("file", "file", MemberType::Text, "the data file as given (null for arrays)",
         [](R r) { return TextOrNone(r.file); });
+  t.add("file_sha256", "file_sha256", MemberType::Text,
+        "the SHA-256 of the data file's bytes (computed for --format html; null otherwise)",
+        [](R r) { return TextOrNone(r.fileChecksum); });
+  AddGroup(t);
+  t.identifying(false);
   t.add("observations", "observations", MemberType::Whole, "observations analysed",
         [](R r) { return Whole(r.observations); });
+  t.identifying(true);
   t.add("precision", "precision", MemberType::Text, "\"single\" (the dialogue's arithmetic) or \"double\"",
         [](R r) { return Value{std::string(PrecisionName(r.precision))}; });
   t.add("quantiles", "quantiles", MemberType::Text, "how the t value and the normal scores were computed",
@@ -65,6 +90,7 @@ void AddChoices(Table& t) {
         [](R r) { return Value{ChosenEntry(ToleranceConfidenceMenu, r.confidenceReference).value}; });
   t.add("choices.proportion", "proportion", MemberType::Number, "the tolerance interval's proportion",
         [](R r) { return Value{ChosenEntry(ToleranceProportionMenu, r.proportionReference).value}; });
+  t.identifying(false);
   t.add("degrees_of_freedom", "", MemberType::Whole, "observations - 1",
         [](R r) { return Whole(static_cast<std::size_t>(r.degreesOfFreedom)); });
   t.add("t_value", "t_value", MemberType::Number, "Student's t at half the two-sided level",
@@ -431,9 +457,35 @@ void AddLeftOut(Table& t) {
   t.add("percent_left_out.first_lines", "percent_left_out_lines", MemberType::Wholes,
         "the lines (for arrays, the rows from 1) of the first 10 of them",
         [](R r) { return Lines(r.percentLeftOut.firstLines); });
+  t.identifying(true);
   t.add("warnings", "warning", MemberType::Texts, "what the reader of the results should know",
         [](R r) { return Value{WarningsOf(r)}; });
 }
+
+// The members of a report's summary table, which names an analysis and
+// gives its main findings.
+constexpr std::string_view SummaryPaths[] = {
+    "group",           "tested.name",      "observations",   "absolute.verdict", "absolute.bias",
+    "absolute.bias_confidence_half_width", "absolute.bias_significant", "absolute.standard_deviation",
+    "percent.verdict", "percent.bias",     "percent.bias_significant", "failure"};
+
+const std::pair<std::string_view, std::string_view> Titles[] = {
+    {"by", "The groups"},
+    {"standard", "The standard"},
+    {"tested", "The tested variable"},
+    {"choices", "The choices"},
+    {"absolute", "Errors in the data's units"},
+    {"percent", "Errors in percent of the standard"},
+    {"agreement", "Agreement of tested - standard with the standard"},
+    {"agreement.proportional_bias", "Proportional bias"},
+    {"agreement.heteroscedasticity", "Heteroscedasticity"},
+    {"agreement.limits_of_agreement", "Limits of agreement (Bland and Altman)"},
+    {"agreement.concordance", "Concordance (Lin)"},
+    {"agreement.deming", "Deming regression"},
+    {"agreement.passing_bablok", "Passing-Bablok regression"},
+    {"left_out", "Left out for a missing value"},
+    {"percent_left_out", "Left out of the percent errors"},
+};
 
 std::vector<Member> BuildMembers() {
   Table t;
@@ -448,10 +500,14 @@ std::vector<Member> BuildMembers() {
   // bring a member to every output.
   t.add("planted.answer", "planted_answer", MemberType::Number, "a planted member", [](R) { return Value{42.0}; });
 #endif
-  return std::move(t).members();
+  std::vector<Member> members = std::move(t).members();
+  for (Member& member : members)
+    member.summary = std::find(std::begin(SummaryPaths), std::end(SummaryPaths), member.path) != std::end(SummaryPaths);
+  return members;
 }
 
 const OptionalGroup Groups[] = {
+    {"by", [](R r) { return r.group.has_value(); }},
     {"agreement", [](R r) { return r.agreement.has_value(); }},
 };
 
@@ -463,6 +519,16 @@ std::span<const Member> ResultMembers() {
 }
 
 std::span<const OptionalGroup> OptionalGroups() { return Groups; }
+
+std::string TitleOf(std::string_view path) {
+  for (const auto& [prefix, title] : Titles)
+    if (prefix == path) return std::string(title);
+  std::string title(path.substr(path.rfind('.') + 1));  // "left_out": "Left out"
+  for (char& c : title)
+    if (c == '_') c = ' ';
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  return title;
+}
 
 const OptionalGroup* OptionalGroupOf(std::string_view path) {
   for (const OptionalGroup& group : Groups)

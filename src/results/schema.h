@@ -50,6 +50,7 @@ struct Member {
   MemberType type;
   std::string meaning;  // one line, for the man page and the bindings' documentation
   std::function<MemberValue(const AnalysisResult&)> value;
+  bool summary = false;  // a column of a report's summary table of several analyses
 };
 
 // Every member, in order.
@@ -65,6 +66,10 @@ std::span<const OptionalGroup> OptionalGroups();
 
 // The optional group `path` lies in, or none.
 const OptionalGroup* OptionalGroupOf(std::string_view path);
+
+// The heading of the members under `path` (an object of the JSON:
+// "absolute", "agreement.passing_bablok"), for a document that heads them.
+std::string TitleOf(std::string_view path);
 
 // The warnings of an analysis, in the words every output gives them.
 std::vector<std::string> WarningsOf(const AnalysisResult& result);

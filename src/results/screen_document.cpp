@@ -33,7 +33,7 @@ std::string PlaceWord(const AnalysisResult& result) { return result.file.empty()
 class AgreementLines {
  public:
   explicit AgreementLines(std::ostream& out) : out_(out) {}
-  std::string Number(double v) const {
+  static std::string Number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.7g", v);
     return text;
@@ -118,6 +118,11 @@ std::string LevelWord(const AgreementResult& a) {
   return a.against == DifferenceReference::Standard ? "standard" : "mean";
 }
 
+std::string AgreementHeading(const AnalysisResult& r) {
+  return "AGREEMENT: differences tested - standard, against the " + LevelWord(*r.agreement) + "; intervals " +
+         AgreementLines::Number(100 * (1 - r.agreement->level)) + " %";
+}
+
 // The normal limits on the scale of --difference, the pairs it leaves out.
 void WriteScaledLimits(AgreementLines& l, const AgreementResult& a) {
   const auto& loa = a.limits;
@@ -189,8 +194,7 @@ void WriteAgreement(std::ostream& out, const AnalysisResult& r) {
   AgreementLines l(out);
   const std::string undefined = "not defined for these data";
   l.Line("");
-  l.Line("AGREEMENT: differences tested - standard, against the " + LevelWord(a) + "; intervals " +
-         l.Number(100 * (1 - a.level)) + " %");
+  l.Line(AgreementHeading(r));
   const auto& pbias = a.proportionalBias;
   if (pbias.defined)
     l.Line("Proportional bias: difference = " + l.Number(pbias.intercept) + " + " + l.Number(pbias.slope) + " x " +
@@ -228,6 +232,24 @@ void WriteAgreement(std::ostream& out, const AnalysisResult& r) {
 
 }  // namespace
 
+std::string GroupLine(const AnalysisResult& result) {
+  if (!result.group) return {};
+  return "Group: " + (result.group->by.name.empty() ? "" : result.group->by.name + " = ") + result.group->name;
+}
+
+std::vector<std::string> AgreementSentences(const AnalysisResult& result) {
+  if (!result.agreement) return {};
+  std::ostringstream out;
+  WriteAgreement(out, result);
+  std::vector<std::string> lines;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line != AgreementHeading(result)) lines.push_back(line.substr(start));
+  }
+  return lines;
+}
+
 std::string LeftOutSentence(const AnalysisResult& result) {
   return Sentence(result.leftOut, "left out for a missing value", PlaceWord(result));
 }
@@ -242,6 +264,12 @@ std::string ScreenDocument(std::span<const AnalysisResult> results) {
   for (const AnalysisResult& result : results) {
     if (!first) out << "\f\n";
     first = false;
+    if (result.group) out << cp437::GlyphsOf(GroupLine(result)) << "\n\n";
+    if (!result.failure.empty()) {
+      out << cp437::GlyphsOf("Standard " + result.standard.name + ", tested " + result.tested.name) << '\n'
+          << cp437::GlyphsOf("Not analysed: " + result.failure) << '\n';
+      continue;
+    }
     Screen screen;
     DrawResultScreen(screen, result, ResultScreenUse::CommandLine);
     for (int row = 1; row < screen.row(); ++row) out << cp437::GlyphsOf(screen.rowText(row)) << '\n';

@@ -227,7 +227,7 @@ TEST(FailedWrites, AFileSizeLimitLeavesEveryFileAsItWasAndSaysWhy) {
   // A limit 100 bytes beyond the old files: an append begins, then fails, and
   // every new file stops part way.  The old files have room for the CSV
   // heading and a record of empty cells, and are smaller than a new document.
-  const std::size_t OldSize = std::max<std::size_t>(3200, 2 * CsvHeading().size());
+  const std::size_t OldSize = std::max<std::size_t>(3600, 2 * CsvHeading().size());
   writeOldOutputs(dir.path(), OldSize);
   const auto before = filesOf(dir.path());
   struct Limit {
@@ -280,9 +280,9 @@ TEST(Appending, ConcurrentRunsWriteWholeRecordsAndOneHeading) {
     }
     const std::vector<std::string> rows = lines(contents(csv));
     ASSERT_EQ(rows.size(), 1u + 2 * Runs);
-    EXPECT_EQ(rows[0].rfind("file,observations,", 0), 0u);
+    EXPECT_EQ(rows[0].rfind("file,file_sha256,group,by_field,by_name,failure,observations,", 0), 0u);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-      EXPECT_EQ(rows[r].rfind(data + ",31,double,", 0), 0u) << rows[r];
+      EXPECT_EQ(rows[r].rfind(data + ",,,,,,31,double,", 0), 0u) << rows[r];
       EXPECT_EQ(std::count(rows[r].begin(), rows[r].end(), ','), std::count(rows[0].begin(), rows[0].end(), ','));
     }
     const std::vector<std::string> documents = lines(contents(json));
@@ -316,7 +316,7 @@ TEST(Appending, TheHeadingIsDecidedUnderTheLock) {
   const std::vector<std::string> rows = lines(contents(csv));
   ASSERT_EQ(rows.size(), 2u) << contents(csv);
   EXPECT_EQ(rows[0] + "\n", heading);
-  EXPECT_EQ(rows[1].rfind(examplesDir() + "/trees.csv,31,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[1].rfind(examplesDir() + "/trees.csv,,,,,,31,", 0), 0u) << rows[1];
 }
 
 TEST(Appending, EachFormatExtendsTheFileAsItsKindWants) {
@@ -328,7 +328,7 @@ TEST(Appending, EachFormatExtendsTheFileAsItsKindWants) {
     std::size_t lines;    // after two runs of one analysis each
     std::string between;  // where the second record begins
   } cases[] = {
-      {"csv", 3, ",\n" + data + ",31,"},  // the heading once
+      {"csv", 3, ",\n" + data + ",,,,,,31,"},  // the heading once
       {"json", 2, "}\n{\"file\":"},       // JSON Lines
       {"screen", 21 * 2 + 1, "Precision: double\n\f\nERRSCOPE\n"},  // 19 rows, an empty line, the precision
   };
@@ -399,7 +399,7 @@ TEST(OutputTargets, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
   const std::string own = dir.write("own.csv", "old\n");
   fs::create_symlink(own, shared / "own.csv");
   EXPECT_EQ(runCli({"-q", "-s", "3", "-t", "4", "--format", "csv", "-o", (shared / "own.csv").string(), trees}).status, 0);
-  EXPECT_EQ(contents(own).rfind("file,observations,", 0), 0u);
+  EXPECT_EQ(contents(own).rfind("file,file_sha256,group,by_field,by_name,failure,observations,", 0), 0u);
   EXPECT_TRUE(fs::is_symlink(shared / "own.csv"));
 }
 

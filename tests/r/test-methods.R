@@ -77,8 +77,15 @@ test_that("as.data.frame gives the program's CSV columns and cells", {
   }
 })
 
+# The members of the program's JSON: its leaves but the groups null as a
+# whole (the groups of a grouped run), which summary leaves out.
+json_members <- function(json) {
+  leaves <- json_leaves(json)
+  leaves[names(leaves) %in% errscope:::result_schema()$path]
+}
+
 test_that("summary lists every member of the JSON, its value and meaning", {
-  leaves <- json_leaves(program_json(trees_file, trees_args)[[1]])
+  leaves <- json_members(program_json(trees_file, trees_args)[[1]])
   members <- summary(fit)
   expect_identical(members$member, names(leaves))
   expect_true(all(nchar(members$meaning) > 0))
@@ -102,7 +109,7 @@ test_that("summary lists every member of the JSON, its value and meaning", {
 
 test_that("tidy has a row per number of the JSON, glance the CSV's row", {
   skip_if_not_installed("generics")
-  leaves <- json_leaves(program_json(trees_file, trees_args)[[1]])
+  leaves <- json_members(program_json(trees_file, trees_args)[[1]])
   # The numbers, counts and intervals of the schema that the data define
   # (a null of the JSON has no row).
   members <- summary(fit)

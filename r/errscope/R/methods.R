@@ -118,3 +118,23 @@ figure_module_places <- function() {
   )
   places[places != ""]
 }
+
+# A grouped analysis: each group's result screen in turn, and one data frame
+# of every group's rows.
+print.errscope_groups <- function(x, ...) {
+  for (group in x) {
+    if (inherits(group, "errscope")) print(group) else lapply(group, print)
+  }
+  invisible(x)
+}
+
+as.data.frame.errscope_groups <- function(x, row.names = NULL,
+                                          optional = FALSE, ...) {
+  each <- lapply(x, function(group) {
+    if (inherits(group, "errscope")) group <- list(group)
+    do.call(rbind, lapply(group, as.data.frame))
+  })
+  frame <- do.call(rbind, each)
+  row.names(frame) <- row.names
+  frame
+}

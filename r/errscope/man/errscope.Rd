@@ -19,7 +19,7 @@ errscope(standard, tested, data = NULL, precision = "double",
          decision_levels = numeric(0), bootstrap = 0, seed = 1,
          deming = c("unweighted", "weighted"),
          difference = "absolute", against = "standard",
-         subject = NULL, replicates = "varying")
+         subject = NULL, replicates = "varying", by = NULL)
 }
 \arguments{
   \item{standard}{the standard: a numeric vector, or with \code{data} the
@@ -73,6 +73,11 @@ errscope(standard, tested, data = NULL, precision = "double",
     \code{NULL}, one pair per subject.}
   \item{replicates}{\code{"varying"}: a subject's true value may change
     between its pairs; \code{"fixed"}: one true value per subject.}
+  \item{by}{\code{NULL}, or one analysis per group: a vector of one group
+    per observation (texts, numbers, a factor or truth values; \code{NA}
+    for none), or with \code{data} the name or position of a column.  The
+    groups are analysed in the order first seen, each on its own
+    observations alone, as the command line's \code{--by} does.}
 }
 \details{
   Double vectors are read in place, without a copy; integer vectors are
@@ -97,6 +102,17 @@ errscope(standard, tested, data = NULL, precision = "double",
   The inputs must hold at least 3 observations (after those omitted).
 }
 \value{
+  With \code{by}, a list of class \code{"errscope_groups"} named by the
+  groups, each element what the call without \code{by} gives for the
+  group's observations alone (its \code{group} and \code{by} members set);
+  a group that could not be analysed (too few observations, a value
+  refused) is a result whose \code{failure} says why and whose other
+  results are \code{NA}, and a warning names it.  Its \code{print} shows
+  each group's result screen, its \code{as.data.frame} one row per group
+  and tested series.  An observation without a group stops the call with
+  \code{na.action = "fail"} and is left out of every group with
+  \code{"omit"}, which each result's warnings say.
+
   One tested series gives an object of class \code{"errscope"}; several
   tested columns, or a list of tested vectors, give a list of them, named
   by the tested series.  The object is a list with the names and nesting of

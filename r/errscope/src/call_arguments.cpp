@@ -137,4 +137,16 @@ AnalysisOptions OptionsOf(SEXP options, std::vector<std::uint32_t>& subjects) {
   return o;
 }
 
+GroupArguments GroupsOf(SEXP by) {
+  SEXP texts = Element(by, "texts");
+  if (TYPEOF(texts) != STRSXP) Unexpected("the groups not as texts");
+  GroupArguments arguments{{static_cast<int>(Number(by, "field")), Text(by, "name")}, {}};
+  arguments.groups = NumberGroups(static_cast<std::size_t>(XLENGTH(texts)), [&](std::size_t i) -> std::optional<std::string_view> {
+    SEXP text = STRING_ELT(texts, static_cast<R_xlen_t>(i));
+    if (text == NA_STRING) return std::nullopt;
+    return CHAR(text);
+  });
+  return arguments;
+}
+
 }  // namespace errscope::r

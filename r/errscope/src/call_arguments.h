@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/analyse.h"
+#include "analysis/analyse_groups.h"
 
 #include <Rinternals.h>
 
@@ -27,5 +28,13 @@ SeriesArguments SeriesOf(SEXP series);
 // integer vector of subject numbers from 0, copied into `subjects`, which
 // the options then point into).
 AnalysisOptions OptionsOf(SEXP options, std::vector<std::uint32_t>& subjects);
+
+// `by`: a list of texts (a character vector, UTF-8, NA for a missing group),
+// field (its column, 0: none) and name; the groups numbered by the library.
+struct GroupArguments {
+  FieldLabel by;
+  NumberedGroups groups;
+};
+GroupArguments GroupsOf(SEXP by);
 
 }  // namespace errscope::r
