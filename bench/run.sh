@@ -16,11 +16,12 @@
 #   6. the kernels of double precision on 10^6 and 10^7 observations with
 #      t₂ errors, both series jackknifed, one thread (0.15 s and 2.5 s), and
 #      the radix sort against std::sort;
-#   7. the figure of 10^6 observations, SVG, PNG and PDF (1 s each);
+#   7. the figure of 10^6 observations, SVG, PNG and PDF (1 s each), and
+#      10^4 groups of 100 observations analysed side by side (2 s);
 #   8. the command line at size: files of 10^3 … 10^7 observations with t₂
 #      errors (both series jackknifed), written at run time, in double
 #      precision on all cores (10^7 in 1 s, 10^6 in 0.15 s) and on one thread
-#      (10^7 in 2.5 s), its peak memory (40 bytes per observation above the
+#      (10^7 in 2.5 s), its peak memory (24 bytes per observation above the
 #      start-up's), and R running the same analysis vectorised on the same
 #      files (bench/r/analysis.R, which also checks the results agree): the
 #      command line ahead of R at every size.  R comes from Debian
@@ -36,6 +37,15 @@
 #  10. the Python package: its overhead over Analyse on 100 observations
 #      (well under 0.1 ms) and its time on 10^6 against the command line's
 #      analysis without the reading (1.2 x), both timed in the same run.
+#  11. the core analysis at 10^7 with the program and the peers pinned to the
+#      same 4 cores (taskset -c 0-3): at most 0.06 x R with scan and 0.12 x
+#      R with data.table's fread, on one thread at most 0.15 x R and 1.6 x
+#      the floor (bench/tools/floor_probe: from_chars over the file, the
+#      radix sorts, one pass of sums, on one thread in the same run); the
+#      same JSON on 1, 2, 3, 7 and 15 threads and on 2 pinned cores; at most
+#      24 bytes of new pages per observation (touched on 4 KiB pages, from
+#      10^6 to 10^7); the reader's fast path against its slow path, and gzip
+#      and zstd data read on one thread at most 1.3 x the plain file.
 # Each figure is printed next to its budget.  A figure over its budget is
 # reported; one over twice its budget fails the check (exit status 1), so the
 # check stays quiet on a slow or busy machine but catches a real regression.
@@ -107,6 +117,10 @@ while IFS=$'\t' read -r name precise message; do
   [[ $name == BM_KendallTau ]] && budget=1000
   # The figure of 10^6 observations, each kind of file: 1 s.
   [[ $name == BM_Figure/* ]] && budget=1000
+  # 10^4 groups of 100 observations (--by): 2 s on the cores; one thread
+  # is reported beside it, with the budget of 15 cores' work.
+  [[ $name == BM_Groups/* ]] && budget=2000
+  [[ $name == BM_Groups/1/* ]] && budget=30000
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')
@@ -260,7 +274,7 @@ verdict "10^6 obs, all cores" "${cores_ms[1000000]:-0}" 150 ms
 # observations, free of what a run costs whatever its size (the program and
 # its libraries, the threads' stacks, the sort's counts).
 verdict "bytes per observation, 10^6 to 10^7" \
-  "$(awk -v a="${peak_of[1000000]:-0}" -v b="${peak_of[10000000]:-0}" 'BEGIN { printf "%.2f", (b - a) * 1024 / 9e6 }')" 40 B
+  "$(awk -v a="${peak_of[1000000]:-0}" -v b="${peak_of[10000000]:-0}" 'BEGIN { printf "%.2f", (b - a) * 1024 / 9e6 }')" 24 B
 for n in "${sizes[@]}"; do
   if [[ -n ${r_ratio[$n]:-} ]]; then
     verdict "$n obs, all cores / R" "${r_ratio[$n]}" 1 x
@@ -377,6 +391,108 @@ if PYTHONPATH="$build/python" /usr/bin/python3 bench/python/analyse_bench.py >"$
   verdict "Python / command line, 10^6 obs" "${probe[ratio_1e6]}" 1.2 x
 else
   problem "the Python benchmark did not run (is the package built in $build/python?)"
+fi
+
+echo
+echo "== Core analysis at 10^7 on 4 pinned cores (taskset -c 0-3) against R with scan and with fread, and the floor"
+n=10000000
+data="$work/t2_pinned.dat"
+pin=(taskset -c 0-3)
+declare -A pinned
+# pinned_run KEY RUNS OUTPUT COMMAND...: the median wall time into pinned[KEY].
+pinned_run() {
+  local key=$1 runs=$2 output=$3
+  shift 3
+  if "$build/bench/run_probe" "$runs" "$output" "${pin[@]}" "$@" >"$work/pinned.txt"; then
+    read_probe <"$work/pinned.txt"
+    pinned[$key]=${probe[wall_ms_median]}
+  else
+    problem "$key: $* failed"
+  fi
+}
+if ! command -v taskset >/dev/null; then
+  problem "taskset (util-linux) is missing: nothing pinned was measured"
+elif "$build/bench/make_large_file" "$data" "$n" t2; then
+  pinned_run cores 3 "$work/cores.json" "$program" "${program_args[@]}" --format json "$data"
+  pinned_run one 3 "$work/one.json" "$program" "${program_args[@]}" --threads 1 --format json "$data"
+  "$program" "${program_args[@]}" --format csv "$data" >"$work/pinned.csv" || problem "the CSV run failed"
+  if ((have_r)); then
+    pinned_run scan 1 "$work/r_scan.txt" Rscript bench/r/analysis.R "$data" "$work/pinned.csv"
+    if Rscript -e 'library(data.table)' >/dev/null 2>&1; then
+      pinned_run fread 1 "$work/r_fread.txt" Rscript bench/r/analysis.R "$data" "$work/pinned.csv" --fread
+    else
+      echo "  R with fread: not measured (r-cran-data.table is not installed)"
+    fi
+  fi
+  if taskset -c 0 "$build/bench/floor_probe" "$data" 3 >"$work/floor.txt"; then
+    read_figures <"$work/floor.txt"
+    pinned[floor]=${figure[floor_ms]}
+    echo "  floor on one thread: ${figure[floor_ms]} ms (from_chars ${figure[read_ms]}, errors ${figure[errors_ms]}," \
+      "radix sorts ${figure[sort_ms]}, sums ${figure[sums_ms]})"
+  else
+    problem "the floor probe failed"
+  fi
+  printf '  program on 4 cores %s ms, on one thread %s ms; R with scan %s ms, with fread %s ms\n' \
+    "${pinned[cores]:-?}" "${pinned[one]:-?}" "${pinned[scan]:-not measured}" "${pinned[fread]:-not measured}"
+  # The same bits on every thread count, and on 2 pinned cores.
+  for threads in 2 3 7 15; do
+    "$program" "${program_args[@]}" --threads "$threads" --format json "$data" | cmp -s - "$work/one.json" ||
+      problem "$threads threads: the JSON differs from one thread's"
+  done
+  taskset -c 0-1 "$program" "${program_args[@]}" --format json "$data" | cmp -s - "$work/one.json" ||
+    problem "2 pinned cores: the JSON differs from one thread's"
+  cmp -s "$work/cores.json" "$work/one.json" || problem "4 pinned cores: the JSON differs from one thread's"
+  echo "  the JSON of 1, 2, 3, 7, 15 threads, 4 and 2 pinned cores compared byte for byte"
+  # New pages: every first touch counted on 4 KiB pages, from 10^6 to 10^7.
+  small="$work/t2_small.dat"
+  "$build/bench/make_large_file" "$small" 1000000 t2
+  "$build/bench/run_probe" --small-pages 1 /dev/null "$program" "${program_args[@]}" --format json "$small" >"$work/np.txt"
+  read_probe <"$work/np.txt"
+  small_kb=${probe[new_pages_kb]:-0}
+  "$build/bench/run_probe" --small-pages 1 /dev/null "$program" "${program_args[@]}" --format json "$data" >"$work/np.txt"
+  read_probe <"$work/np.txt"
+  new_pages=$(awk -v a="$small_kb" -v b="${probe[new_pages_kb]:-0}" 'BEGIN { printf "%.1f", (b - a) * 1024 / 9e6 }')
+  # The reader on one thread: the fast path against the slow path alone, and compressed data.
+  gzip -1 -c "$data" >"$data.gz"
+  command -v zstd >/dev/null && zstd -q -c "$data" >"$data.zst"
+  declare -A reading
+  for kind in plain slow gz zst; do
+    file=$data argument=()
+    [[ $kind == gz || $kind == zst ]] && file=$data.$kind
+    [[ $kind == slow ]] && argument=(slow)
+    [[ -f $file ]] || continue
+    if "${pin[@]}" "$build/bench/read_probe" "$file" 1 3 "${argument[@]}" >"$work/read.txt"; then
+      read_figures <"$work/read.txt"
+      reading[$kind]=${figure[fastest_ms]}
+    else
+      problem "read_probe $kind failed"
+    fi
+  done
+  echo "  reading on one thread: ${reading[plain]:-?} ms (every line by the slow path ${reading[slow]:-?} ms)," \
+    "gzip ${reading[gz]:-?} ms, zstd ${reading[zst]:-not measured} ms"
+  echo
+  echo "Goals:"
+  pinned_ratio() {
+    local label=$1 fast=${pinned[$2]:-} slow=${pinned[$3]:-} budget=$4
+    if [[ -z $fast || -z $slow ]]; then
+      echo "  $label: not measured"
+      return 0
+    fi
+    verdict "$label" "$(awk -v f="$fast" -v s="$slow" 'BEGIN { printf "%.4f", f / s }')" "$budget" x
+  }
+  pinned_ratio "10^7, 4 pinned cores / R scan" cores scan 0.06
+  pinned_ratio "10^7, 4 pinned cores / R fread" cores fread 0.12
+  pinned_ratio "10^7, one thread / R scan" one scan 0.15
+  pinned_ratio "10^7, one thread / the floor" one floor 1.6
+  verdict "new pages per observation" "$new_pages" 24 B
+  for kind in gz zst; do
+    [[ -n ${reading[$kind]:-} ]] &&
+      verdict "reading $kind / plain, one thread" \
+        "$(awk -v c="${reading[$kind]}" -v p="${reading[plain]}" 'BEGIN { printf "%.3f", c / p }')" 1.3 x
+  done
+  rm -f "$data" "$data.gz" "$data.zst" "$small"
+else
+  problem "could not write $data"
 fi
 
 echo

@@ -9,7 +9,10 @@
 //    byte, a comment character and the heading rule by the third: the
 //    heading, the field count, whether the first row could be a heading, the
 //    rows, each precision's first fault under either rule for missing
-//    values, and the kept values with their lines.  Its lines are split by
+//    values, and the kept values with their lines, and with field 1 the
+//    group field too, each observation's group, and the same reading with
+//    the fast path of plain lines turned off (every line by the slow path)
+//    giving the same bits.  Its lines are split by
 //    the command line's rules: a line holding a separator outside quotes at
 //    its separators alone, `\"` a quote inside quotes, comment lines blank.
 #include <fcntl.h>
@@ -531,6 +534,38 @@ TableModel modelTable(const std::vector<ModelLine>& split, const Prologue& prolo
   return model;
 }
 
+// The same reading with every line on the slow path: the fast path's lines
+// of plain values give the same rows, faults, lines and bits.
+template <typename Where>
+void checkSlowPathAgrees(const std::string& path, const errscope::ReadingRules& rules, errscope::HeadingRule heading,
+                         errscope::ColumnRequest request, const errscope::TableValues& fast, const Where& where) {
+  request.plainLines = false;
+  errscope::TableValues slow = errscope::TableReader(path, rules, errscope::FaultAdvice{}, heading).read(request);
+  FUZZ_CHECK(slow.rows() == fast.rows() && slow.observations() == fast.observations(), where("slow path: rows"));
+  for (const auto precision : {errscope::Precision::Single, errscope::Precision::Double}) {
+    FUZZ_CHECK(slow.fault(precision).message() == fast.fault(precision).message() &&
+                   slow.faultIfSkipping(precision).message() == fast.faultIfSkipping(precision).message(),
+               where("slow path: fault " + quoted(slow.fault(precision).message())));
+  }
+  for (std::size_t i = 0; i < slow.observations(); ++i)
+    FUZZ_CHECK(slow.lines().lineOf(i) == fast.lines().lineOf(i), where("slow path: line of " + std::to_string(i)));
+  if (slow.fault(errscope::Precision::Double)) return;
+  errscope::TableValues fastCopy = fast, slowCopy = slow;
+  const errscope::TableColumns<double> a = fastCopy.take<double>(), b = slowCopy.take<double>();
+  for (std::size_t k = 0; k < a.values.size(); ++k)
+    for (std::size_t i = 0; i < a.values[k].size(); ++i)
+      FUZZ_CHECK(std::bit_cast<std::uint64_t>(a.values[k][i]) == std::bit_cast<std::uint64_t>(b.values[k][i]),
+                 where("slow path: double " + exact(b.values[k][i]) + ", fast " + exact(a.values[k][i])));
+  if (slow.fault(errscope::Precision::Single)) return;
+  fastCopy = fast;
+  slowCopy = slow;
+  const errscope::TableColumns<float> c = fastCopy.take<float>(), d = slowCopy.take<float>();
+  for (std::size_t k = 0; k < c.values.size(); ++k)
+    for (std::size_t i = 0; i < c.values[k].size(); ++i)
+      FUZZ_CHECK(std::bit_cast<std::uint32_t>(c.values[k][i]) == std::bit_cast<std::uint32_t>(d.values[k][i]),
+                 where("slow path: float " + exact(d.values[k][i]) + ", fast " + exact(c.values[k][i])));
+}
+
 void checkTable(const std::string& path, std::string_view bytes, const std::vector<std::string>& lines,
                 std::uint8_t choice, std::uint8_t more) {
   const bool decimalComma = choice & 1;
@@ -591,6 +626,7 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
   request.windowBytes = window;
   errscope::TableValues values = reader->read(request);
   FUZZ_CHECK(values.rows() == model.rows, where("rows " + std::to_string(values.rows())));
+  checkSlowPathAgrees(path, rules, headingRule, request, values, where);
   for (int p = 0; p < 2; ++p) {
     const auto precision = p == 0 ? errscope::Precision::Single : errscope::Precision::Double;
     for (int r = 0; r < 2; ++r) {
@@ -607,6 +643,26 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
     FUZZ_CHECK(values.lines().lineOf(i) == model.lines[i], where("line of observation " + std::to_string(i + 1)));
   FUZZ_CHECK(values.leftOut().firstLines == model.leftOut && values.leftOut().count == model.leftOutCount,
              where("left out"));
+  // Field 1 as the group field too: the same observations, each in the
+  // group of its text as written, the groups numbered in the order first seen.
+  if (!kept.empty() && kept.front() == 1) {
+    errscope::TableReader again(path, rules, errscope::FaultAdvice{}, headingRule);
+    errscope::ColumnRequest grouped = request;
+    grouped.groupField = 1;
+    errscope::TableValues byGroup = again.read(grouped);
+    FUZZ_CHECK(!byGroup.fault(errscope::Precision::Double), where("a fault with the group field"));
+    FUZZ_CHECK(byGroup.observations() == values.observations(), where("observations with the group field"));
+    const std::vector<std::uint32_t> groups = byGroup.takeGroups();
+    const std::vector<std::string> names = byGroup.takeGroupNames();
+    FUZZ_CHECK(groups.size() == model.texts.size(), where("a group per observation"));
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < groups.size() && i < model.texts.size(); ++i) {
+      FUZZ_CHECK(groups[i] <= next && groups[i] < names.size(), where("groups numbered in the order first seen"));
+      next = std::max(next, groups[i] + 1);
+      FUZZ_CHECK(names[groups[i]] == model.texts[i][0], where("group " + quoted(names[groups[i]]) + " of observation " +
+                                                              std::to_string(i + 1)));
+    }
+  }
   const bool single = !model.fault[rule][0];
   errscope::TableValues copy = values;
   const errscope::TableColumns<double> doubles = values.take<double>();

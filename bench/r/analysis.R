@@ -9,12 +9,20 @@
 #       leave-one-out sums of squares Q - n/(n-1)*d^2, all vectorised
 #   Rscript analysis.R FILE --literal        the jackknife as the dialogue
 #       defines it: n passes, each the SD of the other n - 1 errors
+#   Rscript analysis.R FILE [CSV] --fread    the file read by data.table's
+#       fread (on its own threads) instead of scan
 #
 # With CSV (the program's --format csv output for the same file) the results
 # are compared with the program's and the largest relative difference is
 # printed as "largest_relative_difference X".
 args <- commandArgs(trailingOnly = TRUE)
-columns <- scan(args[1], what = list(0, 0), quiet = TRUE)
+with_fread <- "--fread" %in% args
+args <- args[args != "--fread"]
+columns <- if (with_fread) {
+  as.list(data.table::fread(args[1], header = FALSE, colClasses = "numeric"))
+} else {
+  scan(args[1], what = list(0, 0), quiet = TRUE)
+}
 literal <- length(args) > 1 && args[2] == "--literal"
 standard <- columns[[1]]
 tested <- columns[[2]]

@@ -1,20 +1,23 @@
 // Times the command line's reader alone on a file, for the reading rules'
-// cost: read_probe FILE [THREADS [RUNS]] opens the file, keeps fields 1 and
-// 2 as double and prints "name value" lines: the fastest and the median wall
-// time of RUNS readings (default 5) on THREADS threads (default 1; 0: one per
-// core), and the observations read.
+// cost: read_probe FILE [THREADS [RUNS [slow]]] opens the file (gzip and zstd
+// data too), keeps fields 1 and 2 as double and prints "name value" lines:
+// the fastest and the median wall time of RUNS readings (default 5) on
+// THREADS threads (default 1; 0: one per core), and the observations read.
+// With `slow`, every line is read by the slow path (no fast path for lines
+// of plain values), for the two measured side by side.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "datafile/table_reader.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: read_probe FILE [THREADS [RUNS]]\n");
+  if (argc < 2 || argc > 5) {
+    std::fprintf(stderr, "usage: read_probe FILE [THREADS [RUNS [slow]]]\n");
     return 2;
   }
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1;
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
       errscope::ColumnRequest request;
       request.fields = {1, 2};
       request.threads = threads;
+      request.plainLines = !(argc > 4 && std::string_view(argv[4]) == "slow");
       errscope::TableValues values = reader.read(request);
       const errscope::TableColumns<double> columns = values.take<double>();
       observations = values.observations();

@@ -1,6 +1,9 @@
 #include "analysis/analyse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -9,8 +12,11 @@
 #include "analysis/agreement.h"
 #include "analysis/failure.h"
 #include "analysis/menus.h"
+#include "analysis/regression_measures.h"
 #include "analysis/rules.h"
+#include "core/text_util.h"
 #include "core/thread_pool.h"
+#include "core/usable_cores.h"
 
 namespace errscope {
 
@@ -32,7 +38,9 @@ int ReferenceOf(const Menu& menu, double value, const char* what) {
   return entry->reference;
 }
 
-AnalysisChoices ChoicesOf(const AnalysisOptions& o) {
+std::size_t LengthOf(const ValuesSpan& values);
+
+AnalysisChoices ChoicesOf(const AnalysisOptions& o, const NamedSeries& standard) {
   AnalysisChoices c;
   c.normalityReference = ReferenceOf(NormalityLevelMenu, o.normalityLevel, "The normality level");
   c.confidenceReference = ReferenceOf(ToleranceConfidenceMenu, o.confidence, "The tolerance confidence");
@@ -44,6 +52,11 @@ AnalysisChoices ChoicesOf(const AnalysisOptions& o) {
   c.twoSidedLevel = level;
   if (!(o.demingRatio > 0) || !std::isfinite(o.demingRatio))
     RefuseInput("The Deming ratio must be a positive number", "not " + Shown(o.demingRatio));
+  CheckRegressionOptions(o.regressions);
+  if (!o.subjects.empty() && o.subjects.size() != LengthOf(standard.values))
+    RefuseInput("The subjects differ in length from the series",
+                std::to_string(o.subjects.size()) + " subjects for " + std::to_string(LengthOf(standard.values)) +
+                    " values");
   if (o.threads > MaximumThreads)
     RefuseInput("At most " + std::to_string(MaximumThreads) + " threads", "not " + std::to_string(o.threads));
   return c;
@@ -71,6 +84,13 @@ struct Observations {
   std::size_t count() const { return kept ? kept->size() : n; }
   std::size_t index(std::size_t k) const { return kept ? (*kept)[k] : k; }
 };
+
+// Who holds the values, for a message that counts them: "group "B" has ",
+// "trees.csv has ", "the values hold ".
+std::string HolderOf(const DataSource& source) {
+  if (source.group) return "group " + InQuotes(source.group->name) + " has ";
+  return source.name.empty() ? std::string("the values hold ") : source.name + " has ";
+}
 
 // Where observation i of the inputs stands: its file line, or its row (from 1).
 std::size_t LineOf(const DataSource& source, std::size_t i) { return source.lineOf ? source.lineOf(i) : i + 1; }
@@ -100,15 +120,7 @@ Observations CheckValues(const NamedSeries& standard, std::span<const NamedSerie
   Observations o;
   o.n = LengthOf(standard.values);
   std::vector<const NamedSeries*> all{&standard};
-  for (const NamedSeries& t : tested) {
-    if (SameField(standard.label.number, t.label.number))
-      RefuseInput(std::string(SameFieldMessage), "field " + std::to_string(t.label.number));
-    if (LengthOf(t.values) != o.n)
-      RefuseInput("The series differ in length",
-                  RoleOf(standard, true) + " holds " + std::to_string(o.n) + " values, " + RoleOf(t, false) + " " +
-                      std::to_string(LengthOf(t.values)));
-    all.push_back(&t);
-  }
+  for (const NamedSeries& t : tested) all.push_back(&t);
   bool finite = true;
   for (const NamedSeries* s : all) finite = finite && AllFinite(s->values);
   if (finite) return o;
@@ -186,8 +198,12 @@ struct ZeroStandards {
   std::vector<std::size_t> nonZero;  // the observations (of those kept) whose standard is not 0
 };
 
+// None when no standard is 0: the list of the others is made only then, so
+// that the common case costs no memory of the series' length.
 template <typename T>
-ZeroStandards<T> FindZeroStandards(std::span<const T> standard, const Observations& o, const DataSource& source) {
+std::optional<ZeroStandards<T>> FindZeroStandards(std::span<const T> standard, const Observations& o,
+                                                  const DataSource& source) {
+  if (std::find(standard.begin(), standard.end(), T{0}) == standard.end()) return std::nullopt;
   ZeroStandards<T> z;
   for (std::size_t k = 0; k < standard.size(); ++k) {
     if (standard[k] == 0)
@@ -233,19 +249,85 @@ void ReplacePercentSeries(Analysis& analysis, const AnalysisRequest& request, st
   series.percent = std::move(percentSeries.percent);
 }
 
+// Below this many observations an analysis runs on one thread unless told
+// otherwise: starting threads would cost more than they save (the reading's
+// threshold of 256 KiB, measured in the manual, holds about as many rows).
+constexpr std::size_t OneThreadBelowObservations = 10000;
+
+unsigned ThreadsFor(const AnalysisOptions& options, std::size_t observations) {
+  if (options.threads != 0) return options.threads;
+  // A bootstrap's resamples are work enough for every core at any size.
+  const bool bootstrap = options.agreement && options.regressions.bootstrapResamples > 0;
+  return observations < OneThreadBelowObservations && !bootstrap ? 1 : UsableCores();
+}
+
+// The handed-over memory `values` (read in place as `read`) may be written
+// over: the same span, and no other series reads it.
+template <typename T>
+std::span<T> Writable(const WritableValues& given, std::span<const T> read, const ValuesSpan& values,
+                      const NamedSeries& standard, std::span<const NamedSeries> tested) {
+  const auto* span = std::get_if<std::span<T>>(&given);
+  const auto* own = std::get_if<std::span<const T>>(&values);
+  if (span == nullptr || own == nullptr || span->data() != read.data() || span->size() != read.size() ||
+      own->data() != read.data())
+    return {};
+  const auto* begin = reinterpret_cast<const std::byte*>(read.data());
+  const auto* end = begin + read.size_bytes();
+  std::size_t readers = 0;
+  const auto count = [&](const NamedSeries& s) {
+    std::visit(
+        [&](const auto& v) {
+          const auto* b = reinterpret_cast<const std::byte*>(v.data());
+          const std::less<const std::byte*> before;
+          readers += before(b, end) && before(begin, b + v.size_bytes());
+        },
+        s.values);
+  };
+  count(standard);
+  for (const NamedSeries& t : tested) count(t);
+  return readers == 1 ? *span : std::span<T>();
+}
+
+// Where the analysis of tested series k writes its arrays: the memory handed
+// over that nothing later reads, else its own.  The standard's is written
+// over only by the last analysis, which is the last to read it.
+template <typename T>
+SeriesPlaces<T> PlacesHandedOver(const AnalysisOptions& options, bool inputsFree, const NamedSeries& standard,
+                                 std::span<const NamedSeries> tested, std::size_t k, std::span<const T> standardRead,
+                                 std::span<const T> testedRead) {
+  SeriesPlaces<T> places;
+  const HandedOver* given = options.handedOver;
+  if (given == nullptr || options.keepSeries) return places;
+  const std::size_t n = standardRead.size();
+  if (given->spare.size() >= n * sizeof(T) && reinterpret_cast<std::uintptr_t>(given->spare.data()) % alignof(T) == 0)
+    places.scores = std::span<T>(reinterpret_cast<T*>(given->spare.data()), n);
+  if (!inputsFree) return places;
+  if (k < given->tested.size())
+    places.absolute = Writable<T>(given->tested[k], testedRead, tested[k].values, standard, tested);
+  if (k + 1 == tested.size()) places.percent = Writable<T>(given->standard, standardRead, standard.values, standard, tested);
+  return places;
+}
+
+// The subjects of the observations kept, when some were left out.
+std::vector<std::uint32_t> SubjectsKept(std::span<const std::uint32_t> subjects, const Observations& o) {
+  std::vector<std::uint32_t> kept;
+  if (!o.kept || subjects.empty()) return kept;
+  kept.reserve(o.count());
+  for (std::size_t k = 0; k < o.count(); ++k) kept.push_back(subjects[o.index(k)]);
+  return kept;
+}
+
 template <typename T>
 std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const NamedSeries> tested,
                                 const AnalysisOptions& options, const DataSource& source) {
-  const AnalysisChoices choices = ChoicesOf(options);
+  const AnalysisChoices choices = ChoicesOf(options, standard);
   LeftOutObservations leftOut = source.leftOut;
   const Observations observations = CheckValues(standard, tested, options, source, leftOut);
   if (observations.count() < MinimumRows)
-    RefuseInput("An analysis needs at least 3 observations",
-                (source.name.empty() ? std::string("the values hold ") : source.name + " has ") +
-                    std::to_string(observations.count()) +
-                    (leftOut.count > 0 ? " with every value present" : ""));
+    RefuseInput("An analysis needs at least 3 observations", HolderOf(source) + std::to_string(observations.count()) +
+                                                                 (leftOut.count > 0 ? " with every value present" : ""));
   std::optional<ThreadPool> pool;
-  if (!options.parallel) pool.emplace(options.threads);
+  if (!options.parallel) pool.emplace(ThreadsFor(options, observations.count()));
   AnalysisHooks hooks;
   hooks.parallel = options.parallel ? *options.parallel : pool->executor();
   hooks.progress = options.progress;
@@ -253,29 +335,37 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
 
   const TypedValues<T> standardValues(standard, observations, true, source);
   std::optional<ZeroStandards<T>> zeros;
-  if (options.percentWithoutZeroStandards) {
-    zeros = FindZeroStandards<T>(standardValues.view(), observations, source);
-    if (zeros->leftOut.count == 0) zeros.reset();
-  }
+  if (options.percentWithoutZeroStandards) zeros = FindZeroStandards<T>(standardValues.view(), observations, source);
+  const bool inputsFree = !options.agreement && !options.keepSeries && !zeros;
+  const std::vector<std::uint32_t> keptSubjects = SubjectsKept(options.subjects, observations);
+  LimitsChoices limits{options.difference, options.against, options.replicates, options.subjects};
+  if (observations.kept && !options.subjects.empty()) limits.subjects = keptSubjects;
   std::vector<Analysis> analyses;
-  for (const NamedSeries& t : tested) {
+  for (std::size_t k = 0; k < tested.size(); ++k) {
+    const NamedSeries& t = tested[k];
     const TypedValues<T> testedValues(t, observations, false, source);
     const AnalysisRequest request{source.name, standard.label, t.label, choices, source.fields, zeros.has_value()};
     AnalysisSeries<T> series;
     Analysis analysis;
     const std::string size = std::to_string(observations.count()) + " observations";
+    const SeriesPlaces<T> places =
+        PlacesHandedOver<T>(options, inputsFree, standard, tested, k, standardValues.view(), testedValues.view());
     NeedingMemory(NoMemoryForAnalysis, size, [&] {
-      analysis.result = RunAnalysis<T>(request, standardValues.view(), testedValues.view(), series, hooks);
+      analysis.result =
+          RunAnalysis<T>(request, standardValues.view(), testedValues.view(), series, hooks, places);
       if (zeros)
         ReplacePercentSeries<T>(analysis, request, standardValues.view(), testedValues.view(), *zeros, hooks, series);
     });
     AnalysisResult& result = analysis.result;
     result.leftOut = leftOut;
     result.notes = source.notes;
+    result.fileChecksum = source.checksum;
+    result.group = source.group;
     if (options.agreement)
       NeedingMemory(NoMemoryForAgreement, size, [&] {
         WithContext([&] { MeasureAgreement<T>(result, standardValues.view(), testedValues.view(),
-                                              options.demingRatio, hooks.parallel, options.agreementScope); },
+                                              options.demingRatio, hooks.parallel, options.agreementScope,
+                                              options.regressions, limits); },
                     [] { return std::string("while computing the agreement measures"); });
       });
     if (options.keepSeries) analysis.series = std::move(series);
@@ -291,9 +381,24 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
 
 }  // namespace
 
+AnalysisChoices CheckAnalysisRequest(const NamedSeries& standard, std::span<const NamedSeries> tested,
+                                     const AnalysisOptions& options) {
+  if (tested.empty()) RefuseInput("Nothing to analyse: no tested series");
+  const AnalysisChoices choices = ChoicesOf(options, standard);
+  const std::size_t n = LengthOf(standard.values);
+  for (const NamedSeries& t : tested) {
+    if (SameField(standard.label.number, t.label.number))
+      RefuseInput(std::string(SameFieldMessage), "field " + std::to_string(t.label.number));
+    if (LengthOf(t.values) != n)
+      RefuseInput("The series differ in length", RoleOf(standard, true) + " holds " + std::to_string(n) + " values, " +
+                                                     RoleOf(t, false) + " " + std::to_string(LengthOf(t.values)));
+  }
+  return choices;
+}
+
 std::vector<Analysis> Analyse(const NamedSeries& standard, std::span<const NamedSeries> tested,
                               const AnalysisOptions& options, const DataSource& source) {
-  if (tested.empty()) RefuseInput("Nothing to analyse: no tested series");
+  CheckAnalysisRequest(standard, tested, options);
   try {
     return options.precision == Precision::Single ? AnalyseAs<float>(standard, tested, options, source)
                                                   : AnalyseAs<double>(standard, tested, options, source);

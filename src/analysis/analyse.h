@@ -7,8 +7,10 @@
 // the same steps (steps.h) in its own order, asking its questions between
 // them.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -38,11 +40,35 @@ struct DataSource {
   std::function<std::size_t(std::size_t i)> lineOf;
   LeftOutObservations leftOut;     // observations the reading left out (a file's missing values)
   std::vector<std::string> notes;  // what the reading noted, for every output
+  std::string checksum;            // the SHA-256 of the file's bytes, when it was computed
+  std::optional<GroupLabel> group; // the group these values are, for the result and the messages
 };
 
 // What a NaN among the values means: a missing value that stops the
 // analysis, naming its row, or one whose observation is left out.
 enum class MissingValueRule { Stop, Skip };
+
+// Memory a caller hands over to the analysis, which writes its working arrays
+// there instead of on fresh pages (the first touch of new memory is the
+// costliest part of a large analysis on a virtual machine).  The command line
+// hands over the columns it read and its reading window; the bindings hand
+// over nothing, and their callers' arrays are read in place, never written.
+using WritableValues = std::variant<std::monostate, std::span<double>, std::span<float>>;
+struct HandedOver {
+  // The memory of the series' own values, writable: the same spans as the
+  // standard's and each tested series's `values` (others are ignored).  Where
+  // nothing later reads the values (no agreement measures, no series kept,
+  // no standard of 0, none left out, the memory no other series reads), a
+  // tested series's absolute errors are written over its values, and the
+  // last tested series's percent errors over the standard's.  After the call
+  // their contents are unspecified.
+  WritableValues standard;
+  std::vector<WritableValues> tested;
+  // Memory of any size for the normal scores and the sort's working space:
+  // used where it holds the series' length of the analysis's type, aligned
+  // for it, and no series is kept.
+  std::span<std::byte> spare;
+};
 
 struct AnalysisOptions {
   Precision precision = Precision::Double;
@@ -54,18 +80,30 @@ struct AnalysisOptions {
   // With agreement: every measure, or only the lines a figure draws.
   AgreementScope agreementScope = AgreementScope::All;
   double demingRatio = 1;                      // positive and finite
+  RegressionOptions regressions;               // decision levels, bootstrap, Deming's weighting
+  // The limits of agreement: their differences (absolute, percent, ratio),
+  // the level the differences are set against (the standard or the mean of
+  // both), and repeated measurements: the subject of each observation given
+  // (a number per value of the series, in any numbering: only which
+  // observations share a subject counts), with the model of the replicates.
+  DifferenceScale difference = DifferenceScale::Absolute;
+  DifferenceReference against = DifferenceReference::Standard;
+  std::span<const std::uint32_t> subjects;     // empty: no repeated-measures limits
+  ReplicateModel replicates = ReplicateModel::Varying;
   MissingValueRule missing = MissingValueRule::Stop;
   // A standard of 0 leaves its observation out of the percent errors (and
   // the percent series not defined when fewer than 3 remain) rather than
   // stopping the analysis with "Division by zero".
   bool percentWithoutZeroStandards = true;
   bool keepSeries = true;  // keep the sorted error series, their scores and the values read
-  unsigned threads = 0;    // 0: as many as the process has cores; at most MaximumThreads
+  unsigned threads = 0;    // 0: the cores the process may use (one below 10,000 observations); at most MaximumThreads
   // Called as a long step advances, only ever on the calling thread.
   std::function<void(LongStep step, std::size_t done, std::size_t total)> progress;
   // Where the work runs, when the caller has threads of its own (which must
   // outlive the call); none: Analyse starts `threads`.
   const ParallelFor* parallel = nullptr;
+  // Memory the caller hands over (above); none: every working array is new.
+  const HandedOver* handedOver = nullptr;
 };
 
 inline constexpr unsigned MaximumThreads = 1024;
@@ -98,5 +136,12 @@ struct Analysis {
 // series must have one length.  The same bits for every number of threads.
 std::vector<Analysis> Analyse(const NamedSeries& standard, std::span<const NamedSeries> tested,
                               const AnalysisOptions& options, const DataSource& source = {});
+
+// What Analyse refuses before it reads a value: no tested series, an option
+// it does not take, a tested series that is the standard's field, series of
+// different lengths.  An input AnalysisFailure, as Analyse throws it; else
+// the choices the options make.
+AnalysisChoices CheckAnalysisRequest(const NamedSeries& standard, std::span<const NamedSeries> tested,
+                          const AnalysisOptions& options);
 
 }  // namespace errscope

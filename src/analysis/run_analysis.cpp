@@ -43,12 +43,10 @@ constexpr std::size_t SeriesSideBySideFrom = 8192;
 // of the lowest task, so the failure is that of the first observation that
 // fails, as on one thread.
 template <typename T>
-void ComputeErrors(std::span<const T> standard, std::span<const T> tested, AnalysisSeries<T>& series,
+void ComputeErrors(std::span<const T> standard, std::span<const T> tested, const SeriesPlaces<T>& series,
                    const AnalysisHooks& hooks, bool percentPlaceholders) {
   const std::string_view range = std::is_same_v<T, float> ? "single-precision" : "double-precision";
   const std::size_t n = standard.size();
-  series.absolute.resize(n);
-  series.percent.resize(n);
   ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const ObservationErrors<T> errors = WithContext(
@@ -111,8 +109,21 @@ class StepProgress {
 constexpr ErrorSeries BothSeries[] = {ErrorSeries::Absolute, ErrorSeries::Percent};
 
 template <typename T>
-SeriesValues<T>& ErrorsOf(AnalysisSeries<T>& series, std::size_t which) {
+std::span<T> ErrorsOf(const SeriesPlaces<T>& series, std::size_t which) {
   return which == 0 ? series.absolute : series.percent;
+}
+
+// The places of the arrays: those given, else the series' vectors made the
+// series' length.
+template <typename T>
+SeriesPlaces<T> PlacesFor(const SeriesPlaces<T>& given, AnalysisSeries<T>& series, std::size_t n) {
+  const auto place = [n](std::span<T> span, SeriesValues<T>& own) {
+    if (span.size() == n) return span;
+    own.resize(n);
+    return std::span<T>(own);
+  };
+  return {place(given.absolute, series.absolute), place(given.percent, series.percent),
+          place(given.scores, series.scores)};
 }
 
 // step(0) for the absolute series and step(1) for the percent one: side by
@@ -130,9 +141,8 @@ void ForBothSeries(const AnalysisHooks& hooks, std::size_t n, const Step& step) 
 // the score buffer as their working space before it receives the scores;
 // Shell sort needs none, and its two series sort side by side.
 template <typename T>
-void SortBoth(AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
+void SortBoth(const SeriesPlaces<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = series.absolute.size();
-  series.scores.resize(n);
   const std::size_t passes = SortPasses<T>(n);
   StepProgress progress(hooks, LongStep::Sorting, 2 * passes);
   const auto sort = [&](std::size_t which) {
@@ -148,7 +158,7 @@ void SortBoth(AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
 }
 
 template <typename T>
-void CorrelateBoth(AnalysisResult& result, AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
+void CorrelateBoth(AnalysisResult& result, const SeriesPlaces<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = result.observations;
   FillNormalScores<T>(series.scores, hooks.parallel);
   StepProgress progress(hooks, LongStep::Correlation, 2 * n);
@@ -168,7 +178,7 @@ void CorrelateBoth(AnalysisResult& result, AnalysisSeries<T>& series, const Anal
 }
 
 template <typename T>
-void MeasureBoth(AnalysisResult& result, AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
+void MeasureBoth(AnalysisResult& result, const SeriesPlaces<T>& series, const AnalysisHooks& hooks) {
   const std::size_t n = result.observations;
   // Only the jackknife reports its progress; a series measured by normal
   // theory counts as done at once.
@@ -218,12 +228,13 @@ std::string FinishCause(const AnalysisResult& result) {
 
 template <typename T>
 AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> standard, std::span<const T> tested,
-                           AnalysisSeries<T>& series, const AnalysisHooks& hooks) {
+                           AnalysisSeries<T>& kept, const AnalysisHooks& hooks, const SeriesPlaces<T>& places) {
   ERRSCOPE_EXPECTS(standard.size() == tested.size() && standard.size() >= MinimumRows);
   const AnalysisChoices& choices = request.choices;
   AnalysisResult result = BeginAnalysis<T>(request.file, request.standard, request.tested, standard.size());
   result.singleBeyondDialogue =
       std::is_same_v<T, float> && request.fields > 0 && !DialogueCouldHold(standard.size(), request.fields);
+  const SeriesPlaces<T> series = PlacesFor(places, kept, standard.size());
   ComputeErrors<T>(standard, tested, series, hooks, request.percentPlaceholders);
   SortBoth(series, hooks);
   CorrelateBoth(result, series, hooks);
@@ -239,8 +250,9 @@ AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> st
 }
 
 template AnalysisResult RunAnalysis<float>(const AnalysisRequest&, std::span<const float>, std::span<const float>,
-                                           AnalysisSeries<float>&, const AnalysisHooks&);
+                                           AnalysisSeries<float>&, const AnalysisHooks&, const SeriesPlaces<float>&);
 template AnalysisResult RunAnalysis<double>(const AnalysisRequest&, std::span<const double>, std::span<const double>,
-                                            AnalysisSeries<double>&, const AnalysisHooks&);
+                                            AnalysisSeries<double>&, const AnalysisHooks&,
+                                            const SeriesPlaces<double>&);
 
 }  // namespace errscope

@@ -35,8 +35,9 @@ struct AnalysisRequest {
   bool percentPlaceholders = false;
 };
 
-// The long steps, for a progress display.
-enum class LongStep { Sorting, Correlation, Jackknife };
+// The long steps, for a progress display; Groups counts the groups of a
+// grouped analysis (analyse_groups.h) as they are done.
+enum class LongStep { Sorting, Correlation, Jackknife, Groups };
 
 struct AnalysisHooks {
   // Called as a long step advances: `done` of `total`, both series together
@@ -60,11 +61,22 @@ struct AnalysisSeries {
   SeriesValues<T> scores;             // the normal scores of the sorted errors
 };
 
+// Where an analysis writes its arrays: memory the caller gives, of the
+// series' length, or (where a span is empty) the series' own vectors.  The
+// absolute errors may be given the tested values' memory and the percent
+// errors the standard's: each observation's values are read before its
+// errors are written.
+template <typename T>
+struct SeriesPlaces {
+  std::span<T> absolute, percent, scores;
+};
+
 // Expects standard and tested of the same length, at least MinimumRows, in
 // the precision's value type T.  The result has the same bits for every
 // number of threads; a failure is the one the steps meet first on one thread.
 template <typename T>
 AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> standard, std::span<const T> tested,
-                           AnalysisSeries<T>& series, const AnalysisHooks& hooks = {});
+                           AnalysisSeries<T>& series, const AnalysisHooks& hooks = {},
+                           const SeriesPlaces<T>& places = {});
 
 }  // namespace errscope

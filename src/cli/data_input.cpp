@@ -25,7 +25,7 @@ std::string NumberWord(std::size_t n, const char* one, const char* many) {
 
 template <typename Step>
 decltype(auto) InFile(const std::string& file, Step&& step) {
-  return WithContext(std::forward<Step>(step), [&] { return file; });
+  return WithContext(std::forward<Step>(step), [&] { return ShownFileName(file); });
 }
 
 // For a field the file lacks: the first line, read as data, may hold the names.
@@ -35,7 +35,7 @@ std::string HeadingHint(const DataTable& table) {
 }
 
 std::string TooFewContext(const DataTable& table) {
-  std::string context = table.file + " has " + std::to_string(table.observations);
+  std::string context = ShownFileName(table.file) + " has " + std::to_string(table.observations);
   if (table.leftOut.count > 0)
     context += " with the values present; " + NumberWord(table.leftOut.count, "row was", "rows were") +
                " left out for a missing value";
@@ -43,6 +43,10 @@ std::string TooFewContext(const DataTable& table) {
 }
 
 }  // namespace
+
+std::string ShownFileName(const std::string& file) {
+  return file == StandardInputName ? "standard input" : file;
+}
 
 std::string DataTable::name(std::size_t field) const {
   if (!givenNames.empty()) return givenNames[field - 1];
@@ -62,6 +66,18 @@ std::span<const T> DataTable::column(std::size_t field) const {
 template std::span<const float> DataTable::column<float>(std::size_t) const;
 template std::span<const double> DataTable::column<double>(std::size_t) const;
 
+template <typename T>
+std::span<T> DataTable::columnToHandOver(std::size_t field) {
+  const auto at = std::lower_bound(keptFields.begin(), keptFields.end(), field);
+  const auto k = static_cast<std::size_t>(at - keptFields.begin());
+  if constexpr (std::is_same_v<T, float>)
+    return singles[k];
+  else
+    return doubles[k];
+}
+template std::span<float> DataTable::columnToHandOver<float>(std::size_t);
+template std::span<double> DataTable::columnToHandOver<double>(std::size_t);
+
 DataTable OpenDataTable(const DataRequest& request) {
   DataTable table;
   table.file = request.file;
@@ -72,19 +88,19 @@ DataTable OpenDataTable(const DataRequest& request) {
     const HeadingRule heading = !request.heading ? HeadingRule::Judged
                                 : *request.heading ? HeadingRule::Present
                                                    : HeadingRule::Absent;
-    return std::make_shared<TableReader>(request.file, rules, Advice, heading);
+    return std::make_shared<TableReader>(request.file, rules, Advice, heading, request.checksum);
   });
   TableReader& reader = *table.reader;
   table.fields = reader.fields();
   table.fileBytes = reader.sizeAtOpen();
-  if (table.fields == 0) throw AnalysisFailure(TooFewRowsMessage, request.file + " has 0");
+  if (table.fields == 0) throw AnalysisFailure(TooFewRowsMessage, ShownFileName(request.file) + " has 0");
   if (request.fields && static_cast<std::size_t>(*request.fields) != table.fields) {
     Fault wrong;
     wrong.kind = Fault::Kind::WrongCount;
     wrong.line = reader.firstRowLine();
     wrong.count = table.fields;
     wrong.expected = static_cast<std::size_t>(*request.fields);
-    throw AnalysisFailure(wrong.message(), request.file);
+    throw AnalysisFailure(wrong.message(), ShownFileName(request.file));
   }
   if (!request.names.empty() && request.names.size() != table.fields)
     throw UsageError("--names gives " + std::to_string(request.names.size()) + " names for " +
@@ -110,6 +126,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
   request.fields = choices.fields;
   request.expected = table.fields;
   request.missing = choices.missing;
+  request.groupField = choices.groupField;
   request.threads = choices.threads;
   request.parallel = choices.parallel;
   bool started = false;
@@ -120,6 +137,8 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
       progress->update(static_cast<std::size_t>(done));
     };
   TableValues values = InFile(table.file, [&] { return table.reader->read(request); });
+  table.checksum = InFile(table.file, [&] { return table.reader->checksum(); });
+  table.window = table.reader->takeWindow();
   table.reader.reset();
   table.rows = values.rows();
   table.precision = choices.precision(table.rows);
@@ -130,7 +149,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
     if (fault.kind == Fault::Kind::Missing && !values.faultIfSkipping(table.precision) &&
         values.observations() >= MinimumRows)
       message += MissingAdvice;
-    throw AnalysisFailure(message, table.file);
+    throw AnalysisFailure(message, ShownFileName(table.file));
   }
   table.observations = values.observations();
   table.lines = values.lines();
@@ -144,7 +163,12 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
     table.keptFields = std::move(taken.fields);
     table.doubles = std::move(taken.values);
   }
-  if (table.observations < MinimumRows) throw AnalysisFailure(TooFewRowsMessage, TooFewContext(table));
+  if (choices.groupField != 0) {
+    table.groupOf = values.takeGroups();
+    table.groupNames = values.takeGroupNames();
+  }
+  const std::size_t fewest = choices.groupField != 0 ? 1 : MinimumRows;
+  if (table.observations < fewest) throw AnalysisFailure(TooFewRowsMessage, TooFewContext(table));
 }
 
 std::size_t ResolveField(const std::string& given, const DataTable& table, const char* role) {

@@ -24,12 +24,13 @@ namespace errscope {
 class ProgressBar;
 
 struct DataRequest {
-  std::string file;
+  std::string file;                // `-`: standard input
   std::optional<int> fields;       // values per observation; default: those of the first data line
   std::vector<std::string> names;  // default: the heading line's, else 1, 2, …
   bool decimalComma = false;       // ';' between the values, ',' marking the decimals
   std::optional<bool> heading = std::nullopt;  // whether the first line holds names; none: judged from the first two lines
   char comment = 0;                // lines beginning with it are skipped; 0: none
+  bool checksum = false;           // compute the SHA-256 of the file's bytes
 };
 
 struct DataTable {
@@ -48,6 +49,13 @@ struct DataTable {
   std::vector<Column<double>> doubles;
   LineMap lines;    // the file line of each observation
   LeftOut leftOut;  // observations left out for a missing value (--missing skip)
+  // The reading window's memory, kept for the analysis's working arrays.
+  GrowingBytes window;
+  // With a group field: each observation's group number (FirstSeenNames::None:
+  // its group is missing) and the groups' names, in the order first seen.
+  std::vector<std::uint32_t> groupOf;
+  std::vector<std::string> groupNames;
+  std::string checksum;  // the SHA-256 of the file's bytes, when asked for
   // What the reading assumed where the file left it open, for every output
   // and standard error.
   std::vector<std::string> notes;
@@ -61,6 +69,9 @@ struct DataTable {
   // The values of a kept field, in the precision read.
   template <typename T>
   std::span<const T> column(std::size_t field) const;
+  // The same memory, writable: for handing it over to the analysis.
+  template <typename T>
+  std::span<T> columnToHandOver(std::size_t field);
 
   // Internal: the names, and the reader open between the two steps.
   std::vector<std::string> givenNames;
@@ -71,6 +82,9 @@ struct DataTable {
   bool firstRowCouldBeHeading = false;  // read as data, though it could be a heading
   std::shared_ptr<TableReader> reader;
 };
+
+// The data file as messages name it: `-` is "standard input".
+std::string ShownFileName(const std::string& file);
 
 // Opens the file and reads up to its first row: the fields and their names,
 // no values yet.  A file without rows, and failures of the file, are
@@ -83,14 +97,15 @@ struct ReadChoices {
   // The precision, decided once the rows are counted.
   std::function<Precision(std::size_t rows)> precision = [](std::size_t) { return Precision::Single; };
   MissingValues missing = MissingValues::Stop;
+  std::size_t groupField = 0;  // the field whose texts group the observations (1-based; 0: none)
   unsigned threads = 0;  // 0: UsableCores()
   ParallelFor parallel = {};  // the run's threads (empty: `threads` of the reader's own)
 };
 
 // Reads every row, keeping the chosen fields' values.  The first fault in
 // file order (a row of the wrong length, a kept value that is not a number,
-// a missing one unless skipped) and fewer than 3 observations are
-// AnalysisFailures.
+// a missing one unless skipped) and fewer than 3 observations (with a group
+// field: none, the groups being counted one by one) are AnalysisFailures.
 void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* progress = nullptr);
 
 // The field number (1-based) that `given` names: a whole number, or a field

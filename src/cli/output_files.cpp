@@ -18,6 +18,7 @@
 #include "analysis/failure.h"
 #include "cli/interrupt_cleanup.h"
 #include "cli/usage_error.h"
+#include "datafile/byte_source.h"
 #include "datafile/open_data_file.h"
 
 namespace errscope {
@@ -95,8 +96,14 @@ std::optional<Identity> IdentityOf(const std::string& file) {
 }
 
 // The data file as the reader opens it, its name matched ignoring letter case
-// where no file has the name as given.
+// where no file has the name as given; for `-`, standard input where it is a
+// file (`< data.txt`): a pipe is no file an output could be.
 std::optional<Identity> DataFileIdentity(const std::string& path) {
+  if (path == StandardInputName) {
+    struct stat st;
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) return Identity{st.st_dev, st.st_ino, {}};
+    return std::nullopt;
+  }
   try {
     const int fd = OpenDataFile(path);
     struct stat st;
@@ -228,7 +235,8 @@ void CheckOutputTargets(const std::string& dataFile, std::span<const OutputTarge
     files.push_back(std::move(followed.file));
   }
   std::vector<std::pair<std::string, std::optional<Identity>>> seen = {
-      {"the data file " + dataFile, DataFileIdentity(dataFile)}};
+      {dataFile == StandardInputName ? "standard input, which the data are read from," : "the data file " + dataFile,
+       DataFileIdentity(dataFile)}};
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const std::optional<Identity> identity = IdentityOf(files[k]);
     for (const auto& [what, other] : seen)

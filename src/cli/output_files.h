@@ -6,7 +6,8 @@
 // is a regular file or a name not yet taken (a directory, FIFO or device is
 // refused by its type, so nothing blocks on a FIFO), and no two targets, nor
 // a target and the data file, are the same file (the same device and inode,
-// symbolic links followed, hard links alike).  A symbolic link in a sticky
+// symbolic links followed, hard links alike; for the data file `-`, standard
+// input where it is a file, `< data.txt`).  A symbolic link in a sticky
 // folder that others may write (/tmp) is followed only when it is the
 // caller's own or the folder owner's, as the kernel's protected-symlinks
 // rule has it, whether or not the kernel applies that rule.

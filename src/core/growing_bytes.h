@@ -5,6 +5,7 @@
 // uninitialised and pages never touched cost nothing; a block of several MB
 // is offered transparent huge pages, like UninitialisedAllocator's.
 #include <cstddef>
+#include <utility>
 
 namespace errscope {
 
@@ -14,6 +15,17 @@ class GrowingBytes {
   ~GrowingBytes();
   GrowingBytes(const GrowingBytes&) = delete;
   GrowingBytes& operator=(const GrowingBytes&) = delete;
+  // Its pages go with it: a buffer handed on keeps the memory it touched.
+  GrowingBytes(GrowingBytes&& other) noexcept { swap(other); }
+  GrowingBytes& operator=(GrowingBytes&& other) noexcept {
+    GrowingBytes(std::move(other)).swap(*this);
+    return *this;
+  }
+  void swap(GrowingBytes& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+  }
 
   char* data() { return data_; }
   const char* data() const { return data_; }

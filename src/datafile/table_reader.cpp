@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "core/contract.h"
 #include "core/thread_pool.h"
 #include "core/usable_cores.h"
 #include "datafile/line_scanner.h"
 #include "datafile/open_data_file.h"
+#include "datafile/plain_lines.h"
 
 namespace errscope {
 
@@ -39,6 +42,17 @@ struct MemorySource {
   void skip(std::size_t n) { pos += n; }
   void stepBack(std::size_t n) { pos -= n; }
 };
+
+// Room for the observations the rest of the file is likely to hold, judged
+// by the `bound` in the first `parsed` of its `total` bytes; pages never
+// written cost no memory.  Where the size is not known (a pipe), twice the
+// room there is.
+std::size_t ColumnRoom(std::size_t bound, std::size_t capacity, std::uint64_t total, std::uint64_t parsed) {
+  if (total == 0) return std::max(bound, 2 * capacity);
+  const double estimate =
+      static_cast<double>(bound) * static_cast<double>(total) / static_cast<double>(std::max<std::uint64_t>(parsed, 1));
+  return std::max(bound, static_cast<std::size_t>(std::min(estimate * 1.25, 1e18)));
+}
 
 // Right after the first line end at or after p.
 const char* AfterLineEnd(const char* p, const char* end) {
@@ -114,7 +128,8 @@ void Note(Fault& fault, Fault::Kind kind, std::size_t index, const Value& value,
 // field order as each precision sees it, missing values aside, and the first
 // missing value.  Kept for every row of a piece.
 struct RowSink {
-  RowSink(const std::vector<int>& slots, std::size_t columns) : slotOf(slots), values(columns) {}
+  RowSink(const std::vector<int>& slots, std::size_t columns, bool keep)
+      : slotOf(slots), values(columns), keepMissing(keep) {}
   void reset() {
     single.kind = precise.kind = missing.kind = Fault::Kind::None;
     fixes.clear();
@@ -128,6 +143,7 @@ struct RowSink {
 
   const std::vector<int>& slotOf;  // by value index: the column, or -1
   std::vector<double> values;
+  bool keepMissing;  // a missing value is a NaN (MissingValues::Keep)
   std::vector<std::pair<std::size_t, float>> fixes;  // column, float
   Fault single, precise, missing;
 
@@ -155,7 +171,10 @@ struct RowSink {
         return;
       }
       case ValueKind::Missing:
-        Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
+        if (keepMissing)
+          values[column] = std::numeric_limits<double>::quiet_NaN();
+        else
+          Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
         return;
       case ValueKind::NotANumber:
         Note(precise, Fault::Kind::NotANumber, index, value, Precision::Double);
@@ -163,6 +182,48 @@ struct RowSink {
         return;
     }
   }
+};
+
+// A group's text that stands for none: empty, or the marker R, pandas or a
+// database writes for a missing text (NA, N/A, NaN, NULL, <NA>, in any case).
+bool IsMissingGroup(std::string_view text) {
+  static constexpr std::string_view Markers[] = {"na", "n/a", "nan", "null", "<na>"};
+  if (text.size() > 4) return false;
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower.empty() || std::find(std::begin(Markers), std::end(Markers), lower) != std::end(Markers);
+}
+
+// A row's values and the text of its group field, kept whole as written (a
+// number's too); a missing group is the row's missing value, or with
+// MissingValues::Keep no group.
+struct GroupedRowSink : RowSink {
+  GroupedRowSink(const std::vector<int>& slots, std::size_t columns, bool keep, std::size_t groupAt)
+      : RowSink(slots, columns, keep), groupIndex(groupAt) {}
+  void reset() {
+    RowSink::reset();
+    group.clear();
+    noGroup = false;
+  }
+  void restart() { reset(); }
+  bool wants(std::size_t index) const { return index == groupIndex || RowSink::wants(index); }
+  void take(std::size_t index, const Value& value) {
+    if (index == groupIndex) {
+      if (!IsMissingGroup(value.wholeText()))
+        group.assign(value.wholeText());
+      else if (keepMissing)
+        noGroup = true;
+      else
+        Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
+      if (!RowSink::wants(index)) return;
+    }
+    RowSink::take(index, value);
+  }
+
+  std::size_t groupIndex;
+  std::string group;
+  bool noGroup = false;
 };
 
 }  // namespace
@@ -181,6 +242,8 @@ struct TableReader::Piece {
   std::vector<TableValues::SingleFix> fixes;
   std::vector<std::pair<std::size_t, std::size_t>> skipped;  // observation, lines before it
   LeftOut leftOut;
+  FirstSeenNames groupNames;          // with a group field: the piece's groups, numbered in it
+  std::vector<std::uint32_t> groupOf;  // by observation of the piece
   Fault single, precise;          // the first faults, missing values left out
   Fault stopSingle, stopPrecise;  // the first faults where a missing value stops the reading
   std::exception_ptr failure;
@@ -191,9 +254,11 @@ struct TableReader::Piece {
     else
       skipped.emplace_back(observations, 1);
   }
-  void parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected);
-  template <bool SeparatorsAlone>
-  void parseLines(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected);
+  void parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected,
+             const ColumnRequest& request);
+  template <bool SeparatorsAlone, typename Sink>
+  void parseLines(const ReadingRules& rules, Sink& sink, const std::vector<int>& slotOf, std::size_t slots,
+                  std::size_t expected, bool plainLines);
   bool takeFaults(const LineScan& scan, RowSink& sink, std::size_t line, std::size_t expected);
   void countLines();
   void countRows(char comment);
@@ -204,8 +269,7 @@ void TableReader::Piece::countLines() {
   const auto size = static_cast<std::size_t>(end - begin);
   if (size == 0) return;
   if (std::memchr(begin, '\r', size) == nullptr) {
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
-      ++lineBound;
+    lineBound = static_cast<std::size_t>(std::count(begin, end, '\n'));  // vectorised: a line is a few bytes
   } else {
     for (const char* p = begin; p < end; ++p)
       lineBound += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
@@ -213,35 +277,86 @@ void TableReader::Piece::countLines() {
   lineBound += end[-1] != '\n' && end[-1] != '\r';
 }
 
+// Whether the fast path is tried on the next line: while lines that it
+// leaves to the slow path stay few, so that a file of other lines is not
+// scanned twice.
+class PlainLineCount {
+ public:
+  explicit PlainLineCount(bool tried) : tried_(tried) {}
+  bool tried() const { return tried_; }
+  // Counts a line tried; returns whether it was plain.
+  bool count(bool plain) {
+    if (plain) {
+      ++plain_;
+    } else if (++other_ > 64 && other_ > plain_ / 16) {
+      tried_ = false;
+    }
+    return plain;
+  }
+
+ private:
+  std::size_t plain_ = 0, other_ = 0;
+  bool tried_;
+};
+
 // A piece without a separator holds no line that the rule of separators
-// alone splits otherwise: it is parsed by the plain path alone.
+// alone splits otherwise: it is parsed by the plain path alone.  The group
+// field has a sink of its own, so that a reading without one pays nothing.
 void TableReader::Piece::parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
-                               std::size_t expected) {
+                               std::size_t expected, const ColumnRequest& request) {
   const auto size = static_cast<std::size_t>(end - begin);
-  if (rules.separatorAlone && std::memchr(begin, rules.separator(), size) != nullptr)
-    parseLines<true>(rules, slotOf, slots, expected);
-  else
-    parseLines<false>(rules, slotOf, slots, expected);
+  const bool separatorsAlone = rules.separatorAlone && std::memchr(begin, rules.separator(), size) != nullptr;
+  const bool keep = request.missing == MissingValues::Keep;
+  const auto parseWith = [&](auto& sink, bool plainLines) {
+    if (separatorsAlone)
+      parseLines<true>(rules, sink, slotOf, slots, expected, plainLines);
+    else
+      parseLines<false>(rules, sink, slotOf, slots, expected, plainLines);
+  };
+  if (request.groupField != 0) {
+    // The fast path keeps numbers alone: a group's text takes the full scan.
+    GroupedRowSink sink(slotOf, slots, keep, request.groupField - 1);
+    parseWith(sink, false);
+  } else {
+    RowSink sink(slotOf, slots, keep);
+    parseWith(sink, request.plainLines);
+  }
 }
 
 // The line from `start` split again at its separators alone into `again`;
 // returns where it ends.  A call of its own, which leaves the common path's
 // source in registers.
-[[gnu::noinline]] static const char* SplitAgain(const char* start, const char* end, const ReadingRules& rules, RowSink& sink,
+template <typename Sink>
+[[gnu::noinline]] static const char* SplitAgain(const char* start, const char* end, const ReadingRules& rules, Sink& sink,
                                          LineScan& again) {
   MemorySource in{start, end};
-  again = SeparatorSplit<RowSink>::Of(in.run(), rules, sink);
+  again = SeparatorSplit<Sink>::Of(in.run(), rules, sink);
   return start + again.length;
 }
 
-template <bool SeparatorsAlone>
-void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
-                                    std::size_t expected) {
+template <bool SeparatorsAlone, typename Sink>
+void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const std::vector<int>& slotOf,
+                                    std::size_t slots, std::size_t expected, bool plainLines) {
   MemorySource in{begin, end};
-  RowSink sink(slotOf, slots);
-  LineScanner<MemorySource, RowSink, SeparatorsAlone> scanner(in, rules, sink);
+  LineScanner<MemorySource, Sink, SeparatorsAlone> scanner(in, rules, sink);
   LineScan again;
+  PlainLineCount plain(plainLines);
+  const PlainLines fast(rules, slotOf, expected);
   while (in.pos < in.end && !countOnly) {
+    if (plain.tried()) {
+      const PlainLines::Line read = fast.read(in.pos, in.end, out.data(), observations);
+      if (plain.count(read.next != nullptr)) {
+        in.pos = read.next;
+        ++lines;
+        if (read.blank) {
+          skipLine();
+        } else {
+          ++rows;
+          ++observations;
+        }
+        continue;
+      }
+    }
     sink.reset();
     const LineScan* scan = &scanner.scan();
     if constexpr (SeparatorsAlone) {
@@ -268,6 +383,8 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector
     }
     for (std::size_t c = 0; c < slots; ++c) out[c][observations] = sink.values[c];
     for (const auto& [column, value] : sink.fixes) fixes.push_back({observations, column, value});
+    if constexpr (std::is_same_v<Sink, GroupedRowSink>)
+      groupOf.push_back(sink.noGroup ? FirstSeenNames::None : groupNames.add(sink.group));
     ++observations;
   }
   if (countOnly) {
@@ -396,23 +513,15 @@ bool IsName(std::string_view text) {
 }
 
 TableReader::TableReader(std::string_view typedName, const ReadingRules& rules, const FaultAdvice& advice,
-                         HeadingRule heading)
-    : rules_(rules) {
+                         HeadingRule heading, bool checksum)
+    : rules_(rules), source_(OpenInput(typedName, checksum)) {
   rules_.separatorAlone = rules_.backslashQuote = true;
-  fd_ = OpenDataFile(typedName);
-  struct stat info {};
-  if (::fstat(fd_, &info) == 0) sizeAtOpen_ = info.st_size;
-  try {
-    readPrologue(advice, heading);
-  } catch (...) {
-    ::close(fd_);
-    throw;
-  }
+  readPrologue(advice, heading);
 }
 
-TableReader::~TableReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TableReader::~TableReader() = default;
+
+std::string TableReader::checksum() { return source_->checksum(); }
 
 // Moves the bytes not yet parsed to the front of the buffer and reads more
 // behind them, growing the buffer when one line fills it.
@@ -424,42 +533,36 @@ bool TableReader::fillWindow() {
   }
   if (eof_) return false;
   if (buffer_.empty()) {
-    const auto size = static_cast<std::size_t>(std::max<off_t>(sizeAtOpen_, 0)) + 1;
-    buffer_.resize(std::clamp<std::size_t>(size, 65536, SmallestWindow));
+    const std::uint64_t size = source_->size();
+    buffer_.resize(size == 0 ? SmallestWindow : std::clamp<std::size_t>(size + 1, 65536, SmallestWindow));
   } else if (end_ == buffer_.size()) {
     buffer_.resize(buffer_.size() < SmallestWindow ? SmallestWindow : grownSize());
   }
   const std::size_t from = end_;
   while (end_ < buffer_.size()) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (got > 0) {
-      end_ += static_cast<std::size_t>(got);
-      bytesRead_ += got;
-      continue;
-    }
+    const std::size_t got = source_->read(buffer_.data() + end_, buffer_.size() - end_);
     if (got == 0) {
       eof_ = true;
-      if (bytesRead_ < sizeAtOpen_) throw DataFileError(ShrankMessage(sizeAtOpen_, bytesRead_));
       break;
     }
-    if (errno == EINTR) continue;
-    FailReading(errno);
+    end_ += got;
+    bytesRead_ += got;
   }
   cleanNewBytes(from);
   return true;
 }
 
 // The size for a line that fills the buffer: up to its end, found by
-// reading ahead (the file is a regular one) within half the buffer's size,
-// and a little room after it; else half as much again.  So a long line costs
-// about its own length, at most 1.5 times it, never the 2 times of doubling.
+// reading ahead (where the source can: a file opened by name) within half the
+// buffer's size, and a little room after it; else half as much again.  So a
+// long line costs about its own length, at most 1.5 times it, never the 2
+// times of doubling.
 std::size_t TableReader::grownSize() const {
   constexpr std::size_t Step = 64 * 1024;
   const std::size_t size = buffer_.size(), limit = size / 2;
   std::vector<char> ahead(Step);
   for (std::size_t seen = 0; seen < limit;) {
-    const ssize_t got = ::pread(fd_, ahead.data(), std::min(Step, limit - seen), bytesRead_ + static_cast<off_t>(seen));
-    if (got < 0 && errno == EINTR) continue;
+    const long got = source_->lookAhead(seen, ahead.data(), std::min(Step, limit - seen));
     if (got <= 0) break;
     const auto n = static_cast<std::size_t>(got);
     for (std::size_t i = 0; i < n; ++i)
@@ -467,6 +570,25 @@ std::size_t TableReader::grownSize() const {
     seen += n;
   }
   return size + limit;
+}
+
+// The text's size: the file's, or for compressed data judged by the ratio
+// read so far; 0 when not known (a pipe).
+std::uint64_t TableReader::textSizeEstimate() const {
+  const std::uint64_t size = source_->size();
+  const ByteSource::Progress at = source_->progress();
+  if (size == 0 || at.fileBytes == at.textBytes || at.fileBytes == 0) return size;
+  return static_cast<std::uint64_t>(static_cast<double>(size) * static_cast<double>(at.textBytes) /
+                                    static_cast<double>(at.fileBytes));
+}
+
+// The bytes of the file that the first `textParsed` bytes of text came
+// from: the same count but for compressed data, there in the ratio read so far.
+std::uint64_t TableReader::sourceBytesParsed(std::uint64_t textParsed) const {
+  const ByteSource::Progress at = source_->progress();
+  if (at.fileBytes == at.textBytes || at.textBytes == 0) return textParsed;
+  return static_cast<std::uint64_t>(static_cast<double>(textParsed) * static_cast<double>(at.fileBytes) /
+                                    static_cast<double>(at.textBytes));
 }
 
 // The file's own rules for its bytes: a UTF-8 byte-order mark at the start is
@@ -635,18 +757,22 @@ TableValues TableReader::read(const ColumnRequest& request) {
     if (asked > 1) parallel = ownPool.emplace(asked).executor();
   }
   const unsigned threads = parallel.width();
-  const std::size_t fileSize = static_cast<std::size_t>(std::max<off_t>(sizeAtOpen_, 0)) + 1;
-  const std::size_t window =
-      std::min(fileSize, request.windowBytes != 0
-                             ? request.windowBytes
-                             : std::clamp<std::size_t>(threads * WindowPerThread, SmallestWindow, LargestWindow));
+  const std::uint64_t textSize = textSizeEstimate();
+  const std::size_t window = std::min<std::uint64_t>(
+      textSize == 0 ? SIZE_MAX : textSize + 1,
+      request.windowBytes != 0 ? request.windowBytes
+                               : std::clamp<std::size_t>(threads * WindowPerThread, SmallestWindow, LargestWindow));
   const std::size_t smallestPiece = std::min(SmallestPiece, std::max<std::size_t>(window / threads, 1));
   if (buffer_.size() < window && !eof_) {
     buffer_.resize(window);
     fillWindow();
   }
-  const auto total = [&] { return static_cast<std::uint64_t>(std::max(sizeAtOpen_, bytesRead_)); };
-  std::uint64_t parsed = static_cast<std::uint64_t>(bytesRead_) - (end_ - begin_);
+  // The file's size, or nothing known (a pipe); in the file's own bytes.
+  const auto total = [&]() -> std::uint64_t {
+    const std::uint64_t size = source_->size();
+    return size == 0 ? 0 : std::max(size, source_->progress().fileBytes);
+  };
+  std::uint64_t parsed = bytesRead_ - (end_ - begin_);
   std::size_t line = firstRowLine_;
 
   for (;;) {
@@ -680,12 +806,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
           }
           for (Column<double>& column : result.columns_) {
             if (column.capacity() < bound) {
-              // Room for the lines the rest of the file is likely to hold,
-              // judged by those read so far; pages never written cost no
-              // memory.
-              const double estimate = static_cast<double>(bound) * static_cast<double>(total()) /
-                                      static_cast<double>(std::max<std::uint64_t>(parsed + bytes, 1));
-              column.reserve(std::max(bound, static_cast<std::size_t>(estimate * 1.25)));
+              column.reserve(ColumnRoom(bound, column.capacity(), total(), sourceBytesParsed(parsed + bytes)));
             }
             column.resize(bound);
           }
@@ -713,7 +834,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
           if (piece.countOnly)
             piece.countRows(rules_.comment);
           else if (!placing && !piece.failure)
-            piece.parse(rules_, slotOf, slots, expected);
+            piece.parse(rules_, slotOf, slots, expected, request);
         } catch (...) {
           piece.failure = std::current_exception();
         }
@@ -752,6 +873,12 @@ TableValues TableReader::read(const ColumnRequest& request) {
           result.leftOut_.count += piece.leftOut.count;
           for (const TableValues::SingleFix& fix : piece.fixes)
             result.singleFixes_.push_back({first + fix.observation, fix.column, fix.value});
+          // The piece's groups numbered anew in file order: those first seen
+          // in it keep their order after the earlier pieces' groups.
+          std::vector<std::uint32_t> number(piece.groupNames.size());
+          for (std::size_t g = 0; g < number.size(); ++g) number[g] = result.groupNames_.add(piece.groupNames.names()[g]);
+          for (const std::uint32_t g : piece.groupOf)
+            result.groups_.push_back(g == FirstSeenNames::None ? g : number[g]);
           result.observations_ = first + piece.observations;
         }
         line += piece.lines;
@@ -759,7 +886,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
       for (Column<double>& column : result.columns_) column.resize(result.observations_);
       parsed += bytes;
       begin_ = cut;
-      if (request.progress) request.progress(parsed, total());
+      if (request.progress) request.progress(sourceBytesParsed(parsed), total());
     }
     if (eof_ && begin_ == end_) break;
     fillWindow();

@@ -33,9 +33,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/first_seen_names.h"
 #include "core/growing_bytes.h"
 #include "core/parallel_for.h"
 #include "core/uninitialised_allocator.h"
+#include "datafile/byte_source.h"
 #include "datafile/value_rules.h"
 
 namespace errscope {
@@ -118,7 +120,10 @@ struct LeftOut {
   std::vector<std::size_t> firstLines;  // the lines of the first LinesKept
 };
 
-enum class MissingValues { Stop, Skip };
+// What a missing value does: stops the reading, leaves its row out, or (Keep)
+// stands as a NaN, and a missing group as no group (FirstSeenNames::None),
+// for the caller to stop at or leave out.
+enum class MissingValues { Stop, Skip, Keep };
 
 // Whether the file's first line with values is a heading: judged from it and
 // the next line, or as the caller says.
@@ -134,11 +139,20 @@ struct ColumnRequest {
   std::vector<std::size_t> fields;  // 1-based; duplicates and any order allowed
   std::size_t expected = 0;         // values per row (the first row's count when 0)
   MissingValues missing = MissingValues::Stop;
+  // The field (1-based; 0: none) whose texts group the observations: each
+  // observation's group is numbered in the order first seen; its text is
+  // kept as written, a number's too, and a missing one (empty, NA, N/A, NaN,
+  // NULL or <NA> in any case) is a missing value.
+  std::size_t groupField = 0;
   unsigned threads = 0;             // 0: UsableCores(); used when `parallel` is empty
   ParallelFor parallel = {};        // the threads the pieces run on (empty: a pool of `threads`)
   std::size_t windowBytes = 0;      // bytes parsed at a time (0: 4 MiB a thread, 8 to 64 MiB)
-  // Called from the reading thread after each window: bytes read, bytes of the file.
+  // Called from the reading thread after each window: bytes read, bytes of the
+  // file (0: not known), in the file's own bytes.
   std::function<void(std::uint64_t, std::uint64_t)> progress;
+  // Lines of plain values read by the fast path (plain_lines.h); false: every
+  // line by the slow path, for the tests and the fuzzer that compare the two.
+  bool plainLines = true;
 };
 
 // The kept fields' values in T.
@@ -170,6 +184,10 @@ class TableValues {
   template <typename T>
   TableColumns<T> take(const FaultAdvice& advice = {});
 
+  // With a group field: each observation's group number, and the groups' names.
+  std::vector<std::uint32_t> takeGroups() { return std::move(groups_); }
+  std::vector<std::string> takeGroupNames() { return std::move(groupNames_).take(); }
+
  private:
   friend class TableReader;
   struct SingleFix {
@@ -194,6 +212,8 @@ class TableValues {
   std::vector<std::size_t> fields_;
   std::vector<Column<double>> columns_;
   std::vector<SingleFix> singleFixes_;  // values halfway between two floats, rounded from their text
+  std::vector<std::uint32_t> groups_;   // by observation, with a group field
+  FirstSeenNames groupNames_;
 };
 
 class TableReader {
@@ -202,8 +222,10 @@ class TableReader {
   // heading line, if any, and the number of values on the first row.  A fault
   // of the layout of either line is raised at once, with `advice`.  The command
   // line's rules of splitting and quotes apply whatever `rules` says.
+  // With `checksum`, the SHA-256 of the file's bytes is computed as they are
+  // read (checksum()).
   TableReader(std::string_view typedName, const ReadingRules& rules = {}, const FaultAdvice& advice = {},
-              HeadingRule heading = HeadingRule::Judged);
+              HeadingRule heading = HeadingRule::Judged, bool checksum = false);
   ~TableReader();
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
@@ -214,14 +236,24 @@ class TableReader {
   // The values on the first row (0: the file has no row), and its line.
   std::size_t fields() const { return fields_; }
   std::size_t firstRowLine() const { return firstRowLine_; }
-  // The file's size when it was opened, in bytes.
-  std::uint64_t sizeAtOpen() const { return static_cast<std::uint64_t>(std::max<off_t>(sizeAtOpen_, 0)); }
+  // The file's size when it was opened, in its own bytes (compressed ones for
+  // compressed data); 0 when not known (a pipe).
+  std::uint64_t sizeAtOpen() const { return source_->size(); }
   // The first row, when it was read as data though it could be a heading.
   bool firstRowCouldBeHeading() const { return couldBeHeading_; }
 
   // Reads every row from the first on.  Raises nothing: the faults are
   // taken with the values.
   TableValues read(const ColumnRequest& request);
+  // The reading window's memory, once read() is done, for the caller's later
+  // buffers: its pages were touched already, where fresh ones cost their
+  // first touch.
+  GrowingBytes takeWindow() { return std::move(buffer_); }
+
+  // After read(), when asked for: the SHA-256 of every byte of the file, in
+  // lower-case hexadecimal (the bytes after a Ctrl-Z, which the reading
+  // never takes, are read for it alone).
+  std::string checksum();
 
  private:
   struct Piece;
@@ -232,9 +264,12 @@ class TableReader {
   std::size_t completeLinesEnd(std::size_t limit) const;
   void cleanNewBytes(std::size_t from);
 
+  std::uint64_t sourceBytesParsed(std::uint64_t textParsed) const;
+  std::uint64_t textSizeEstimate() const;
+
   ReadingRules rules_;
-  int fd_ = -1;
-  off_t sizeAtOpen_ = 0, bytesRead_ = 0;
+  std::unique_ptr<ByteSource> source_;
+  std::uint64_t bytesRead_ = 0;  // of text
   GrowingBytes buffer_;
   std::size_t begin_ = 0, end_ = 0;  // the bytes not yet parsed
   bool eof_ = false;                 // no more bytes come (the file's end or a Ctrl-Z)

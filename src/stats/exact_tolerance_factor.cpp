@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,12 +88,8 @@ std::vector<Node> Nodes(double n, double proportion) {
   return nodes;
 }
 
-}  // namespace
-
-double ExactToleranceFactor(double n, double confidence, double proportion) {
-  ERRSCOPE_EXPECTS(n >= 2);
-  ERRSCOPE_EXPECTS(confidence > 0 && confidence < 1);
-  ERRSCOPE_EXPECTS(proportion > 0 && proportion < 1);
+// K solves shortfall(K) = 0: TOMS 748 from the Wald–Wolfowitz approximation.
+double SolveFactor(double n, double confidence, double proportion) {
   const double nu = n - 1;
   const double missed = 1 - confidence;
   const std::vector<Node> nodes = Nodes(n, proportion);
@@ -100,13 +99,47 @@ double ExactToleranceFactor(double n, double confidence, double proportion) {
     for (const Node& node : nodes) sum += node.weight * boost::math::gamma_p(nu / 2, nu * node.radiusSquared / (2 * k * k));
     return sum - missed;
   };
-  // The Wald–Wolfowitz approximation starts the search.
   const double guess =
       CoverageRadius(proportion)(1 / std::sqrt(n)) * std::sqrt(nu / (2 * boost::math::gamma_p_inv(nu / 2, missed)));
   std::uintmax_t iterations = 100;
   const auto [low, high] = boost::math::tools::bracket_and_solve_root(
       shortfall, guess, 1.05, false, boost::math::tools::eps_tolerance<double>(52), iterations);
   return low + (high - low) / 2;
+}
+
+// Factors already found, by (n, γ, P): an analysis per group of a file asks
+// for the same few again and again.  Bounded, so that no run can grow it
+// without end.
+class FactorCache {
+ public:
+  double get(double n, double confidence, double proportion) {
+    const Key key{n, confidence, proportion};
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto found = factors_.find(key); found != factors_.end()) return found->second;
+    }
+    const double factor = SolveFactor(n, confidence, proportion);
+    const std::lock_guard lock(mutex_);
+    if (factors_.size() >= MostKept) factors_.clear();
+    factors_.emplace(key, factor);
+    return factor;
+  }
+
+ private:
+  using Key = std::tuple<double, double, double>;
+  static constexpr std::size_t MostKept = 4096;
+  std::mutex mutex_;
+  std::map<Key, double> factors_;
+};
+
+}  // namespace
+
+double ExactToleranceFactor(double n, double confidence, double proportion) {
+  ERRSCOPE_EXPECTS(n >= 2);
+  ERRSCOPE_EXPECTS(confidence > 0 && confidence < 1);
+  ERRSCOPE_EXPECTS(proportion > 0 && proportion < 1);
+  static FactorCache cache;
+  return cache.get(n, confidence, proportion);
 }
 
 }  // namespace errscope

@@ -9,18 +9,19 @@
 #include "core/contract.h"
 #include "stats/paired_moments.h"
 #include "stats/paired_points.h"
+#include "stats/parallel_sort.h"
 
 namespace errscope {
 
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                           bool lineOnly) {
+                                           bool lineOnly, DifferenceReference reference) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   ProportionalBiasResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
   const auto d = [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; };
-  const auto x = [&](std::size_t i) { return Ext{pairs[i].x}; };
+  const auto x = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference)}; };
   const PairedMoments m = PairedMomentsOf(n, x, d, parallel);
   if (m.constantX) return result;
 
@@ -75,10 +76,24 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::spa
 }
 
 template <typename T>
-KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
+KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                                         DifferenceReference reference) {
+  if (reference == DifferenceReference::Standard)
+    return KendallTauOfSorted<T>(
+        pairs.size(), [&](std::size_t i) { return static_cast<T>(pairs[i].x); },
+        [&](std::size_t i) { return std::fabs(Difference<T>(pairs[i])); }, alpha, parallel);
+  // (level, |d|) in ascending order of the level: τ-b counts the same
+  // whatever the order within a level.
+  struct Item {
+    T level, absolute;
+  };
+  std::vector<Item> items(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    items[i] = {StoredLevelOf<T>(pairs[i], reference), std::fabs(Difference<T>(pairs[i]))};
+  ParallelSort(std::span<Item>(items), [](const Item& a, const Item& b) { return a.level < b.level; }, parallel);
   return KendallTauOfSorted<T>(
-      pairs.size(), [&](std::size_t i) { return static_cast<T>(pairs[i].x); },
-      [&](std::size_t i) { return std::fabs(Difference<T>(pairs[i])); }, alpha, parallel);
+      items.size(), [&](std::size_t i) { return items[i].level; }, [&](std::size_t i) { return items[i].absolute; },
+      alpha, parallel);
 }
 
 template <typename T>
@@ -88,12 +103,13 @@ KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<co
 }
 
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                               bool);
+                                                               bool, DifferenceReference);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const SlopePoint>, double,
-                                                                 const ParallelFor&, bool);
-template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&);
+                                                                 const ParallelFor&, bool, DifferenceReference);
+template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&,
+                                                          DifferenceReference);
 template KendallTauResult<double> Heteroscedasticity<double>(std::span<const SlopePoint>, double,
-                                                            const ParallelFor&);
+                                                            const ParallelFor&, DifferenceReference);
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const float>, std::span<const float>, float);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const double>, std::span<const double>,
                                                                  double);

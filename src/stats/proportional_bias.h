@@ -10,6 +10,7 @@
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
 #include "stats/kendall_tau.h"
+#include "stats/scaled_differences.h"
 
 namespace errscope {
 
@@ -41,20 +42,24 @@ struct ProportionalBiasResult {
 // Over the pairs sorted by (x, y) (stats/paired_points.h): the same bits
 // whatever the order of the rows.  The second form sorts them first.  With
 // `lineOnly` (a figure's line) only the slope and intercept, the rest left
-// as for no data.
+// as for no data.  Against the mean of both methods the regression is of d
+// on (x + y)/2, stored in T.
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> sortedPairs, T alpha,
-                                           const ParallelFor& parallel = {}, bool lineOnly = false);
+                                           const ParallelFor& parallel = {}, bool lineOnly = false,
+                                           DifferenceReference reference = DifferenceReference::Standard);
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::span<const T> tested, T alpha);
 
 // Kendall's τ-b between |tested − standard| and standard, with the normal
 // approximation's two-sided p-value (kendall_tau.h).  A significant τ says
 // the differences grow (or shrink) with the standard, so the percent errors
-// describe the agreement better than the absolute ones.
+// describe the agreement better than the absolute ones.  Against the mean,
+// τ-b between |d| and (x + y)/2, stored in T.
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> sortedPairs, T alpha,
-                                         const ParallelFor& parallel = {});
+                                         const ParallelFor& parallel = {},
+                                         DifferenceReference reference = DifferenceReference::Standard);
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<const T> tested, T alpha);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "analysis/failure.h"
 #include "results/json_document.h"
+#include "stats/error_series.h"
 
 namespace errscope {
 namespace {
@@ -259,6 +261,90 @@ TEST(Analyse, AStandardOfZeroLeavesThePercentSeriesOnly) {
     ADD_FAILURE() << "not stopped";
   } catch (const AnalysisFailure& failure) {
     EXPECT_EQ(failure.text(), "Division by zero: the standard is 0 on row 3, so percent errors are undefined");
+  }
+}
+
+}  // namespace
+}  // namespace errscope
+
+namespace errscope {
+namespace {
+
+// Memory handed over is written where nothing later reads it, and there
+// only: the results are those of the caller's arrays read in place.
+TEST(Analyse, HandedOverMemoryIsWrittenOnlyWhereNothingReadsItLater) {
+  std::mt19937 random(26);
+  std::normal_distribution<double> noise(0, 2);
+  std::vector<double> standard(3000), first(3000), second(3000);
+  for (std::size_t i = 0; i < standard.size(); ++i) {
+    standard[i] = 40 + static_cast<double>(i % 200) * 0.5;
+    first[i] = standard[i] + noise(random);
+    second[i] = standard[i] * 1.01 + noise(random);
+  }
+  // The errors by their own formulas (tested in stats/), sorted: where they were written is tested here.
+  const auto sortedErrors = [&](const std::vector<double>& tested, bool percent) {
+    std::vector<double> errors;
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+      const double e = AbsoluteError<double>(standard[i], tested[i]);
+      errors.push_back(percent ? PercentError<double>(e, standard[i]) : e);
+    }
+    std::sort(errors.begin(), errors.end());
+    return errors;
+  };
+  const struct Case {
+    const char* name;
+    bool agreement, keepSeries, sameTwice, zeroStandard, single;
+    bool written;  // the tested arrays (but one read twice) and the standard's
+  } cases[] = {
+      {"nothing reads them later", false, false, false, false, false, true},
+      {"the agreement measures read them", true, false, false, false, false, false},
+      {"the series are kept", false, true, false, false, false, false},
+      {"a zero standard: its percent series read them again", false, false, false, true, false, false},
+      {"a single analysis of doubles reads a copy", false, false, false, false, true, false},
+      {"one array read as two tested series: the standard's alone", false, false, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> s = standard, a = first, b = c.sameTwice ? first : second;
+    if (c.zeroStandard) s[7] = 0;
+    const std::vector<double> sIn = s, aIn = a, bIn = b;
+    AnalysisOptions options;
+    options.agreement = c.agreement;
+    options.keepSeries = c.keepSeries;
+    options.precision = c.single ? Precision::Single : Precision::Double;
+    const NamedSeries given[] = {{{2, "first"}, std::span<const double>(a)},
+                                 {{3, "second"}, std::span<const double>(c.sameTwice ? a : b)}};
+    std::vector<std::string> expected;
+    for (const Analysis& one : Analyse({{1, "standard"}, std::span<const double>(s)}, given, options))
+      expected.push_back(Json(one));
+    std::vector<double> spare(s.size() + 5, std::numeric_limits<double>::quiet_NaN());
+    HandedOver handed;
+    handed.standard = std::span<double>(s);
+    handed.tested = {std::span<double>(a), std::span<double>(c.sameTwice ? a : b)};
+    handed.spare = std::as_writable_bytes(std::span(spare));
+    options.handedOver = &handed;
+    std::vector<std::string> got;
+    for (const Analysis& one : Analyse({{1, "standard"}, std::span<const double>(s)}, given, options))
+      got.push_back(Json(one));
+    EXPECT_EQ(got, expected);
+    if (c.written) {
+      if (c.sameTwice) {
+        EXPECT_EQ(a, aIn);
+      } else {
+        EXPECT_EQ(a, sortedErrors(aIn, false)) << "the first series's absolute errors over its values";
+        EXPECT_EQ(b, sortedErrors(bIn, false));
+      }
+      EXPECT_EQ(s, sortedErrors(c.sameTwice ? aIn : bIn, true)) << "the last series's percent errors over the standard";
+      AnalysisOptions kept;
+      const std::vector<Analysis> keptSeries =
+          Analyse({{1, "standard"}, std::span<const double>(sIn)}, std::span(given, 1), kept);
+      const auto& scores = std::get<AnalysisSeries<double>>(keptSeries.front().series).scores;
+      EXPECT_TRUE(std::equal(scores.begin(), scores.end(), spare.begin())) << "the normal scores in the spare memory";
+    } else {
+      EXPECT_EQ(a, aIn);
+      EXPECT_EQ(b, bIn);
+      EXPECT_EQ(s, sIn);
+    }
   }
 }
 

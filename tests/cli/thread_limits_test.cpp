@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "support/input_sources.h"
 #include "core/thread_pool.h"
 #include "core/usable_cores.h"
 #include "support/child_process.h"
@@ -117,6 +118,27 @@ TEST(ThreadLimits, UnderAProcessLimitEveryThreadCountGivesTheUnlimitedJson) {
     EXPECT_EQ(limited.json, unlimited.out);
     EXPECT_EQ(limited.output, threads > 1 ? NoThreadNote : "");
   }
+}
+
+// Compressed data are read by the reading thread itself where their own
+// thread cannot start: the same JSON, and nothing to say.
+TEST(ThreadLimits, CompressedDataAreReadWithoutTheirThread) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const std::string text = HeavyTailedFile(100'000);
+  const std::string plain = dir.write("t2.dat", text), gzip = dir.write("t2.dat.gz", GzipOf(text));
+  for (const std::string& path : {plain, gzip})
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const CliRun unlimited = runCli(JsonArgs(1, plain));
+  ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+  const LimitedRun limited = RunWithoutThreads(dir.path(), JsonArgs(1, gzip));
+  if (limited.status == -2) GTEST_SKIP() << "the child cannot change to the user nobody or take RLIMIT_NPROC here";
+  EXPECT_EQ(limited.status, 0) << limited.output;
+  EXPECT_EQ(limited.output, "");
+  std::string json = limited.json;
+  const std::size_t at = json.find(gzip);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(json.replace(at, gzip.size(), plain), unlimited.out);
 }
 
 // Some threads start, or none: the same JSON, and the note only for none.
