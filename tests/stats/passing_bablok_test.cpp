@@ -350,10 +350,11 @@ void SubsampleOnOneLine(std::size_t n, std::mt19937_64& random, std::vector<T>& 
 
 // The lines at whole k below 2,000, and 0.2 % of the points at each side
 // near the largest tested values (±1.25 of the top binade's least value,
-// a third of those above at 0.375): their positions span more than the
-// type's range, which the cusum's bucket keys must scale into range, and
+// a third of those above at 0.375): their positions span more than
+// double's range, which the cusum's bucket keys must scale into range, and
 // the error bounds of every estimate grow so large that every comparison
-// is exact.
+// is exact.  In single precision the positions lie well within double's
+// range, and the case is left out.
 template <typename T>
 void FarTestedValues(std::size_t n, std::mt19937_64& random, std::vector<T>& x, std::vector<T>& y) {
   const int top = std::numeric_limits<T>::max_exponent - 1, digits = std::numeric_limits<T>::digits;
@@ -384,6 +385,7 @@ TYPED_TEST(PassingBablokTest, LargePathsOnAnInexactSlope) {
   ThreadPool pool(4);
   const Rational slope{BigInt(4), BigInt(3)};
   for (const LargeLineCase<T>& c : cases) {
+    if (std::is_same_v<T, float> && c.make == FarTestedValues<T>) continue;
     SCOPED_TRACE(c.name);
     std::mt19937_64 random(43);
     std::vector<T> x, y;
