@@ -31,7 +31,7 @@ Grouped ReadGroups(const std::string& path, MissingValues missing, unsigned thre
   TableReader reader(path);
   ColumnRequest request;
   request.fields = {2};
-  request.groupField = 1;
+  request.textFields = {1};
   request.missing = missing;
   request.threads = threads;
   request.windowBytes = window;
@@ -39,8 +39,8 @@ Grouped ReadGroups(const std::string& path, MissingValues missing, unsigned thre
   Grouped g;
   g.fault = values.fault(Precision::Double).message();
   g.leftOut = values.leftOut().count;
-  g.groups = values.takeGroups();
-  g.names = values.takeGroupNames();
+  g.groups = values.takeTextNumbers(0);
+  g.names = values.takeTexts(0);
   if (g.fault.empty()) {
     const TableColumns<double> columns = values.take<double>();
     g.values.assign(columns.values.front().begin(), columns.values.front().end());
