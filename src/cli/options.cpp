@@ -384,9 +384,9 @@ void DescribeLimits(CLI::App& app, CommandLineOptions& o) {
 void DescribeRepeatedMeasures(CLI::App& app, CommandLineOptions& o) {
   CLI::Option* subject =
       app.add_option("--subject", o.subject,
-                     "several pairs per subject: FIELD (a number or a name; its values text or numbers) names each "
-                     "observation's subject, for the limits of agreement from the between- and within-subject "
-                     "variances with MOVER intervals")
+                     "with --agreement, several pairs per subject: FIELD (a number or a name; its values text or "
+                     "numbers) names each observation's subject, for the limits of agreement from the between- and "
+                     "within-subject variances with MOVER intervals")
           ->needs(app.get_option("--agreement"))
           ->type_name("FIELD")
           ->group(AgreementGroup);
