@@ -1,5 +1,6 @@
 """errscope.analyse: the caller's data as the arrays the analysis reads."""
 
+import inspect
 import math
 import numbers
 import operator
@@ -115,6 +116,32 @@ def _options(*, precision, normality_level, level, confidence, proportion, agree
             "decision_levels": [float(x) for x in decision_levels], "bootstrap": _whole(bootstrap, "bootstrap"),
             "seed": _whole(seed, "seed"), "deming": str(deming), "difference": str(difference),
             "against": str(against), "replicates": str(replicates), "subjects": None}
+
+
+# The keywords of analyse that are options of the analysis, with their defaults.
+_OPTION_NAMES = ("precision", "normality_level", "level", "confidence", "proportion", "agreement", "deming_ratio",
+                 "missing", "threads", "decision_levels", "bootstrap", "seed", "deming", "difference", "against",
+                 "replicates")
+
+
+def options_of(**given):
+    """The options as the native module takes them from analyse's keywords, analyse's defaults
+    for the others (for the faces that take the same keywords, errscope.dask)."""
+    unknown = set(given) - set(_OPTION_NAMES)
+    if unknown:
+        raise TypeError(f"unexpected options: {', '.join(sorted(unknown))}")
+    parameters = inspect.signature(analyse).parameters
+    return _options(**{name: given.get(name, parameters[name].default) for name in _OPTION_NAMES})
+
+
+def array_of(values):
+    """The values as an array the analysis reads: in place where it can."""
+    return _array(values)
+
+
+def subject_numbers(labels):
+    """The subjects' labels as uint32 numbers from 0 in the order first seen."""
+    return _subject_numbers(labels)
 
 
 class Groups(NamedTuple):

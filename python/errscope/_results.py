@@ -407,16 +407,22 @@ class GroupResults:
 def grouped_results(groups, key_of, several):
     """The GroupResults of the native module's groups, (text, failed, first row, analyses) each in
     the order first seen; `key_of` gives each group's value by its text."""
-    texts, entries, failures = [], [], []
-    for text, failed, _, analyses in groups:
+    texts, entries = [], []
+    for text, _, _, analyses in groups:
         results = Results(result_of(analysis) for analysis in analyses)
         texts.append(text)
         entries.append(results if several else results[0])
-        if failed:
-            failures.append(f"group {text!r}: {results[0].failure}")
+    grouped = GroupResults([key_of[text] for text in texts], texts, entries, several)
+    warn_failures(grouped, stacklevel=4)
+    return grouped
+
+
+def warn_failures(grouped, stacklevel):
+    """A GroupFailureWarning naming each group that failed and why, if any did."""
+    failures = [f"group {text!r}: {reason}" for text, reason in
+                zip(grouped._texts, (grouped._first(entry).failure for entry in grouped._entries)) if reason]
     if failures:
-        warnings.warn("\n".join(failures), GroupFailureWarning, stacklevel=3)
-    return GroupResults([key_of[text] for text in texts], texts, entries, several)
+        warnings.warn("\n".join(failures), GroupFailureWarning, stacklevel=stacklevel)
 
 
 def _column(pandas, values, type_):
