@@ -15,6 +15,8 @@ Dask is imported only when a function of this module is called, so the
 package imports without it.
 """
 
+import operator
+
 import numpy
 
 from . import _errscope
@@ -44,23 +46,23 @@ def analyse(ddf, standard, tested, by=None, *, subject=None, source=None, **opti
         errscope.analyse takes them.
 
     With by=, a GroupResults equal to errscope.analyse(..., by=) on the whole
-    frame computed in memory, group by group, to the bit; each result comes
-    without its values (no figure, no sorted_errors).  Without by=, the
-    analysis of the whole frame as one is not yet available and is refused
-    (the manual says what to do).
+    frame computed in memory, group by group, to the bit.  Without by=, one
+    analysis of the whole frame (a Result, or a Results list), in double
+    precision, from sums merged over the partitions and the series sorted by
+    Dask: errscope.analyse's on the frame in memory within 1e-12 relative in
+    every number (its counts, verdicts and choices equal).  The agreement
+    measures, which need every pair of observations, are refused there.  The
+    results come without their values (no figure, no sorted_errors).
     """
     dask = _dask()
-    if by is None:
-        raise NotImplementedError(
-            "errscope.dask.analyse without by= (one analysis of a frame larger than one machine) is not "
-            "available yet: give by= for one analysis per group on the cluster, or analyse a frame that fits "
-            "in memory with errscope.analyse(frame.compute(), ...)")
     several = isinstance(tested, list)
     testeds = tested if several else [tested]
     columns = list(ddf.columns)
-    for name in [standard, *testeds, by] + ([] if subject is None else [subject]):
+    for name in [standard, *testeds] + ([] if by is None else [by]) + ([] if subject is None else [subject]):
         if name not in columns:
             raise KeyError(f"the frame has no column {name!r}")
+    if by is None:
+        return _whole_frame(ddf, standard, testeds, several, subject, source, options, dask)
     fields = {name: columns.index(name) + 1 for name in [standard, *testeds, by]}
     settings = _analyse.options_of(**options)
     kept = list(dict.fromkeys([standard, *testeds, by] + ([] if subject is None else [subject])))
@@ -132,3 +134,146 @@ def _gathered(found, several):
     grouped = GroupResults(keys, texts, entries, several)
     warn_failures(grouped, stacklevel=4)
     return grouped
+
+
+# Why the whole frame's analysis takes no agreement measures, and what to do.
+_ALL_PAIRS = ("errscope.dask.analyse without by= does not compute the agreement measures: Kendall's tau and "
+              "Passing-Bablok need every pair of observations, which no partition holds; analyse a random "
+              "sample that fits in memory with errscope.analyse(ddf.sample(frac=...).compute(), ..., "
+              "agreement=True), or give by= to measure each group's agreement")
+
+
+def _raise(text):
+    error = _errscope.AnalysisError(text)
+    error.kind = "input"
+    raise error
+
+
+def _whole_frame(ddf, standard, testeds, several, subject, source, options, dask):
+    """One analysis of the whole frame per tested column, from the partitions' merged sums."""
+    import dask.dataframe
+    settings = _analyse.options_of(**options)
+    if settings["precision"] != "double":
+        raise ValueError("errscope.dask.analyse without by= analyses in double precision only: single precision "
+                         "is the dialogue's arithmetic, which sums in one order on one machine")
+    if settings["agreement"] or subject is not None:
+        raise ValueError(_ALL_PAIRS)
+    columns = list(ddf.columns)
+    labels = [(name, columns.index(name) + 1, str(name)) for name in [standard, *testeds]]
+    frame = ddf[[standard, *testeds]]
+    lengths = dask.compute(frame.map_partitions(len))[0]
+    starts = numpy.concatenate([[0], numpy.cumsum(numpy.asarray(lengths, dtype=numpy.int64))[:-1]])
+    parts = dask.persist(*[dask.delayed(_errors_of_part)(part, int(start), labels, settings)
+                           for part, start in zip(frame.to_delayed(), starts)])
+    summaries = dask.compute(*[dask.delayed(_summary)(part) for part in parts])
+    for summary in summaries:
+        if summary["value_failure"] is not None:
+            _raise(summary["value_failure"][1])
+    left_out = _merged_lines([summary["left_out"] for summary in summaries])
+    kept = sum(summary["kept"] for summary in summaries)
+    file = "" if source is None else str(source)
+    if kept < 3:
+        _errscope.refuse_too_few(kept, left_out, file, settings)
+    results = Results()
+    for k, tested in enumerate(labels[1:]):
+        for summary in summaries:
+            if summary["tested"][k]["failure"] is not None:
+                _raise(summary["tested"][k]["failure"][1])
+        zeros = _merged_lines([summary["tested"][k]["zeros"] for summary in summaries])
+        absolute = _series_statistics(_sorted_series(parts, k, 0, dask), kept, settings, dask)
+        percent_count = kept - zeros[0]
+        percent = None
+        if zeros[0] == 0 or percent_count >= 3:
+            percent = _series_statistics(_sorted_series(parts, k, 1, dask), percent_count, settings, dask)
+        empty = numpy.empty(0)
+        analysis = _errscope.assemble_merged((empty, labels[0][1], labels[0][2]), (empty, tested[1], tested[2]),
+                                             settings, file, absolute, percent, percent_count, left_out, zeros)
+        results.append(result_of(analysis))
+    return results if several else results[0]
+
+
+def _merged_lines(parts):
+    """(count, first rows) of the parts' left-out rows, in the parts' order."""
+    count = sum(part[0] for part in parts)
+    lines = [line for part in parts for line in part[1]][:_errscope.LINES_KEPT]
+    return count, lines
+
+
+def _errors_of_part(part, start, labels, settings):
+    """On a worker: the errors of one partition of the inputs (rows from `start`)."""
+    def series(name, field, text):
+        return numpy.ascontiguousarray(_analyse.array_of(part[name]), dtype=numpy.float64), field, text
+    standard, *tested = [series(*label) for label in labels]
+    return _errscope.errors_of_part(standard, tested, settings, start)
+
+
+def _summary(part):
+    return {"value_failure": part["value_failure"], "left_out": part["left_out"],
+            "kept": len(part["tested"][0][0]) if part["tested"] else 0,
+            "tested": [{"zeros": zeros, "failure": failure} for _, _, zeros, failure in part["tested"]]}
+
+
+def _errors_frame(part, k, which):
+    import pandas
+    return pandas.DataFrame({"e": part["tested"][k][which]})
+
+
+def _sorted_series(parts, k, which, dask):
+    """Series `which` (0 absolute, 1 percent) of tested column k, sorted as a whole by Dask, as its
+    partitions with the rank of each one's first value."""
+    import dask.dataframe
+    import pandas
+    meta = pandas.DataFrame({"e": numpy.empty(0)})
+    errors = dask.dataframe.from_delayed([dask.delayed(_errors_frame)(part, k, which) for part in parts],
+                                         meta=meta, verify_meta=False)
+    ordered = errors.sort_values("e")
+    pieces = dask.persist(*[dask.delayed(_values)(piece) for piece in ordered.to_delayed()])
+    lengths = dask.compute(*[dask.delayed(len)(piece) for piece in pieces])
+    firsts = numpy.concatenate([[0], numpy.cumsum(numpy.asarray(lengths, dtype=numpy.int64))[:-1]])
+    return [(piece, int(first), int(length)) for piece, first, length in zip(pieces, firsts, lengths)]
+
+
+def _values(frame):
+    return numpy.ascontiguousarray(frame["e"].to_numpy(), dtype=numpy.float64)
+
+
+def _series_statistics(pieces, count, settings, dask):
+    """The merged numbers of one sorted error series, as assemble_merged takes them."""
+    delayed = dask.delayed
+    scale = _errscope.merged_scale(list(dask.compute(*[delayed(_kernel)("part_largest", p) for p, _, _ in pieces])))
+    total = _errscope.merge_sums(list(dask.compute(
+        *[delayed(_kernel)("part_scaled_sum", p, scale) for p, _, _ in pieces])))
+    first, last = _errscope.trimmed_ends(count)
+    ends = dask.compute(_at_rank_delayed(pieces, first, dask), _at_rank_delayed(pieces, last, dask))
+    moments = (count, scale, total[0], total[1], _errscope.trimmed_scale(*ends))
+    sums = _errscope.merge_centred(list(dask.compute(
+        *[delayed(_kernel)("part_centred_sums", p, start, moments) for p, start, _ in pieces])))
+    r, no_spread = _errscope.merged_correlation(sums)
+    free = _errscope.distribution_free(count, r, no_spread, settings)
+    jackknife = 0.0
+    if free:
+        squares = sums[0] + sums[1]
+        parts = dask.compute(*[delayed(_kernel)("part_jackknife_sums", p, start, moments, squares)
+                               for p, start, _ in pieces])
+        corrections = _errscope.merge_sums([part[0] for part in parts])
+        refitted = [(j, value) for part in parts for j, value in zip(part[1], part[2])]
+        refitted_squares = []
+        for j, value in refitted:
+            pair = _errscope.merge_sums(list(dask.compute(
+                *[delayed(_kernel)("part_leave_one_out", p, start, moments, j, value) for p, start, _ in pieces])))
+            refitted_squares.append(pair[0] + pair[1])
+        jackknife = _errscope.merged_jackknife(moments, squares, corrections, [v for _, v in refitted],
+                                               refitted_squares)
+    return moments, sums, free, jackknife
+
+
+def _kernel(name, *arguments):
+    """A kernel of the native module, by name (a task's function must pickle by reference)."""
+    return getattr(_errscope, name)(*arguments)
+
+
+def _at_rank_delayed(pieces, rank, dask):
+    for piece, first, length in pieces:
+        if first <= rank < first + length:
+            return dask.delayed(operator.getitem)(piece, rank - first)
+    raise IndexError(rank)

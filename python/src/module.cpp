@@ -21,6 +21,7 @@
 #include "grouped_analysis.h"
 #include "held_analysis.h"
 #include "member_values.h"
+#include "merged_kernels.h"
 #include "options.h"
 #include "result_state.h"
 #include "results/csv_document.h"
@@ -84,6 +85,7 @@ PYBIND11_MODULE(_errscope, m) {
   m.doc() = "The analysis of the errscope package (use the package, not this module).";
   RegisterFailures(m);
   RegisterInterval(m);
+  RegisterMergedKernels(m);
 
   py::class_<HeldAnalysis>(m, "Analysis")
       .def("member_values", [](const HeldAnalysis& h) { return MemberValues(h.analysis.result); })

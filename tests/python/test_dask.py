@@ -98,10 +98,87 @@ class OnALocalCluster(unittest.TestCase):
         with self.assertRaisesRegex(errscope.AnalysisError, 'A group is missing: the group "station" at row 31'):
             errscope.dask.analyse(parts, "measured", "predicted", by="station")
 
-    def test_the_whole_frame_without_by_is_refused_with_what_to_do(self):
-        frame = dask.dataframe.from_pandas(stations(50, 3, seed=3), npartitions=2)
-        with self.assertRaisesRegex(NotImplementedError, r"give by=.*errscope\.analyse\(frame\.compute\(\)"):
-            errscope.dask.analyse(frame, "measured", "predicted")
+    def assertWithinBound(self, ours, theirs):
+        """Every number of the whole frame's analysis within WHOLE_FRAME_BOUND relative of the
+        analysis in memory (absolutely where that one is 0), every other member equal."""
+        for (path, mine), (_, whole) in zip(_members(ours), _members(theirs)):
+            with self.subTest(member=path):
+                if isinstance(whole, float) and not isinstance(whole, bool):
+                    self.assertLessEqual(abs(mine - whole), WHOLE_FRAME_BOUND * abs(whole), (mine, whole))
+                else:
+                    self.assertEqual(mine, whole)
+
+    def test_the_whole_frame_is_the_analysis_in_memory_within_the_bound(self):
+        random = numpy.random.default_rng(8)
+        count = 6000
+        standard = random.normal(40, 12, count)
+        standard[[3, 900, 4100]] = 0  # left out of the percent series
+        frame = pandas.DataFrame({
+            "standard": standard,
+            "normal": standard + random.normal(0.4, 1.5, count),  # normal theory
+            "t2": standard + random.standard_t(2, count),  # the trimmed mean and the jackknife
+            # An offset of 10^8 with a spread of 0.03: every digit of a one-pass variance is lost.
+            "offset": standard - 1e8 + random.normal(0, 0.03, count),
+        })
+        frame.loc[[10, 2000], "t2"] = numpy.nan
+        # One error far from the others, all equal: its leave-one-out squares are summed afresh.
+        outlier = pandas.DataFrame({"standard": numpy.full(300, 10.0), "tested": numpy.full(300, 9.0)})
+        outlier.loc[20, "tested"] = -400.0
+        cases = [(frame, ["normal", "t2", "offset"], 7, {"missing": "skip", "level": .01, "confidence": .99}),
+                 (outlier, "tested", 4, {})]
+        for data, tested, partitions, options in cases:
+            with self.subTest(tested=tested):
+                parts = dask.dataframe.from_pandas(data, npartitions=partitions)
+                # Two partitions left empty by a filter.
+                parts = parts.map_partitions(
+                    lambda part, partition_info=None: part.iloc[:0] if partition_info["number"] in (1, 3) else part,
+                    meta=data.iloc[:0])
+                kept = pandas.concat([p for k, p in enumerate(numpy.array_split(data, partitions)) if k not in (1, 3)])
+                whole = errscope.analyse("standard", tested, kept, **options)
+                ours = errscope.dask.analyse(parts, "standard", tested, **options)
+                for mine, theirs in zip(ours if isinstance(ours, list) else [ours],
+                                        whole if isinstance(whole, list) else [whole]):
+                    self.assertWithinBound(mine, theirs)
+                methods = [r.absolute.method for r in (whole if isinstance(whole, list) else [whole])]
+                self.assertIn("trimmed mean and jackknife", methods)
+
+    def test_the_whole_frame_refuses_as_the_analysis_in_memory_does(self):
+        frame = stations(200, 3, seed=4).drop(columns="station")
+        frame.loc[150, "measured"] = numpy.inf
+        parts = dask.dataframe.from_pandas(frame, npartitions=4)
+        cases = [({}, 'A value is missing \\(NaN\\): the tested series .predicted. at row 6'),
+                 ({"missing": "skip"}, "A value is infinite: the standard .measured. at row 151")]
+        for options, message in cases:
+            with self.subTest(options=options):
+                with self.assertRaisesRegex(errscope.AnalysisError, message):
+                    errscope.analyse("measured", "predicted", frame, **options)
+                with self.assertRaisesRegex(errscope.AnalysisError, message):
+                    errscope.dask.analyse(parts, "measured", "predicted", **options)
+        few = dask.dataframe.from_pandas(pandas.DataFrame({"s": [1.0, numpy.nan, 2.0], "t": [1.5, 2.0, 2.5]}), 2)
+        with self.assertRaisesRegex(errscope.AnalysisError, "at least 3 observations: the values hold 2 with every"):
+            errscope.dask.analyse(few, "s", "t", missing="skip")
+        for options, words in (({"agreement": True}, "Kendall's tau and Passing-Bablok need every pair"),
+                               ({"precision": "single"}, "double precision only")):
+            with self.subTest(options=options), self.assertRaisesRegex(ValueError, words):
+                errscope.dask.analyse(parts, "measured", "other", **options)
+
+
+# The whole frame's numbers against the analysis in memory: each sum of the
+# merged analysis is compensated in scaled units, as the library's own, so
+# the two differ by the rounding of the sums alone, a few units in the last
+# place of the result (2.2e-16 each); 1e-12 leaves room for the t value and
+# the factors applied after them.
+WHOLE_FRAME_BOUND = 1e-12
+
+
+def _members(result):
+    """(path, value) of every member of a result, in the schema's order, intervals as their bounds."""
+    for path, value in zip((m.path for m in errscope.members()), result._analysis.member_values()):
+        if isinstance(value, errscope.Interval):
+            yield path + ".lower", value.lower
+            yield path + ".upper", value.upper
+        else:
+            yield path, value
 
 
 class WithoutDask(unittest.TestCase):
