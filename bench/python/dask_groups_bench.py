@@ -1,5 +1,6 @@
-"""errscope.dask.analyse(by=) at size, on a LocalCluster of worker processes
-on the loopback interface (run by hand; not by CI or bench/run.sh).
+"""errscope.dask.analyse at size, on a LocalCluster of worker processes on
+the loopback interface (run by hand; not by CI or bench/run.sh): by= (the
+default) or, with --whole, one analysis of the whole frame.
 
 The frame is generated partition by partition on the workers (no data on the
 client): N observations in P partitions, each row's group drawn from G
@@ -9,7 +10,7 @@ rows, the shuffle, the analyses, gathering the results), the groups
 analysed, and each worker's peak resident memory (its process's maxrss).
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python/dask_groups_bench.py \
-           [--observations 1e8] [--partitions 400] [--groups 10000] [--workers 4]
+           [--observations 1e8] [--partitions 400] [--groups 10000] [--workers 4] [--whole]
 """
 
 import argparse
@@ -42,6 +43,7 @@ def main():
     parser.add_argument("--partitions", type=int, default=400)
     parser.add_argument("--groups", type=int, default=10000)
     parser.add_argument("--workers", type=int, default=4)
+    parser.add_argument("--whole", action="store_true", help="one analysis of the whole frame, no groups")
     arguments = parser.parse_args()
     import dask.dataframe
     from dask.distributed import Client, LocalCluster
@@ -55,13 +57,16 @@ def main():
         frame = dask.dataframe.from_map(partition, range(arguments.partitions), rows,
                                         groups=arguments.groups, meta=meta, divisions=[None] * (arguments.partitions + 1))
         started = time.perf_counter()
-        groups = errscope.dask.analyse(frame, "measured", "predicted", by="site", threads=1)
+        if arguments.whole:
+            results = [errscope.dask.analyse(frame, "measured", "predicted", threads=1)]
+        else:
+            results = errscope.dask.analyse(frame, "measured", "predicted", by="site", threads=1)
         elapsed = time.perf_counter() - started
         print(f"observations {count}")
         print(f"partitions {arguments.partitions}")
         print(f"workers {arguments.workers}")
-        print(f"groups {len(groups)}")
-        print(f"analysed {sum(r.observations for r in groups)}")
+        print(f"groups {'none (the whole frame)' if arguments.whole else len(results)}")
+        print(f"analysed {sum(r.observations for r in results)}")
         print(f"seconds {elapsed:.1f}")
         for worker, peak in sorted(client.run(peak_memory).items()):
             print(f"peak_memory_MiB {worker} {peak / 2**20:.0f}")
