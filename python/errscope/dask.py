@@ -209,7 +209,7 @@ def _errors_of_part(part, start, labels, settings):
 
 def _summary(part):
     return {"value_failure": part["value_failure"], "left_out": part["left_out"],
-            "kept": len(part["tested"][0][0]) if part["tested"] else 0,
+            "kept": part["kept"],
             "tested": [{"zeros": zeros, "failure": failure} for _, _, zeros, failure in part["tested"]]}
 
 

@@ -94,6 +94,7 @@ py::dict ErrorsOfArrays(const Labelled& standard, const std::vector<Labelled>& t
   }
   py::dict answer;
   answer["observations"] = part.observations;
+  answer["kept"] = part.kept;
   answer["left_out"] = LinesOf(part.leftOut);
   answer["value_failure"] = FailureOf(part.valueFailure);
   py::list series;

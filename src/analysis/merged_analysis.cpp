@@ -146,6 +146,7 @@ PartErrors ErrorsOfPart(const NamedSeries& standard, std::span<const NamedSeries
     else
       kept.push_back(i);
   }
+  part.kept = kept.size();
   for (std::size_t k = 0; k < tested.size(); ++k) {
     for (const std::size_t i : kept) {
       ObservationErrors<double> errors;

@@ -36,6 +36,7 @@ namespace errscope {
 // The errors of the observations of one part of the inputs, in row order.
 struct PartErrors {
   std::size_t observations = 0;     // the part's rows
+  std::size_t kept = 0;             // those with every value present
   LeftOutObservations leftOut;      // rows left out for a missing value (rows counted from 1)
   // Per tested series: the errors standard − tested of the observations kept,
   // their percentages where the standard is not 0, and the rows whose

@@ -187,6 +187,7 @@ TEST(MergedAnalysis, APartsRefusalIsAnalysesWithTheWholesRow) {
   const NamedSeries bs{{1, "s"}, std::span<const double>(big)};
   const NamedSeries bt{{2, "t"}, std::span<const double>(negative)};
   const PartErrors overflow = ErrorsOfPart(bs, std::span(&bt, 1), options, 10);
+  EXPECT_EQ(overflow.kept, 3u);  // the whole's count of observations is not cut by the failure
   ASSERT_TRUE(overflow.errorFailures[0]);
   EXPECT_EQ(overflow.errorFailures[0]->first, 11u);
   EXPECT_NE(overflow.errorFailures[0]->second.find("standard - tested on row 12 is beyond the double-precision range"),

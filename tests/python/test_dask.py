@@ -154,6 +154,15 @@ class OnALocalCluster(unittest.TestCase):
                     errscope.analyse("measured", "predicted", frame, **options)
                 with self.assertRaisesRegex(errscope.AnalysisError, message):
                     errscope.dask.analyse(parts, "measured", "predicted", **options)
+        # The errors of one observation overflow.
+        wide = pandas.DataFrame({"s": numpy.linspace(1, 9, 60), "t": numpy.linspace(1.5, 9, 60),
+                                 "u": numpy.linspace(1, 8, 60)})
+        wide.loc[45, ["s", "u"]] = [1e308, -1e308]
+        message = "standard - tested on row 46 is beyond the double-precision range"
+        with self.assertRaisesRegex(errscope.AnalysisError, message):
+            errscope.analyse("s", ["u", "t"], wide)
+        with self.assertRaisesRegex(errscope.AnalysisError, message):
+            errscope.dask.analyse(dask.dataframe.from_pandas(wide, npartitions=3), "s", ["u", "t"])
         few = dask.dataframe.from_pandas(pandas.DataFrame({"s": [1.0, numpy.nan, 2.0], "t": [1.5, 2.0, 2.5]}), 2)
         with self.assertRaisesRegex(errscope.AnalysisError, "at least 3 observations: the values hold 2 with every"):
             errscope.dask.analyse(few, "s", "t", missing="skip")
