@@ -11,6 +11,13 @@ Each group's result is errscope.analyse(..., by=)'s on the whole frame, to
 the bit: every group is analysed on its own rows in the frame's order, and
 its messages and left-out rows count the frame's rows from 1.
 
+Without ``by=`` the frame is analysed as one, however large: each partition
+gives its errors, Dask sorts each error series, and the library's merged
+kernels (analysis/merged_analysis.h) give each sorted partition's sums,
+merged in partition order, from which the library's steps make the result:
+errscope.analyse's on the frame in memory within 1e-12 relative in every
+number.
+
 Dask is imported only when a function of this module is called, so the
 package imports without it.
 """
