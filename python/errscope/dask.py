@@ -44,13 +44,17 @@ def _dask():
     return dask
 
 
-def analyse(ddf, standard, tested, by=None, *, subject=None, source=None, **options):
+def analyse(ddf, standard, tested, by=None, *, subject=None, source=None, sample=None, **options):
     """errscope.analyse on a Dask DataFrame: the same arguments, given as its column names.
 
     standard, tested, subject, by: names of the frame's columns (tested may
         be a list of them, which gives a Results list for each group).
     options: analyse's keywords (precision, agreement, missing, …), as
         errscope.analyse takes them.
+    sample: without by=, the agreement measures (agreement=True) of a
+        random sample of this many of the frame's rows, drawn with the
+        generator of numpy seeded by `seed` (1 by default) and analysed in
+        memory; the result's warnings say so.
 
     With by=, a GroupResults equal to errscope.analyse(..., by=) on the whole
     frame computed in memory, group by group, to the bit.  Without by=, one
@@ -69,7 +73,9 @@ def analyse(ddf, standard, tested, by=None, *, subject=None, source=None, **opti
         if name not in columns:
             raise KeyError(f"the frame has no column {name!r}")
     if by is None:
-        return _whole_frame(ddf, standard, testeds, several, subject, source, options, dask)
+        return _whole_frame(ddf, standard, testeds, several, subject, source, sample, options, dask)
+    if sample is not None:
+        raise ValueError("sample= is for the whole frame's agreement measures; with by= each group's are computed")
     fields = {name: columns.index(name) + 1 for name in [standard, *testeds, by]}
     settings = _analyse.options_of(**options)
     kept = list(dict.fromkeys([standard, *testeds, by] + ([] if subject is None else [subject])))
@@ -156,21 +162,22 @@ def _raise(text):
     raise error
 
 
-def _whole_frame(ddf, standard, testeds, several, subject, source, options, dask):
+def _whole_frame(ddf, standard, testeds, several, subject, source, sample, options, dask):
     """One analysis of the whole frame per tested column, from the partitions' merged sums."""
-    import dask.dataframe
     settings = _analyse.options_of(**options)
     if settings["precision"] != "double":
         raise ValueError("errscope.dask.analyse without by= analyses in double precision only: single precision "
                          "is the dialogue's arithmetic, which sums in one order on one machine")
-    if settings["agreement"] or subject is not None:
+    if subject is not None or (settings["agreement"] and sample is None):
         raise ValueError(_ALL_PAIRS)
+    agreement = settings["agreement"]
+    merged = dict(settings, agreement=False)
     columns = list(ddf.columns)
     labels = [(name, columns.index(name) + 1, str(name)) for name in [standard, *testeds]]
     frame = ddf[[standard, *testeds]]
     lengths = dask.compute(frame.map_partitions(len))[0]
     starts = numpy.concatenate([[0], numpy.cumsum(numpy.asarray(lengths, dtype=numpy.int64))[:-1]])
-    parts = dask.persist(*[dask.delayed(_errors_of_part)(part, int(start), labels, settings)
+    parts = dask.persist(*[dask.delayed(_errors_of_part)(part, int(start), labels, merged)
                            for part, start in zip(frame.to_delayed(), starts)])
     summaries = dask.compute(*[dask.delayed(_summary)(part) for part in parts])
     for summary in summaries:
@@ -180,23 +187,49 @@ def _whole_frame(ddf, standard, testeds, several, subject, source, options, dask
     kept = sum(summary["kept"] for summary in summaries)
     file = "" if source is None else str(source)
     if kept < 3:
-        _errscope.refuse_too_few(kept, left_out, file, settings)
+        _errscope.refuse_too_few(kept, left_out, file, merged)
+    sampled = _sampled(frame, lengths, starts, sample, settings["seed"], dask) if agreement else None
     results = Results()
     for k, tested in enumerate(labels[1:]):
         for summary in summaries:
             if summary["tested"][k]["failure"] is not None:
                 _raise(summary["tested"][k]["failure"][1])
         zeros = _merged_lines([summary["tested"][k]["zeros"] for summary in summaries])
-        absolute = _series_statistics(_sorted_series(parts, k, 0, dask), kept, settings, dask)
+        absolute = _series_statistics(_sorted_series(parts, k, 0, dask), kept, merged, dask)
         percent_count = kept - zeros[0]
         percent = None
         if zeros[0] == 0 or percent_count >= 3:
-            percent = _series_statistics(_sorted_series(parts, k, 1, dask), percent_count, settings, dask)
+            percent = _series_statistics(_sorted_series(parts, k, 1, dask), percent_count, merged, dask)
         empty = numpy.empty(0)
         analysis = _errscope.assemble_merged((empty, labels[0][1], labels[0][2]), (empty, tested[1], tested[2]),
-                                             settings, file, absolute, percent, percent_count, left_out, zeros)
+                                             merged, file, absolute, percent, percent_count, left_out, zeros)
+        if sampled is not None:
+            from_sample = _analyse.analyse(standard, tested[0], sampled, source=source, **options)
+            _errscope.carry_sampled_agreement(analysis, from_sample._analysis, len(sampled), int(sum(lengths)),
+                                              settings["seed"])
         results.append(result_of(analysis))
     return results if several else results[0]
+
+
+def _sampled(frame, lengths, starts, sample, seed, dask):
+    """`sample` rows of the frame drawn at random with numpy's generator seeded by `seed`, in row
+    order, gathered as one pandas DataFrame."""
+    import pandas
+    rows = int(sum(lengths))
+    count = operator.index(sample)
+    if not 0 < count <= rows:
+        raise ValueError(f"sample must be a whole number from 1 to the frame's {rows} rows, not {sample!r}")
+    chosen = numpy.sort(numpy.random.default_rng(seed).choice(rows, count, replace=False))
+    pieces = []
+    for part, start, length in zip(frame.to_delayed(), starts, lengths):
+        local = chosen[(chosen >= start) & (chosen < start + length)] - start
+        if len(local):
+            pieces.append(dask.delayed(_rows_of)(part, local))
+    return pandas.concat(dask.compute(*pieces), ignore_index=True)
+
+
+def _rows_of(part, positions):
+    return part.iloc[positions]
 
 
 def _merged_lines(parts):

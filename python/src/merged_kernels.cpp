@@ -181,6 +181,10 @@ void RegisterMergedKernels(py::module_& m) {
     return MergedJackknifeStdDev(Of(moments), squares, Of(corrections), values, refittedSquares);
   });
   m.def("refuse_too_few", &RefuseTooFew);
+  m.def("carry_sampled_agreement", [](HeldAnalysis& whole, const HeldAnalysis& sample, std::size_t sampled,
+                                      std::size_t rows, std::uint64_t seed) {
+    CarrySampledAgreement(whole.analysis.result, sample.analysis.result, sampled, rows, seed);
+  });
   m.def("assemble_merged", &Assemble, py::arg("standard"), py::arg("tested"), py::arg("options"), py::arg("file"),
         py::arg("absolute"), py::arg("percent"), py::arg("percent_count"), py::arg("left_out"),
         py::arg("zero_standards"));

@@ -325,4 +325,13 @@ AnalysisResult AssembleMergedAnalysis(const NamedSeries& standard, const NamedSe
   return result;
 }
 
+void CarrySampledAgreement(AnalysisResult& whole, const AnalysisResult& sample, std::size_t sampled,
+                           std::size_t rows, std::uint64_t seed) {
+  ERRSCOPE_EXPECTS(sample.agreement.has_value());
+  whole.agreement = sample.agreement;
+  whole.notes.push_back("the agreement measures are those of a random sample of " + std::to_string(sampled) +
+                        " of the " + std::to_string(rows) + " rows (seed " + std::to_string(seed) +
+                        "): Kendall's tau and Passing-Bablok need every pair of observations");
+}
+
 }  // namespace errscope

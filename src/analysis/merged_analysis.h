@@ -132,4 +132,11 @@ AnalysisResult AssembleMergedAnalysis(const NamedSeries& standard, const NamedSe
                                       std::size_t percentCount, const LeftOutObservations& leftOut,
                                       const LeftOutObservations& zeroStandards);
 
+// The agreement measures of a seeded random sample of `sampled` of the
+// whole's `rows` rows (Kendall's tau and Passing-Bablok need every pair of
+// observations, which no part holds), carried into the whole's result, whose
+// notes say so.
+void CarrySampledAgreement(AnalysisResult& whole, const AnalysisResult& sample, std::size_t sampled,
+                           std::size_t rows, std::uint64_t seed);
+
 }  // namespace errscope

@@ -98,10 +98,13 @@ class OnALocalCluster(unittest.TestCase):
         with self.assertRaisesRegex(errscope.AnalysisError, 'A group is missing: the group "station" at row 31'):
             errscope.dask.analyse(parts, "measured", "predicted", by="station")
 
-    def assertWithinBound(self, ours, theirs):
+    def assertWithinBound(self, ours, theirs, skip=()):
         """Every number of the whole frame's analysis within WHOLE_FRAME_BOUND relative of the
-        analysis in memory (absolutely where that one is 0), every other member equal."""
+        analysis in memory (absolutely where that one is 0), every other member equal; but the
+        members under `skip`."""
         for (path, mine), (_, whole) in zip(_members(ours), _members(theirs)):
+            if path.split(".")[0] in skip:
+                continue
             with self.subTest(member=path):
                 if isinstance(whole, float) and not isinstance(whole, bool):
                     self.assertLessEqual(abs(mine - whole), WHOLE_FRAME_BOUND * abs(whole), (mine, whole))
@@ -170,6 +173,20 @@ class OnALocalCluster(unittest.TestCase):
                                ({"precision": "single"}, "double precision only")):
             with self.subTest(options=options), self.assertRaisesRegex(ValueError, words):
                 errscope.dask.analyse(parts, "measured", "other", **options)
+
+
+    def test_sample_gives_the_agreement_measures_of_a_seeded_sample_and_says_so(self):
+        frame = stations(900, 3, seed=6).drop(columns=["station", "subject"])
+        parts = dask.dataframe.from_pandas(frame, npartitions=4)
+        ours = errscope.dask.analyse(parts, "measured", "other", agreement=True, sample=250, seed=9)
+        rows = numpy.sort(numpy.random.default_rng(9).choice(900, 250, replace=False))
+        alone = errscope.analyse("measured", "other", frame.iloc[rows], agreement=True, seed=9)
+        self.assertEqual(ours.agreement, alone.agreement)
+        self.assertIn("the agreement measures are those of a random sample of 250 of the 900 rows (seed 9)",
+                      ours.warnings[-1])
+        self.assertWithinBound(ours, errscope.analyse("measured", "other", frame), skip=("agreement", "warnings"))
+        with self.assertRaisesRegex(ValueError, "sample must be a whole number from 1 to the frame's 900 rows"):
+            errscope.dask.analyse(parts, "measured", "other", agreement=True, sample=0)
 
 
 # The whole frame's numbers against the analysis in memory: each sum of the
