@@ -153,7 +153,8 @@ def _gathered(found, several):
 _ALL_PAIRS = ("errscope.dask.analyse without by= does not compute the agreement measures: Kendall's tau and "
               "Passing-Bablok need every pair of observations, which no partition holds; analyse a random "
               "sample that fits in memory with errscope.analyse(ddf.sample(frac=...).compute(), ..., "
-              "agreement=True), or give by= to measure each group's agreement")
+              "agreement=True), give sample=N to measure them on a seeded random sample of N rows, or give by= to "
+              "measure each group's agreement")
 
 
 def _raise(text):
@@ -168,7 +169,10 @@ def _whole_frame(ddf, standard, testeds, several, subject, source, sample, optio
     if settings["precision"] != "double":
         raise ValueError("errscope.dask.analyse without by= analyses in double precision only: single precision "
                          "is the dialogue's arithmetic, which sums in one order on one machine")
-    if subject is not None or (settings["agreement"] and sample is None):
+    if subject is not None:
+        raise ValueError("errscope.dask.analyse without by= takes no subject=: the repeated-measures limits need "
+                         "each subject's pairs together; give by= the subjects' groups, or analyse in memory")
+    if settings["agreement"] and sample is None:
         raise ValueError(_ALL_PAIRS)
     agreement = settings["agreement"]
     merged = dict(settings, agreement=False)

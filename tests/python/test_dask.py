@@ -170,7 +170,8 @@ class OnALocalCluster(unittest.TestCase):
         with self.assertRaisesRegex(errscope.AnalysisError, "at least 3 observations: the values hold 2 with every"):
             errscope.dask.analyse(few, "s", "t", missing="skip")
         for options, words in (({"agreement": True}, "Kendall's tau and Passing-Bablok need every pair"),
-                               ({"precision": "single"}, "double precision only")):
+                               ({"precision": "single"}, "double precision only"),
+                               ({"subject": "subject"}, "takes no subject=: the repeated-measures limits")):
             with self.subTest(options=options), self.assertRaisesRegex(ValueError, words):
                 errscope.dask.analyse(parts, "measured", "other", **options)
 
