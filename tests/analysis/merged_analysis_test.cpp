@@ -123,7 +123,7 @@ TEST(MergedAnalysis, IsAnalyseOnTheWholeWithinTheBound) {
                         {"Student t2 errors: the jackknife", 0, 1, true, false, false},
                         {"an offset of 1e8 with a spread of 0.03", -1e8, 0.03, false, false, false},
                         {"zero standards: the percent series of the others", 0, 1, true, true, false},
-                        {"one error far from equal ones: leave-one-out squares afresh", 0, 0, false, false, true}};
+                        {"one error far from equal ones: leave-one-out squares afresh", 0, 1, false, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::mt19937_64 random(5);
