@@ -26,8 +26,8 @@ run_packages=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-jso
 # back (poppler-utils) and validate it (tidy).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev libexpat1-dev chromium poppler-utils tidy)
 # The Python package and its tests: Debian's interpreter, its headers, pybind11,
-# numpy and pandas.
-python_packages=(python3-dev pybind11-dev python3-numpy python3-pandas)
+# numpy and pandas; Dask and dask.distributed for errscope.dask and its tests.
+python_packages=(python3-dev pybind11-dev python3-numpy python3-pandas python3-dask python3-distributed)
 # The R package, built and tested by make test: R with its headers, Rcpp, the
 # figure's PNG read back for the device (png), the tests (testthat, jsonlite),
 # the tidy and glance methods (generics) and a knitted document's print

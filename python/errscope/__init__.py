@@ -14,11 +14,13 @@ ValueError) with the command line's message.
 
 from ._errscope import AnalysisError, AnalysisMemoryError, Interval
 from ._analyse import analyse
-from ._results import SortedErrors, Result, Results, members
+from ._results import GroupFailureWarning, GroupResults, SortedErrors, Result, Results, members
 
 __all__ = [
     "AnalysisError",
     "AnalysisMemoryError",
+    "GroupFailureWarning",
+    "GroupResults",
     "Interval",
     "Result",
     "Results",

@@ -1,14 +1,17 @@
 """errscope.analyse: the caller's data as the arrays the analysis reads."""
 
+import inspect
+import math
 import numbers
 import operator
 import os
 import sys
+from typing import NamedTuple
 
 import numpy
 
 from . import _errscope
-from ._results import Results, result_of
+from ._results import Results, grouped_results, result_of
 
 # What the analysis reads in place: the rest is converted once, to float64.
 _READ_IN_PLACE = (numpy.dtype(numpy.float64), numpy.dtype(numpy.float32))
@@ -17,7 +20,7 @@ _READ_IN_PLACE = (numpy.dtype(numpy.float64), numpy.dtype(numpy.float32))
 def analyse(standard, tested, data=None, *, precision="double", normality_level=.05, level=.05,
             confidence=.95, proportion=.95, agreement=False, deming_ratio=1.0, missing="stop",
             threads=None, source=None, decision_levels=(), bootstrap=0, seed=1, deming="unweighted",
-            difference="absolute", against="standard", subject=None, replicates="varying"):
+            difference="absolute", against="standard", subject=None, replicates="varying", by=None):
     """The analysis of a tested variable against a standard, as the command line runs it.
 
     standard, tested: arrays of numbers (numpy arrays, pandas Series,
@@ -57,6 +60,18 @@ def analyse(standard, tested, data=None, *, precision="double", normality_level=
         subject's.  None (the default): one pair per subject, no such limits.
     replicates: "varying" (the default: the subject's true value may change
         between its pairs) or "fixed" (one true value per subject).
+    by: one analysis per group of observations, as the command line's --by:
+        an array of the groups beside the series (texts or numbers), or
+        with `data` the name of its column.  The groups are analysed in the
+        order first seen, each on its own observations alone with the same
+        options, and the answer is a GroupResults (see there): a group that
+        cannot be analysed is a result whose `failure` says why, and a
+        GroupFailureWarning names it, while the others go on.  A group is
+        named by its value written as text: a text as it is, a whole number
+        (or a float that is one, below 10**16) in digits, another number as
+        the shortest decimal that reads back as it.  A missing group (NaN,
+        None) stops the analysis, or with missing="skip" leaves its
+        observations out of every group.
 
     float64 and float32 arrays that are contiguous are read in place, with
     no copy; any other numbers are converted once.  The interpreter is
@@ -76,14 +91,123 @@ def analyse(standard, tested, data=None, *, precision="double", normality_level=
         tested_series = [_column(data, t) for t in testeds]
     subjects = None if subject is None else _subject_numbers(
         subject if data is None or not isinstance(subject, (str, int)) else _column_values(data, subject))
-    analyses = _errscope.analyse(
-        *standard_series, tested_series, precision, float(normality_level), float(level), float(confidence),
-        float(proportion), bool(agreement), float(deming_ratio), missing, _threads(threads),
-        "" if source is None else os.fspath(source), [float(x) for x in decision_levels],
-        _whole(bootstrap, "bootstrap"), _whole(seed, "seed"), deming, str(difference), str(against),
-        str(replicates), subjects)
+    options = _options(precision=precision, normality_level=normality_level, level=level, confidence=confidence,
+                       proportion=proportion, agreement=agreement, deming_ratio=deming_ratio, missing=missing,
+                       threads=threads, decision_levels=decision_levels, bootstrap=bootstrap, seed=seed,
+                       deming=deming, difference=difference, against=against, replicates=replicates)
+    options["subjects"] = subjects
+    source = "" if source is None else os.fspath(source)
+    if by is not None:
+        groups = _groups(by, data, len(standard_series[0]))
+        return grouped_results(_errscope.analyse_groups(
+            *standard_series, tested_series, options, source, groups.codes, groups.texts, groups.field,
+            groups.name, None, []), dict(zip(groups.texts, groups.keys)), several)
+    analyses = _errscope.analyse(*standard_series, tested_series, options, source)
     results = Results(result_of(analysis) for analysis in analyses)
     return results if several else results[0]
+
+
+def _options(*, precision, normality_level, level, confidence, proportion, agreement, deming_ratio, missing,
+             threads, decision_levels, bootstrap, seed, deming, difference, against, replicates):
+    """The options as the native module takes them (its words checked there)."""
+    return {"precision": str(precision), "normality_level": float(normality_level), "level": float(level),
+            "confidence": float(confidence), "proportion": float(proportion), "agreement": bool(agreement),
+            "deming_ratio": float(deming_ratio), "missing": str(missing), "threads": _threads(threads),
+            "decision_levels": [float(x) for x in decision_levels], "bootstrap": _whole(bootstrap, "bootstrap"),
+            "seed": _whole(seed, "seed"), "deming": str(deming), "difference": str(difference),
+            "against": str(against), "replicates": str(replicates), "subjects": None}
+
+
+# The keywords of analyse that are options of the analysis, with their defaults.
+_OPTION_NAMES = ("precision", "normality_level", "level", "confidence", "proportion", "agreement", "deming_ratio",
+                 "missing", "threads", "decision_levels", "bootstrap", "seed", "deming", "difference", "against",
+                 "replicates")
+
+
+def options_of(**given):
+    """The options as the native module takes them from analyse's keywords, analyse's defaults
+    for the others (for the faces that take the same keywords, errscope.dask)."""
+    unknown = set(given) - set(_OPTION_NAMES)
+    if unknown:
+        raise TypeError(f"unexpected options: {', '.join(sorted(unknown))}")
+    parameters = inspect.signature(analyse).parameters
+    return _options(**{name: given.get(name, parameters[name].default) for name in _OPTION_NAMES})
+
+
+def array_of(values):
+    """The values as an array the analysis reads: in place where it can."""
+    return _array(values)
+
+
+def subject_numbers(labels):
+    """The subjects' labels as uint32 numbers from 0 in the order first seen."""
+    return _subject_numbers(labels)
+
+
+class Groups(NamedTuple):
+    """The observations' groups as the native module takes them."""
+
+    codes: numpy.ndarray  # int64, each observation's index into texts (-1: no group)
+    texts: list  # the groups' names, in the order first seen
+    keys: list  # the groups' values, in the same order
+    field: int  # the column's field number (0: an array)
+    name: str
+
+
+def _groups(by, data, n):
+    """The groups of `by`: a column of `data` by name, or an array beside the series."""
+    if data is not None and numpy.ndim(by) == 0:
+        values, field, name = _column_values(data, by), data.columns.get_loc(by) + 1, str(by)
+    else:
+        values, field = by, 0
+        name = getattr(by, "name", None) if _is_pandas_series(by) else None
+        name = "by" if name is None else str(name)
+        if numpy.ndim(values) != 1:
+            raise ValueError(f"by must be one-dimensional, not of shape {numpy.shape(values)}")
+    if len(values) != n:
+        raise ValueError(f"by must give one group per observation ({n}), not {len(values)}")
+    codes, keys, texts = group_codes(values)
+    return Groups(codes, texts, keys, field, name)
+
+
+def group_codes(values):
+    """Each value's group from 0 in the order first seen (-1: missing), the groups' values and
+    their texts; two values that read alike as text are refused."""
+    import pandas
+    codes, uniques = pandas.factorize(values if _is_pandas_series(values) else numpy.asarray(values),
+                                      sort=False)
+    texts = [_group_text(value) for value in uniques]
+    keys = [_plain(value) for value in uniques]
+    if len(set(texts)) != len(texts):
+        seen = {}
+        for key, text in zip(keys, texts):
+            if text in seen:
+                raise ValueError(f"by holds {seen[text]!r} and {key!r}, which read alike as the group {text!r}; "
+                                 "give the groups as texts")
+            seen[text] = key
+    return numpy.ascontiguousarray(codes, dtype=numpy.int64), keys, texts
+
+
+def _plain(value):
+    """A numpy scalar as the Python value it holds."""
+    return value.item() if isinstance(value, numpy.generic) else value
+
+
+def _group_text(value):
+    """A group's name: its value written as text."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, bool):
+        return str(value)
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        number = float(value)
+        if math.isfinite(number) and number.is_integer() and abs(number) < 1e16:
+            return str(int(number))
+        # The shortest decimal that reads back as the value in its own type (float32's, float64's).
+        return str(value) if isinstance(value, numpy.floating) else repr(number)
+    return str(value)
 
 
 def _whole(value, name):

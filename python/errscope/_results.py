@@ -12,6 +12,7 @@ import keyword
 import operator
 import os
 import re
+import warnings
 from typing import NamedTuple, Optional, Union
 
 import numpy
@@ -172,6 +173,18 @@ class _Analysed:
         with open(path, "wb") as figure_file:
             figure_file.write(document)
 
+    def _repr_html_(self):
+        """The command line's page (--format html), for a notebook."""
+        return _errscope.html_document([self._analysis])
+
+    def to_html(self):
+        """The command line's page (--format html) of this analysis, with its figure."""
+        return _errscope.html_document([self._analysis])
+
+    def __reduce__(self):
+        # Pickled as the native analysis (its result alone), rebuilt by result_of.
+        return result_of, (self._analysis,)
+
     def __repr__(self):
         return _errscope.screen_document([self._analysis]).rstrip("\n")
 
@@ -272,10 +285,144 @@ class Results(list):
         data = {name: _column(pandas, [row[k] for row in rows], types[k]) for k, name in enumerate(columns)}
         return pandas.DataFrame(data, columns=columns)
 
+    def to_html(self):
+        """The command line's page (--format html) of these analyses."""
+        return _errscope.html_document([r._analysis for r in self])
+
+    def _repr_html_(self):
+        return self.to_html()
+
     def __repr__(self):
         if not self:
             return "Results([])"
         return _errscope.screen_document([r._analysis for r in self]).rstrip("\n")
+
+
+class GroupFailureWarning(UserWarning):
+    """Some groups of a grouped analysis could not be analysed; the others were."""
+
+
+class GroupResults:
+    """The results of a grouped analysis (analyse's by=), one entry per group in
+    the order first seen.
+
+    Iterating gives each group's result (a Result, or a Results list with
+    several tested series); ``results[value]`` the result of the group whose
+    value is `value` (as given in `by`; its text, the result's ``group``,
+    finds it too); ``keys()`` the groups' values, ``items()`` the pairs.  A
+    group that could not be analysed is a result whose ``failure`` says
+    why, its other members None; ``failed`` maps those groups to the reason.
+    ``to_json()``, ``to_csv()`` and ``to_html()`` are the command line's
+    documents with --by, ``to_frame()`` a frame with a group column.
+    """
+
+    def __init__(self, keys, texts, entries, several):
+        self._keys, self._texts, self._entries, self._several = list(keys), list(texts), list(entries), several
+        self._index = {}
+        for position, (key, text) in enumerate(zip(self._keys, self._texts)):
+            self._index.setdefault(text, position)
+        for position, key in enumerate(self._keys):
+            try:
+                self._index[key] = position
+            except TypeError:  # a value that cannot be a key: its text finds it
+                pass
+
+    def __len__(self):
+        return len(self._entries)
+
+    def __iter__(self):
+        return iter(self._entries)
+
+    def __getitem__(self, key):
+        try:
+            return self._entries[self._index[key]]
+        except (KeyError, TypeError):
+            raise KeyError(f"no group {key!r}") from None
+
+    def __contains__(self, key):
+        try:
+            return key in self._index
+        except TypeError:
+            return False
+
+    def keys(self):
+        """The groups' values, in the order first seen."""
+        return list(self._keys)
+
+    def items(self):
+        """(value, result) of each group, in the order first seen."""
+        return list(zip(self._keys, self._entries))
+
+    @property
+    def failed(self):
+        """The groups that could not be analysed, each with the reason."""
+        return {key: self._first(entry).failure for key, entry in self.items() if self._first(entry).failure}
+
+    def _first(self, entry):
+        return entry[0] if self._several else entry
+
+    def _analyses(self):
+        return [result._analysis for entry in self._entries for result in (entry if self._several else [entry])]
+
+    def to_json(self):
+        """The command line's JSON of every group's analyses (--by), byte for byte."""
+        return _errscope.json_document(self._analyses())
+
+    def to_csv(self):
+        """The command line's CSV of every group's analyses (--by): its heading and one row each."""
+        return _errscope.csv_document(self._analyses())
+
+    def to_html(self):
+        """The command line's page (--format html) with --by: one section per group."""
+        return _errscope.html_document(self._analyses())
+
+    def _repr_html_(self):
+        return self.to_html()
+
+    def to_frame(self, form="long"):
+        """A pandas DataFrame of every group's results.
+
+        "long": the columns ``group`` (the group's value), ``analysis`` (the
+        tested series's position from 0), ``member`` and ``value``, as a
+        Result's long frame; "wide": one row per analysis, the CSV's columns
+        (``group`` among them, the group's text).
+        """
+        import pandas
+        flat = Results(result for entry in self._entries for result in (entry if self._several else [entry]))
+        if form == "wide":
+            return flat.to_frame("wide")
+        if form != "long":
+            raise ValueError(f'form must be "long" or "wide", not {form!r}')
+        tested = len(flat) // len(self._entries) if self._entries else 0
+        rows = [(self._keys[position // tested], position % tested, member, value)
+                for position, member, value in flat._long_rows()]
+        return pandas.DataFrame(rows, columns=["group", "analysis", "member", "value"])
+
+    def __repr__(self):
+        if not self._entries:
+            return "GroupResults([])"
+        return _errscope.screen_document(self._analyses()).rstrip("\n")
+
+
+def grouped_results(groups, key_of, several):
+    """The GroupResults of the native module's groups, (text, failed, first row, analyses) each in
+    the order first seen; `key_of` gives each group's value by its text."""
+    texts, entries = [], []
+    for text, _, _, analyses in groups:
+        results = Results(result_of(analysis) for analysis in analyses)
+        texts.append(text)
+        entries.append(results if several else results[0])
+    grouped = GroupResults([key_of[text] for text in texts], texts, entries, several)
+    warn_failures(grouped, stacklevel=4)
+    return grouped
+
+
+def warn_failures(grouped, stacklevel):
+    """A GroupFailureWarning naming each group that failed and why, if any did."""
+    failures = [f"group {text!r}: {reason}" for text, reason in
+                zip(grouped._texts, (grouped._first(entry).failure for entry in grouped._entries)) if reason]
+    if failures:
+        warnings.warn("\n".join(failures), GroupFailureWarning, stacklevel=stacklevel)
 
 
 def _column(pandas, values, type_):

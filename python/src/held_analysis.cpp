@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
 #include "array_series.h"
 #include "drawing/figure_module.h"
 #include "drawing/figure_request.h"
+#include "analysis/failure.h"
 
 namespace errscope::python {
 
@@ -32,10 +34,17 @@ std::vector<std::unique_ptr<HeldAnalysis>> AnalyseArrays(const ArraySeries& stan
   AnalysisOptions kept = options;
   kept.subjects = {};
   std::vector<std::unique_ptr<HeldAnalysis>> held;
-  for (std::size_t k = 0; k < analyses.size(); ++k)
-    held.push_back(std::make_unique<HeldAnalysis>(HeldAnalysis{std::move(analyses[k]), standard.values,
-                                                               tested[k].values, standardSeries, testedSeries[k],
-                                                               kept, dataSource}));
+  for (std::size_t k = 0; k < analyses.size(); ++k) {
+    auto one = std::make_unique<HeldAnalysis>();
+    one->analysis = std::move(analyses[k]);
+    one->standardArray = standard.values;
+    one->testedArray = tested[k].values;
+    one->standard = standardSeries;
+    one->tested = testedSeries[k];
+    one->options = kept;
+    one->source = dataSource;
+    held.push_back(std::move(one));
+  }
   return held;
 }
 
@@ -76,11 +85,37 @@ std::vector<std::string> FigureModulePlaces() {
 
 }  // namespace
 
+namespace {
+
+// The figure of an analysis that holds its values, as the command line draws
+// it: its lines are the agreement measures', measured again where the
+// analysis did not measure them.
+std::string FigureDocument(const FigureModule& module, const HeldAnalysis& held, FigureSize size,
+                           ErrscopeFigureFormat format) {
+  if (held.analysis.result.agreement) return module.draw(FigureRequestFor(held.analysis, size, format).view());
+  AnalysisOptions withLines = held.options;
+  withLines.agreement = true;
+  withLines.agreementScope = AgreementScope::FigureLines;
+  const std::vector<Analysis> again = Analyse(held.standard, std::span(&held.tested, 1), withLines, held.source);
+  return module.draw(FigureRequestFor(again.front(), size, format).view());
+}
+
+// Why an analysis can have no figure, or nothing.
+std::string NoFigureReason(const HeldAnalysis& held) {
+  if (!held.analysis.result.failure.empty()) return "the group was not analysed";
+  if (!held.valuesHeld) return "the result came without its values (from Dask's workers)";
+  return {};
+}
+
+}  // namespace
+
 py::bytes DrawFigure(const HeldAnalysis& held, const std::string& path, std::optional<int> width,
                      std::optional<int> height) {
   const std::string extension = std::filesystem::path(path).extension().string();
   if (extension != ".svg" && extension != ".pdf" && extension != ".png")
     throw py::value_error("the figure's file must end in .svg, .pdf or .png: " + path);
+  if (const std::string reason = NoFigureReason(held); !reason.empty())
+    throw AnalysisFailure("No figure", reason, FailureKind::Input);
   FigureSize size;
   size.width = width.value_or(size.width);
   size.height = height.value_or(size.height);
@@ -88,17 +123,36 @@ py::bytes DrawFigure(const HeldAnalysis& held, const std::string& path, std::opt
   std::string document;
   {
     py::gil_scoped_release release;
-    const FigureModule module = FigureModule::Load(FigureModulePlaces());
-    if (held.analysis.result.agreement) {
-      document = module.draw(FigureRequestFor(held.analysis, size, format).view());
-    } else {
-      AnalysisOptions withLines = held.options;
-      withLines.agreement = true;
-      const std::vector<Analysis> again = Analyse(held.standard, std::span(&held.tested, 1), withLines, held.source);
-      document = module.draw(FigureRequestFor(again.front(), size, format).view());
-    }
+    document = FigureDocument(FigureModule::Load(FigureModulePlaces()), held, size, format);
   }
   return py::bytes(document);
+}
+
+std::string HtmlPage(const std::vector<const HeldAnalysis*>& analyses) {
+  std::vector<AnalysisResult> results;
+  std::vector<PageFigure> figures(analyses.size());
+  for (const HeldAnalysis* held : analyses) results.push_back(held->analysis.result);
+  py::gil_scoped_release release;
+  const bool drawn = analyses.size() <= MostPageFigures;
+  std::optional<FigureModule> module;
+  for (std::size_t k = 0; k < analyses.size(); ++k) {
+    PageFigure& figure = figures[k];
+    if (!drawn) {
+      figure.absence = "No figure: a page of more than " + std::to_string(MostPageFigures) +
+                       " analyses draws none; figure(path) draws each one.";
+    } else if (const std::string reason = NoFigureReason(*analyses[k]); !reason.empty()) {
+      figure.absence = "No figure: " + reason + ".";
+    } else {
+      // As the command line's page: a figure that cannot be drawn says why.
+      try {
+        if (!module) module = FigureModule::Load(FigureModulePlaces());
+        figure.svg = FigureDocument(*module, *analyses[k], FigureSize{}, ErrscopeFigureSvg);
+      } catch (const AnalysisFailure& failure) {
+        figure.absence = "No figure: " + failure.text();
+      }
+    }
+  }
+  return HtmlDocument(results, figures);
 }
 
 }  // namespace errscope::python

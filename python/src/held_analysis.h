@@ -8,18 +8,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "results/html_document.h"
 
 #include "analysis/analyse.h"
 
 namespace errscope::python {
 
+// The values a group's analysis read, which it owns (AnalyseGroups gathers
+// them), shared by the group's analyses.
+using GroupValues = std::vector<std::variant<std::vector<float>, std::vector<double>>>;
+
 struct HeldAnalysis {
   Analysis analysis;
   pybind11::object standardArray, testedArray;
-  NamedSeries standard, tested;  // views of those arrays
+  std::shared_ptr<const GroupValues> groupValues;  // a group's own values, when the arrays are not the caller's
+  NamedSeries standard, tested;  // views of those arrays or values
   AnalysisOptions options;
   DataSource source;
+  // False where the analysis came without its values (a result rebuilt
+  // from its state, as Dask's workers send it): no series, no figure.
+  bool valuesHeld = true;
 };
 
 struct ArraySeries {
@@ -46,5 +57,11 @@ pybind11::tuple SortedErrors(pybind11::object self);
 // there), then where cmake --install puts it.
 pybind11::bytes DrawFigure(const HeldAnalysis& held, const std::string& path, std::optional<int> width,
                            std::optional<int> height);
+
+// The command line's page (--format html) of the analyses, each with its
+// figure as --format html draws it (none beyond the command line's count of
+// figures on a page, none for a group that failed or an analysis without
+// its values).
+std::string HtmlPage(const std::vector<const HeldAnalysis*>& analyses);
 
 }  // namespace errscope::python

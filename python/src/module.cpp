@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -14,11 +15,17 @@
 
 #include "analysis/agreement.h"
 #include "analysis/analyse.h"
+#include "analysis/analyse_groups.h"
 #include "core/precision.h"
 #include "failures.h"
+#include "grouped_analysis.h"
 #include "held_analysis.h"
 #include "member_values.h"
+#include "merged_kernels.h"
+#include "options.h"
+#include "result_state.h"
 #include "results/csv_document.h"
+#include "results/html_document.h"
 #include "results/json_document.h"
 #include "results/screen_document.h"
 #include "timing.h"
@@ -35,70 +42,35 @@ std::vector<AnalysisResult> ResultsOf(const std::vector<const HeldAnalysis*>& an
   return results;
 }
 
-Precision PrecisionNamed(const std::string& name) {
-  for (const Precision p : {Precision::Single, Precision::Double})
-    if (name == PrecisionName(p)) return p;
-  throw py::value_error("precision must be \"single\" or \"double\", not \"" + name + "\"");
-}
-
-DemingWeighting WeightingNamed(const std::string& name) {
-  for (const DemingWeighting w : {DemingWeighting::Unweighted, DemingWeighting::Weighted})
-    if (name == DemingWeightingName(w)) return w;
-  throw py::value_error("deming must be \"unweighted\" or \"weighted\", not \"" + name + "\"");
-}
-
-// A choice of the limits of agreement by the word the library names it by.
-template <typename Choice>
-Choice Named(const std::string& option, const std::string& name, std::optional<Choice> (*named)(std::string_view),
-             const char* words) {
-  if (const std::optional<Choice> choice = named(name)) return *choice;
-  throw py::value_error(option + " must be " + words + ", not \"" + name + "\"");
-}
-
-MissingValueRule MissingRuleNamed(const std::string& name) {
-  if (name == "stop") return MissingValueRule::Stop;
-  if (name == "skip") return MissingValueRule::Skip;
-  throw py::value_error("missing must be \"stop\" or \"skip\", not \"" + name + "\"");
-}
-
 // The package's call: the series as (array, field number, name), the options
-// as analyse takes them.
+// as analyse takes them (options.h).
 py::list AnalyseFromPython(const py::array& standard, int standardField, const std::string& standardName,
                            const std::vector<std::tuple<py::array, int, std::string>>& tested,
-                           const std::string& precision, double normalityLevel, double level, double confidence,
-                           double proportion, bool agreement, double demingRatio, const std::string& missing,
-                           unsigned threads, const std::string& source, const std::vector<double>& decisionLevels,
-                           std::size_t bootstrap, std::uint64_t seed, const std::string& deming,
-                           const std::string& difference, const std::string& against, const std::string& replicates,
-                           const std::optional<py::array_t<std::uint32_t, py::array::c_style>>& subjects) {
-  AnalysisOptions options;
-  options.precision = PrecisionNamed(precision);
-  options.normalityLevel = normalityLevel;
-  options.twoSidedLevel = level;
-  options.confidence = confidence;
-  options.proportion = proportion;
-  options.agreement = agreement;
-  options.demingRatio = demingRatio;
-  options.regressions.decisionLevels = decisionLevels;
-  options.regressions.bootstrapResamples = bootstrap;
-  options.regressions.bootstrapSeed = seed;
-  options.regressions.deming = WeightingNamed(deming);
-  options.missing = MissingRuleNamed(missing);
-  options.threads = threads;
-  options.difference =
-      Named<DifferenceScale>("difference", difference, &DifferenceScaleNamed, "\"absolute\", \"percent\" or \"ratio\"");
-  options.against = Named<DifferenceReference>("against", against, &DifferenceReferenceNamed,
-                                               "\"standard\" or \"mean\"");
-  options.replicates =
-      Named<ReplicateModel>("replicates", replicates, &ReplicateModelNamed, "\"fixed\" or \"varying\"");
-  // The package's subject numbers, read in place while the analysis runs.
-  if (subjects) options.subjects = {subjects->data(), static_cast<std::size_t>(subjects->shape(0))};
+                           const py::dict& options, const std::string& source) {
   std::vector<ArraySeries> testedSeries;
   for (const auto& [values, field, name] : tested) testedSeries.push_back({values, {field, name}});
   py::list analyses;
-  for (auto& held : AnalyseArrays({standard, {standardField, standardName}}, testedSeries, options, source))
+  for (auto& held : AnalyseArrays({standard, {standardField, standardName}}, testedSeries, OptionsOf(options), source))
     analyses.append(py::cast(std::move(held)));
   return analyses;
+}
+
+// The package's grouped call: as AnalyseFromPython, and the groups (ArrayGroups).
+py::list AnalyseGroupsFromPython(const py::array& standard, int standardField, const std::string& standardName,
+                                 const std::vector<std::tuple<py::array, int, std::string>>& tested,
+                                 const py::dict& options, const std::string& source, const ArrayGroups& groups) {
+  std::vector<ArraySeries> testedSeries;
+  for (const auto& [values, field, name] : tested) testedSeries.push_back({values, {field, name}});
+  return AnalyseArrayGroups({standard, {standardField, standardName}}, testedSeries, groups, OptionsOf(options),
+                            source);
+}
+
+// A held analysis rebuilt from its result's state: no values, no series.
+std::unique_ptr<HeldAnalysis> HeldFromState(const py::bytes& state) {
+  auto held = std::make_unique<HeldAnalysis>();
+  held->analysis.result = ResultFromState(std::string_view(state));
+  held->valuesHeld = false;
+  return held;
 }
 
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
@@ -113,6 +85,7 @@ PYBIND11_MODULE(_errscope, m) {
   m.doc() = "The analysis of the errscope package (use the package, not this module).";
   RegisterFailures(m);
   RegisterInterval(m);
+  RegisterMergedKernels(m);
 
   py::class_<HeldAnalysis>(m, "Analysis")
       .def("member_values", [](const HeldAnalysis& h) { return MemberValues(h.analysis.result); })
@@ -122,14 +95,37 @@ PYBIND11_MODULE(_errscope, m) {
       .def("figure", &DrawFigure, py::arg("path"), py::arg("width"), py::arg("height"))
       // Where the analysis read the values: the caller's array when it was read in place.
       .def_property_readonly("standard_read", [](const HeldAnalysis& h) { return Address(h.analysis.standardRead); })
-      .def_property_readonly("tested_read", [](const HeldAnalysis& h) { return Address(h.analysis.testedRead); });
+      .def_property_readonly("tested_read", [](const HeldAnalysis& h) { return Address(h.analysis.testedRead); })
+      .def_property_readonly("values_held", [](const HeldAnalysis& h) { return h.valuesHeld; })
+      // Pickled as its result alone (result_state.h), for Dask's workers.
+      .def(py::pickle([](const HeldAnalysis& h) { return py::bytes(ResultState(h.analysis.result)); },
+                      &HeldFromState));
 
   m.def("analyse", &AnalyseFromPython, py::arg("standard"), py::arg("standard_field"), py::arg("standard_name"),
-        py::arg("tested"), py::arg("precision"), py::arg("normality_level"), py::arg("level"),
-        py::arg("confidence"), py::arg("proportion"), py::arg("agreement"), py::arg("deming_ratio"),
-        py::arg("missing"), py::arg("threads"), py::arg("source"), py::arg("decision_levels"), py::arg("bootstrap"),
-        py::arg("seed"), py::arg("deming"), py::arg("difference"), py::arg("against"), py::arg("replicates"),
-        py::arg("subjects"));
+        py::arg("tested"), py::arg("options"), py::arg("source"));
+  m.def(
+      "analyse_groups",
+      [](const py::array& standard, int standardField, const std::string& standardName,
+         const std::vector<std::tuple<py::array, int, std::string>>& tested, const py::dict& options,
+         const std::string& source, const py::array_t<std::int64_t, py::array::c_style>& codes,
+         const std::vector<std::string>& texts, int byField, const std::string& byName,
+         const std::optional<py::array_t<std::uint64_t, py::array::c_style>>& rows,
+         const std::vector<std::string>& notes) {
+        return AnalyseGroupsFromPython(standard, standardField, standardName, tested, options, source,
+                                       {codes, texts, {byField, byName}, rows, notes});
+      },
+      py::arg("standard"), py::arg("standard_field"), py::arg("standard_name"), py::arg("tested"),
+      py::arg("options"), py::arg("source"), py::arg("codes"), py::arg("texts"), py::arg("by_field"),
+      py::arg("by_name"), py::arg("rows"), py::arg("notes"));
+  // The note of observations without a group left out, as every group's
+  // result carries it (for the Dask face, which leaves them out before the groups).
+  m.def("ungrouped_note", [](std::size_t count, const std::vector<std::size_t>& firstRows) {
+    LeftOutObservations left;
+    left.count = count;
+    for (std::size_t k = 0; k < firstRows.size() && k < LeftOutObservations::LinesKept; ++k)
+      left.firstLines.push_back(firstRows[k] + 1);
+    return UngroupedNote(left, DataSource{});
+  });
   m.def("members", &MemberTable);
   m.def("optional_groups", &OptionalGroupPaths);
   m.def("csv_columns", &CsvColumns);
@@ -139,6 +135,7 @@ PYBIND11_MODULE(_errscope, m) {
   m.def("csv_document", [](const std::vector<const HeldAnalysis*>& analyses) {
     return CsvDocument(ResultsOf(analyses), true);
   });
+  m.def("html_document", &HtmlPage);
   m.def("screen_document", [](const std::vector<const HeldAnalysis*>& analyses) {
     return ScreenDocument(ResultsOf(analyses));
   });

@@ -95,7 +95,7 @@ std::string HolderOf(const DataSource& source) {
 // Where observation i of the inputs stands: its file line, or its row (from 1).
 std::size_t LineOf(const DataSource& source, std::size_t i) { return source.lineOf ? source.lineOf(i) : i + 1; }
 std::string PlaceOf(const DataSource& source, std::size_t i) {
-  return (source.lineOf ? "line " : "row ") + std::to_string(LineOf(source, i));
+  return (source.lineOf && !source.linesAreRows ? "line " : "row ") + std::to_string(LineOf(source, i));
 }
 
 void Note(LeftOutObservations& left, std::size_t line) {

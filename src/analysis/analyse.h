@@ -38,6 +38,9 @@ struct DataSource {
   std::size_t fields = 0;  // values per row of the file (0: not a file)
   // The file line of observation i (from 0); none: its row, i + 1.
   std::function<std::size_t(std::size_t i)> lineOf;
+  // lineOf numbers rows of arrays from 1, not the lines of a file: the
+  // messages say "row" (a group of arrays, a part of a larger frame).
+  bool linesAreRows = false;
   LeftOutObservations leftOut;     // observations the reading left out (a file's missing values)
   std::vector<std::string> notes;  // what the reading noted, for every output
   std::string checksum;            // the SHA-256 of the file's bytes, when it was computed

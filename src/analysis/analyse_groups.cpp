@@ -33,7 +33,7 @@ constexpr std::size_t OwnThreadsFrom = std::size_t{1} << 16;
 
 std::size_t LineOf(const DataSource& source, std::size_t i) { return source.lineOf ? source.lineOf(i) : i + 1; }
 
-std::string PlaceWord(const DataSource& source) { return source.lineOf ? "line" : "row"; }
+std::string PlaceWord(const DataSource& source) { return source.lineOf && !source.linesAreRows ? "line" : "row"; }
 
 std::string ByName(const Grouping& grouping) {
   return grouping.by.name.empty() ? std::string("the group") : "the group " + InQuotes(grouping.by.name);
@@ -84,7 +84,8 @@ Partition PartitionByGroup(const Grouping& grouping, std::size_t n, MissingValue
   return p;
 }
 
-// "2 observations without a group left out: lines 4, 9".
+}  // namespace
+
 std::string UngroupedNote(const LeftOutObservations& left, const DataSource& source) {
   std::string text = std::to_string(left.count) + (left.count == 1 ? " observation" : " observations") +
                      " without a group left out: " + PlaceWord(source) + (left.count == 1 ? " " : "s ");
@@ -93,6 +94,8 @@ std::string UngroupedNote(const LeftOutObservations& left, const DataSource& sou
   if (left.firstLines.size() < left.count) text += ", …";
   return text;
 }
+
+namespace {
 
 using HeldValues = std::variant<std::vector<float>, std::vector<double>>;
 
@@ -166,6 +169,7 @@ void AnalyseGroup(const GroupRequest& request, std::size_t g, GroupAnalyses& out
   source.name = whole.name;
   source.fields = whole.fields;
   source.lineOf = [&whole, rows](std::size_t i) { return LineOf(whole, rows[i]); };
+  source.linesAreRows = !whole.lineOf || whole.linesAreRows;
   source.notes = request.notes;
   source.checksum = whole.checksum;
   source.group = GroupLabel{request.grouping.by, request.grouping.names[g]};

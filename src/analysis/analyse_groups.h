@@ -55,6 +55,11 @@ struct GroupAnalyses {
   std::vector<std::variant<std::vector<float>, std::vector<double>>> values;
 };
 
+// The note every group's result carries when observations without a group
+// were left out: "2 observations without a group left out: lines 4, 9" (rows
+// for arrays), from their count and first lines.
+std::string UngroupedNote(const LeftOutObservations& left, const DataSource& source);
+
 // Analyses every group of `grouping` (whose groupOf holds one number per
 // observation of the series), as Analyse analyses the group's observations
 // given alone with DataSource::group set, and hands each group to `take`, in

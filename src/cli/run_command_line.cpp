@@ -356,10 +356,6 @@ void WriteOutputs(const CommandLineOptions& o, const Analysed& analysed, StagedF
   files.commit();
 }
 
-// A page of more analyses than this draws none of their figures (each is a
-// few hundred kB of SVG): --plot draws them as files.
-constexpr std::size_t MostPageFigures = 20;
-
 // Whether the run draws figures: --plot's, and the page's of a few analyses.
 bool PageFigures(const CommandLineOptions& o, std::size_t analyses) {
   return o.format == OutputFormat::Html && analyses <= MostPageFigures;

@@ -9,6 +9,7 @@
 // the screen's sentences in words, the warnings, and the figure inline as
 // SVG.  With several analyses, a summary table of them first; with groups,
 // one section per group.
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -21,6 +22,10 @@ struct PageFigure {
   std::string svg;
   std::string absence;
 };
+
+// A page of more analyses than this draws none of their figures (each is a
+// few hundred kB of SVG): the command line's --plot draws them as files.
+inline constexpr std::size_t MostPageFigures = 20;
 
 // One figure per result (none: no figure section).
 std::string HtmlDocument(std::span<const AnalysisResult> results, std::span<const PageFigure> figures);

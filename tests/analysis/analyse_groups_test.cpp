@@ -99,6 +99,7 @@ TEST(AnalyseGroups, EachGroupIsAnalysedAsItsObservationsAlone) {
                                                {{4, "other"}, std::span<const double>(o)}};
       DataSource alone;
       alone.lineOf = [&](std::size_t i) { return rows[i] + 1; };
+      alone.linesAreRows = true;  // the whole's rows, which are arrays' (its messages say "row")
       alone.group = GroupLabel{{1, "site"}, d.names[g]};
       try {
         std::vector<AnalysisResult> expected;
