@@ -30,13 +30,13 @@ void StoreLine(LineFit& line, const Kernel& fit, bool intervalsDefined) {
 
 template <typename T>
 void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                           bool lineOnly) {
-  const ProportionalBiasResult<T> r = ProportionalBias<T>(pairs, alpha, parallel, lineOnly);
+                           bool lineOnly, PointScale scale) {
+  const ProportionalBiasResult<T> r = ProportionalBias<T>(pairs, alpha, parallel, lineOnly, scale);
   StoreLine(a.proportionalBias, r, r.defined && !lineOnly);
   a.proportionalBias.pValue = r.pValue;
   a.proportionalBias.significant = r.significant;
   if (lineOnly) return;
-  const KendallTauResult<T> h = Heteroscedasticity<T>(pairs, alpha, parallel);
+  const KendallTauResult<T> h = Heteroscedasticity<T>(pairs, alpha, parallel, scale);
   a.heteroscedasticity.defined = h.defined;
   a.heteroscedasticity.tau = h.tau;
   a.heteroscedasticity.pValue = h.pValue;
@@ -44,8 +44,9 @@ void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs
 }
 
 template <typename T>
-void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
-  const LimitsOfAgreementResult<T> r = LimitsOfAgreement<T>(pairs, alpha, parallel);
+void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                 PointScale scale) {
+  const LimitsOfAgreementResult<T> r = LimitsOfAgreement<T>(pairs, alpha, parallel, scale);
   auto& limits = a.limits;
   limits.defined = r.defined;
   limits.bias = r.bias;
@@ -60,8 +61,9 @@ void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha,
 }
 
 template <typename T>
-void StoreConcordance(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
-  const ConcordanceResult<T> r = Concordance<T>(pairs, alpha, parallel);
+void StoreConcordance(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                      PointScale scale) {
+  const ConcordanceResult<T> r = Concordance<T>(pairs, alpha, parallel, scale);
   auto& c = a.concordance;
   c.defined = r.defined;
   c.rho = r.rho;
@@ -74,14 +76,15 @@ void StoreConcordance(AgreementResult& a, std::span<const SlopePoint> pairs, T a
 
 template <typename T>
 void StoreDeming(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, T ratio, const ParallelFor& parallel,
-                 bool lineOnly) {
-  const DemingResult<T> d = DemingRegression<T>(pairs, ratio, alpha, parallel, lineOnly);
+                 bool lineOnly, PointScale scale) {
+  const DemingResult<T> d = DemingRegression<T>(pairs, ratio, alpha, parallel, lineOnly, scale);
   StoreLine(a.deming, d, d.intervalsDefined);
 }
 
 template <typename T>
-void StorePassingBablok(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
-  const PassingBablokResult<T> p = PassingBablok<T>(pairs, alpha, {}, parallel);
+void StorePassingBablok(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                        PointScale scale) {
+  const PassingBablokResult<T> p = PassingBablok<T>(pairs, alpha, {}, parallel, scale);
   auto& pb = a.passingBablok;
   StoreLine(pb, p, p.intervalsDefined);
   pb.slopes = p.slopeCount;
@@ -95,15 +98,19 @@ void StorePassingBablok(AgreementResult& a, std::span<const SlopePoint> pairs, T
 
 template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
-                      double demingRatio, const ParallelFor& parallel, AgreementScope scope) {
+                      double demingRatio, const ParallelFor& parallel, AgreementScope scope,
+                      const std::optional<DecimalPairs>& decimals) {
   ERRSCOPE_EXPECTS(standard.size() == tested.size() && standard.size() == result.observations);
   ERRSCOPE_EXPECTS(result.twoSidedLevel > 0 && result.twoSidedLevel < 1 && demingRatio > 0);
   AgreementResult a;
   a.level = result.twoSidedLevel;
   a.demingRatio = demingRatio;
   const T alpha = ValueAs<T>(result.twoSidedLevel), ratio = static_cast<T>(demingRatio);
-  // Every measure over the pairs in one order, that of (x, y), held once.
-  const PairedPoints sorted = SortedPairs(standard, tested, parallel);
+  // Every measure over the pairs in one order, that of (x, y), held once:
+  // the values, or the decimals written as whole numbers at their scale.
+  const PointScale scale{decimals ? decimals->decimals : -1};
+  const PairedPoints sorted = decimals ? SortedScaledPairs(decimals->standard, decimals->tested, scale.decimals, parallel)
+                                       : SortedPairs(standard, tested, parallel);
   const std::span<const SlopePoint> pairs(sorted);
   // Passing–Bablok, most of the work, beside the others; each task writes
   // its own members.  The others come first, so that on one thread and on
@@ -112,20 +119,20 @@ void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::
   a.passingBablok.leftOut = !all && pairs.size() > FigurePassingBablokLimit;
   parallel.run(2, [&](std::size_t task) {
     if (task == 1) {
-      if (!a.passingBablok.leftOut) StorePassingBablok<T>(a, pairs, alpha, parallel);
+      if (!a.passingBablok.leftOut) StorePassingBablok<T>(a, pairs, alpha, parallel, scale);
       return;
     }
-    StoreProportionalBias<T>(a, pairs, alpha, parallel, !all);
-    if (all) StoreLimits<T>(a, pairs, alpha, parallel);
-    if (all) StoreConcordance<T>(a, pairs, alpha, parallel);
-    StoreDeming<T>(a, pairs, alpha, ratio, parallel, !all);
+    StoreProportionalBias<T>(a, pairs, alpha, parallel, !all, scale);
+    if (all) StoreLimits<T>(a, pairs, alpha, parallel, scale);
+    if (all) StoreConcordance<T>(a, pairs, alpha, parallel, scale);
+    StoreDeming<T>(a, pairs, alpha, ratio, parallel, !all, scale);
   });
   result.agreement = a;
 }
 
 template void MeasureAgreement<float>(AnalysisResult&, std::span<const float>, std::span<const float>, double,
-                                      const ParallelFor&, AgreementScope);
+                                      const ParallelFor&, AgreementScope, const std::optional<DecimalPairs>&);
 template void MeasureAgreement<double>(AnalysisResult&, std::span<const double>, std::span<const double>, double,
-                                       const ParallelFor&, AgreementScope);
+                                       const ParallelFor&, AgreementScope, const std::optional<DecimalPairs>&);
 
 }  // namespace errscope

@@ -5,6 +5,7 @@
 // analysis, in the analysis's precision and at its two-sided level.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "analysis/result.h"
@@ -23,6 +24,17 @@ inline constexpr std::string_view DifferenceConvention = "tested - standard";
 enum class AgreementScope { All, FigureLines };
 inline constexpr std::size_t FigurePassingBablokLimit = 100000;
 
+// The decimals written of both series (a data file's), on which the measures
+// are decided: the doubles nearest them, each held as a whole number at the
+// scale 10^decimals (FirstUnscaled, stats/decimal_values.h, finds none).
+// Ties, slopes and their order are then exact on the decimals, and every
+// difference and intercept is the exact decimal value rounded once; the
+// least squares, Deming and concordance read the values as T holds them.
+struct DecimalPairs {
+  std::span<const double> standard, tested;
+  int decimals = 0;
+};
+
 // The analysis's two-sided level sets every interval's confidence and every
 // test's level.  `demingRatio` is λ, the error variance of the standard over
 // that of the tested method (1: orthogonal regression).  Expects the level
@@ -32,7 +44,8 @@ inline constexpr std::size_t FigurePassingBablokLimit = 100000;
 template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
                       double demingRatio, const ParallelFor& parallel = {},
-                      AgreementScope scope = AgreementScope::All);
+                      AgreementScope scope = AgreementScope::All,
+                      const std::optional<DecimalPairs>& decimals = std::nullopt);
 
 // The default error-variance ratio of the Deming regression.
 inline constexpr double DefaultDemingRatio = 1;

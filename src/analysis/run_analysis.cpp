@@ -44,14 +44,17 @@ constexpr std::size_t SeriesSideBySideFrom = 8192;
 // fails, as on one thread.
 template <typename T>
 void ComputeErrors(std::span<const T> standard, std::span<const T> tested, const SeriesPlaces<T>& series,
-                   const AnalysisHooks& hooks, bool percentPlaceholders) {
+                   const AnalysisHooks& hooks, bool percentPlaceholders, int decimals) {
   const std::string_view range = std::is_same_v<T, float> ? "single-precision" : "double-precision";
   const std::size_t n = standard.size();
   ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const ObservationErrors<T> errors = WithContext(
           [&] {
-            return ComputeObservationErrors<T>(standard[i], tested[i], !(percentPlaceholders && standard[i] == 0));
+            const bool percent = !(percentPlaceholders && standard[i] == 0);
+            if constexpr (std::is_same_v<T, double>)
+              if (decimals >= 0) return ComputeDecimalErrors(standard[i], tested[i], decimals, percent);
+            return ComputeObservationErrors<T>(standard[i], tested[i], percent);
           },
           [&] {
             // The absolute error fails only when it is itself beyond the range.
@@ -235,7 +238,7 @@ AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> st
   result.singleBeyondDialogue =
       std::is_same_v<T, float> && request.fields > 0 && !DialogueCouldHold(standard.size(), request.fields);
   const SeriesPlaces<T> series = PlacesFor(places, kept, standard.size());
-  ComputeErrors<T>(standard, tested, series, hooks, request.percentPlaceholders);
+  ComputeErrors<T>(standard, tested, series, hooks, request.percentPlaceholders, request.decimals);
   SortBoth(series, hooks);
   CorrelateBoth(result, series, hooks);
   SingleMatrix table;

@@ -151,9 +151,14 @@ DataSource SourceOf(const DataTable& table) {
   return source;
 }
 
+// The series of a field, with its decimals written when they were read.
 template <typename T>
 NamedSeries SeriesOf(const DataTable& table, const FieldLabel& field) {
-  return {field, table.column<T>(static_cast<std::size_t>(field.number))};
+  const auto number = static_cast<std::size_t>(field.number);
+  NamedSeries series{field, table.column<T>(number)};
+  if (const std::optional<int> decimals = table.decimalsOf(number))
+    series.written = WrittenDecimals{table.nearestOf(number), *decimals};
+  return series;
 }
 
 struct Analysed {
@@ -300,6 +305,9 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   const Precision precision = o.precision.value_or(Precision::Double);
   reading.precision = [precision](std::size_t) { return precision; };
   reading.missing = o.skipMissing ? MissingValues::Skip : MissingValues::Stop;
+  // The decimals written: for the errors of double precision and for the
+  // agreement measures (a figure's lines among them).
+  reading.decimals = precision == Precision::Double || o.agreement || !o.plot.empty();
   // The threads of the reading and the analysis, started once there is work
   // for them.
   ThreadPool pool(ThreadsFor(o, table.fileBytes));

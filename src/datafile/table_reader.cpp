@@ -126,7 +126,8 @@ void Note(Fault& fault, Fault::Kind kind, std::size_t index, const Value& value,
 // field order as each precision sees it, missing values aside, and the first
 // missing value.  Kept for every row of a piece.
 struct RowSink {
-  RowSink(const std::vector<int>& slots, std::size_t columns) : slotOf(slots), values(columns) {}
+  RowSink(const std::vector<int>& slots, std::size_t columns, bool keepDecimals)
+      : slotOf(slots), values(columns), decimals(keepDecimals ? columns : 0) {}
   void reset() {
     single.kind = precise.kind = missing.kind = Fault::Kind::None;
     fixes.clear();
@@ -140,6 +141,7 @@ struct RowSink {
 
   const std::vector<int>& slotOf;  // by value index: the column, or -1
   std::vector<double> values;
+  std::vector<int> decimals;  // each value's places after the point, when kept
   std::vector<std::pair<std::size_t, float>> fixes;  // column, float
   Fault single, precise, missing;
 
@@ -155,6 +157,7 @@ struct RowSink {
           return;
         }
         values[column] = number.value;
+        if (!decimals.empty()) decimals[column] = value.decimalPlaces();
         if (IsSingleMidpoint(number.value)) {
           const Converted<float> nearest = value.as<float>();
           if (nearest.overflow)
@@ -190,6 +193,7 @@ struct TableReader::Piece {
   std::size_t lineBound = 0;  // the lines of the piece, counted before it is parsed
   std::size_t lines = 0, rows = 0, observations = 0;
   std::vector<double*> out;   // per column: where the piece's first observation goes
+  std::vector<int> decimals;  // per column, when kept: the most places after the point of its observations
   std::vector<TableValues::SingleFix> fixes;
   std::vector<std::pair<std::size_t, std::size_t>> skipped;  // observation, lines before it
   LeftOut leftOut;
@@ -209,6 +213,7 @@ struct TableReader::Piece {
   void parseLines(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected,
                   bool plainLines);
   bool takeFaults(const LineScan& scan, RowSink& sink, std::size_t line, std::size_t expected);
+  void keepDecimals(const RowSink& sink);
   void countLines();
   void countRows(char comment);
 };
@@ -273,14 +278,15 @@ template <bool SeparatorsAlone>
 void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
                                     std::size_t expected, bool plainLines) {
   MemorySource in{begin, end};
-  RowSink sink(slotOf, slots);
+  RowSink sink(slotOf, slots, !decimals.empty());
   LineScanner<MemorySource, RowSink, SeparatorsAlone> scanner(in, rules, sink);
   LineScan again;
   PlainLineCount plain(plainLines);
   const PlainLines fast(rules, slotOf, expected);
   while (in.pos < in.end && !countOnly) {
     if (plain.tried()) {
-      const PlainLines::Line read = fast.read(in.pos, in.end, out.data(), observations);
+      const PlainLines::Line read =
+          fast.read(in.pos, in.end, out.data(), observations, decimals.empty() ? nullptr : decimals.data());
       if (plain.count(read.next != nullptr)) {
         in.pos = read.next;
         ++lines;
@@ -318,6 +324,7 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector
       }
     }
     for (std::size_t c = 0; c < slots; ++c) out[c][observations] = sink.values[c];
+    if (!decimals.empty()) keepDecimals(sink);
     for (const auto& [column, value] : sink.fixes) fixes.push_back({observations, column, value});
     ++observations;
   }
@@ -325,6 +332,11 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector
     begin = in.pos;
     countRows(rules.comment);
   }
+}
+
+// The places after the point of a row kept, into the piece's most.
+void TableReader::Piece::keepDecimals(const RowSink& sink) {
+  for (std::size_t c = 0; c < decimals.size(); ++c) decimals[c] = std::max(decimals[c], sink.decimals[c]);
 }
 
 // The faults of a row that has one, or a missing value: the first of each
@@ -411,6 +423,7 @@ TableColumns<T> TableValues::take(const FaultAdvice& advice) {
   if (const Fault& first = fault(precision)) first.raise(advice);
   TableColumns<T> taken;
   taken.fields = fields_;
+  taken.decimals = decimals_;
   if constexpr (std::is_same_v<T, double>) {
     taken.values = std::move(columns_);
   } else {
@@ -420,10 +433,11 @@ TableColumns<T> TableValues::take(const FaultAdvice& advice) {
         const auto value = static_cast<float>(column[i]);
         singles[i] = value == 0 ? 0.0f : value;  // a zero reads as +0, as the full conversion gives it
       }
-      Column<double>().swap(column);
+      if (decimals_.empty()) Column<double>().swap(column);  // else the doubles carry the decimals
       taken.values.push_back(std::move(singles));
     }
     for (const SingleFix& fix : singleFixes_) taken.values[fix.column][fix.observation] = fix.value;
+    if (!decimals_.empty()) taken.nearest = std::move(columns_);
   }
   columns_.clear();
   return taken;
@@ -677,6 +691,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
   std::vector<int> slotOf(result.fields_.empty() ? 0 : result.fields_.back(), -1);
   for (std::size_t k = 0; k < slots; ++k) slotOf[result.fields_[k] - 1] = static_cast<int>(k);
   result.columns_.assign(slots, {});
+  if (request.decimals) result.decimals_.assign(slots, 0);
   if (fields_ == 0) return result;
   result.lines_.skip(0, firstRowLine_ - 1);
 
@@ -721,6 +736,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
         pieces[k].begin = from;
         pieces[k].end = to;
         pieces[k].countOnly = static_cast<bool>(result.double_);
+        if (request.decimals) pieces[k].decimals.assign(slots, 0);
         from = to;
       }
       // Each thread counts its piece's lines; then, once, the columns are
@@ -805,6 +821,8 @@ TableValues TableReader::read(const ColumnRequest& request) {
           result.leftOut_.count += piece.leftOut.count;
           for (const TableValues::SingleFix& fix : piece.fixes)
             result.singleFixes_.push_back({first + fix.observation, fix.column, fix.value});
+          for (std::size_t c = 0; c < result.decimals_.size(); ++c)
+            result.decimals_[c] = std::max(result.decimals_[c], piece.decimals[c]);
           result.observations_ = first + piece.observations;
         }
         line += piece.lines;

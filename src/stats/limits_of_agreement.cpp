@@ -15,12 +15,13 @@
 namespace errscope {
 
 template <typename T>
-LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
+LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                                             PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   LimitsOfAgreementResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 2) return result;
-  const auto value = [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; };
+  const auto value = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
   const PairedMoments m = PairedMomentsOf(n, value, value, parallel);
 
   const Ext count = static_cast<Ext>(n);
@@ -60,9 +61,10 @@ LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::s
   return LimitsOfAgreement<T>(std::span<const SlopePoint>(pairs), alpha);
 }
 
-template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const SlopePoint>, float, const ParallelFor&);
+template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const SlopePoint>, float, const ParallelFor&,
+                                                                 PointScale);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const SlopePoint>, double,
-                                                                   const ParallelFor&);
+                                                                   const ParallelFor&, PointScale);
 template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const float>, std::span<const float>, float);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const double>, std::span<const double>,
                                                                    double);

@@ -7,6 +7,7 @@
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_points.h"
 
 namespace errscope {
 
@@ -36,11 +37,12 @@ struct LimitsOfAgreementResult {
 // < 1), which sets both the limits' coverage (1 − alpha) and the confidence
 // of their intervals.  Without spread (SD = 0, perfect agreement included)
 // the limits and every interval are d̄.
-// Over the pairs sorted by (x, y) (stats/paired_points.h): the same bits
-// whatever the order of the rows.  The second form sorts them first.
+// Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
+// the same bits whatever the order of the rows.  The second form sorts them
+// first.
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> sortedPairs, T alpha,
-                                             const ParallelFor& parallel = {});
+                                             const ParallelFor& parallel = {}, PointScale scale = {});
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha);
 

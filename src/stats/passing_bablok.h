@@ -26,12 +26,17 @@
 // quotient of its pair (or the exact mean of two), each intercept y − b·x
 // is ordered exactly with that b, and each reported value is its exact
 // value rounded once to T, to nearest; an offset common to the standards
-// costs the intercept no digit.
+// costs the intercept no digit.  Points that are the decimals written, as
+// whole numbers at a scale, make every one of those comparisons exact on the
+// decimals, and each intercept is then its exact value over the scale,
+// rounded once (stats/scaled_intercept.h); the slopes and the cusum test do
+// not depend on the scale.
 #include <cstdint>
 #include <span>
 
 #include "core/interval.h"
 #include "core/parallel_for.h"
+#include "stats/paired_points.h"
 #include "stats/slope_selection.h"
 
 namespace errscope {
@@ -78,12 +83,12 @@ struct PassingBablokResult {
 
 // At the two-sided level alpha (0 < alpha < 1), for the intervals and the
 // cusum test alike, over the pairs sorted by (x, y) (SortedPairs), values
-// of T.  `tuning` only changes how fast the slopes are found; on `parallel`
-// the slope selection's sorts run in parts fixed by the data (the same
-// result on any number of threads).
+// of T or whole numbers at `scale`.  `tuning` only changes how fast the
+// slopes are found; on `parallel` the slope selection's sorts run in parts
+// fixed by the data (the same result on any number of threads).
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T alpha, SlopeSelectionTuning tuning = {},
-                                     const ParallelFor& parallel = {});
+                                     const ParallelFor& parallel = {}, PointScale scale = {});
 // The same of the pairs at the same index of standard and tested.
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<const T> tested, T alpha,

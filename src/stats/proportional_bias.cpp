@@ -14,13 +14,13 @@ namespace errscope {
 
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                           bool lineOnly) {
+                                           bool lineOnly, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   ProportionalBiasResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
-  const auto d = [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; };
-  const auto x = [&](std::size_t i) { return Ext{pairs[i].x}; };
+  const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
+  const auto x = [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].x, scale)}; };
   const PairedMoments m = PairedMomentsOf(n, x, d, parallel);
   if (m.constantX) return result;
 
@@ -74,8 +74,15 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::spa
   return ProportionalBias<T>(std::span<const SlopePoint>(pairs), alpha);
 }
 
+// At a scale the keys are the whole numbers x and |y − x|, exact as
+// doubles: their ties are those of the decimals.
 template <typename T>
-KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
+KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                                       PointScale scale) {
+  if (scale.scaled())
+    return KendallTauOfSorted<T, double>(
+        pairs.size(), [&](std::size_t i) { return pairs[i].x; },
+        [&](std::size_t i) { return std::fabs(pairs[i].y - pairs[i].x); }, alpha, parallel);
   return KendallTauOfSorted<T>(
       pairs.size(), [&](std::size_t i) { return static_cast<T>(pairs[i].x); },
       [&](std::size_t i) { return std::fabs(Difference<T>(pairs[i])); }, alpha, parallel);
@@ -88,12 +95,13 @@ KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<co
 }
 
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                               bool);
+                                                               bool, PointScale);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const SlopePoint>, double,
-                                                                 const ParallelFor&, bool);
-template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&);
+                                                                 const ParallelFor&, bool, PointScale);
+template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&,
+                                                          PointScale);
 template KendallTauResult<double> Heteroscedasticity<double>(std::span<const SlopePoint>, double,
-                                                            const ParallelFor&);
+                                                            const ParallelFor&, PointScale);
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const float>, std::span<const float>, float);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const double>, std::span<const double>,
                                                                  double);

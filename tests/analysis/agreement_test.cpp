@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -57,8 +58,22 @@ std::vector<std::uint64_t> Measure(const std::vector<T>& standard, const std::ve
   return Members(*result.agreement);
 }
 
+// The same on the decimals written of values read from text (the doubles
+// nearest them, `decimals` places at most), the values in T as read.
+template <typename T>
+std::vector<std::uint64_t> MeasureDecimals(const std::vector<double>& standard, const std::vector<double>& tested,
+                                           int decimals, const ParallelFor& parallel = {}) {
+  AnalysisResult result;
+  result.observations = standard.size();
+  result.twoSidedLevel = 0.05;
+  MeasureAgreement<T>(result, As<T>(standard), As<T>(tested), DefaultDemingRatio, parallel, AgreementScope::All,
+                      DecimalPairs{standard, tested, decimals});
+  return Members(*result.agreement);
+}
+
 struct Pairs {
   std::vector<double> standard, tested;
+  int decimals = 1;  // as they would be written
 };
 
 // Files with heavy ties: standards of 6 levels and tested values on a grid
@@ -92,9 +107,40 @@ std::vector<Pairs> TiedFiles() {
     steps.standard.push_back(x);
     steps.tested.push_back(x + static_cast<double>(static_cast<int>(stepRandom() % 3) - 1));
   }
+  steps.decimals = 0;
   files.push_back(steps);
-  files.push_back({TreesVolume, TreesPredicted});
+  files.push_back({TreesVolume, TreesPredicted, 1});
+  // Two decimals: standards on a grid of 0.05, tested values mostly on
+  // x + y = 30.35 (slopes of exactly −1, which the binary values break).
+  Pairs hundredths;
+  std::mt19937 hundredthsRandom(5);
+  for (int i = 0; i < 150; ++i) {
+    const int a = static_cast<int>(hundredthsRandom() % 12), b = static_cast<int>(hundredthsRandom() % 4);
+    hundredths.standard.push_back(std::strtod(("10." + std::to_string(10 + 5 * a)).c_str(), nullptr));
+    hundredths.tested.push_back(std::strtod(("20." + std::to_string(25 - 5 * a / 3 + b)).c_str(), nullptr));
+  }
+  hundredths.decimals = 2;
+  files.push_back(hundredths);
   return files;
+}
+
+// The orders of a file's rows the tests run: reversed, by the tested value
+// falling, and shuffled.
+std::vector<std::vector<std::size_t>> Orders(const std::vector<double>& tested) {
+  std::vector<std::vector<std::size_t>> orders;
+  std::vector<std::size_t> order(tested.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 random(7);
+  for (int permutation = 0; permutation < 6; ++permutation) {
+    if (permutation == 0)
+      std::reverse(order.begin(), order.end());
+    else if (permutation == 1)
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return tested[i] > tested[j]; });
+    else
+      std::shuffle(order.begin(), order.end(), random);
+    orders.push_back(order);
+  }
+  return orders;
 }
 
 template <typename T>
@@ -107,20 +153,26 @@ TYPED_TEST(AgreementBlockTest, SameBitsForEveryOrderOfTheRows) {
     SCOPED_TRACE(file.standard.size());
     const std::vector<T> x = As<T>(file.standard), y = As<T>(file.tested);
     const std::vector<std::uint64_t> expected = Measure<T>(x, y);
-    std::vector<std::size_t> order(x.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::mt19937 random(7);
-    for (int permutation = 0; permutation < 6; ++permutation) {
-      SCOPED_TRACE(permutation);
-      if (permutation == 0)
-        std::reverse(order.begin(), order.end());
-      else if (permutation == 1)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return y[i] > y[j]; });
-      else
-        std::shuffle(order.begin(), order.end(), random);
+    for (const std::vector<std::size_t>& order : Orders(file.tested)) {
       std::vector<T> px, py;
       for (const std::size_t i : order) px.push_back(x[i]), py.push_back(y[i]);
       EXPECT_EQ(Measure<T>(px, py), expected);
+    }
+  }
+}
+
+// On the decimals written, at the file's own scale and at three decimals
+// (the same bits: no result depends on the scale).
+TYPED_TEST(AgreementBlockTest, SameBitsForEveryOrderOfTheRowsOnTheDecimals) {
+  using T = TypeParam;
+  for (const Pairs& file : TiedFiles()) {
+    SCOPED_TRACE(file.standard.size());
+    const std::vector<std::uint64_t> expected = MeasureDecimals<T>(file.standard, file.tested, file.decimals);
+    EXPECT_EQ(MeasureDecimals<T>(file.standard, file.tested, 3), expected);
+    for (const std::vector<std::size_t>& order : Orders(file.tested)) {
+      std::vector<double> px, py;
+      for (const std::size_t i : order) px.push_back(file.standard[i]), py.push_back(file.tested[i]);
+      EXPECT_EQ(MeasureDecimals<T>(px, py, file.decimals), expected);
     }
   }
 }
@@ -137,9 +189,12 @@ TYPED_TEST(AgreementBlockTest, SameBitsOnAnyNumberOfThreads) {
     y.push_back(T(std::round((1.02 * v + static_cast<double>(random() % 41) - 20) * 10) / 10));
   }
   const std::vector<std::uint64_t> expected = Measure<T>(x, y);
+  const std::vector<double> dx(x.begin(), x.end()), dy(y.begin(), y.end());
+  const std::vector<std::uint64_t> decimals = MeasureDecimals<T>(dx, dy, 1);
   for (const unsigned threads : {2u, 3u, 7u}) {
     ThreadPool pool(threads);
     EXPECT_EQ(Measure<T>(x, y, pool.executor()), expected) << threads << " threads";
+    EXPECT_EQ(MeasureDecimals<T>(dx, dy, 1, pool.executor()), decimals) << threads << " threads, on the decimals";
   }
 }
 
