@@ -307,7 +307,7 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   reading.missing = o.skipMissing ? MissingValues::Skip : MissingValues::Stop;
   // The decimals written: for the errors of double precision and for the
   // agreement measures (a figure's lines among them).
-  reading.decimals = precision == Precision::Double || o.agreement || !o.plot.empty();
+  reading.decimals = !o.binaryValues && (precision == Precision::Double || o.agreement || !o.plot.empty());
   // The threads of the reading and the analysis, started once there is work
   // for them.
   ThreadPool pool(ThreadsFor(o, table.fileBytes));
