@@ -16,7 +16,8 @@
 #   6. the kernels of double precision on 10^6 and 10^7 observations with
 #      t₂ errors, both series jackknifed, one thread (0.15 s and 2.5 s), and
 #      the radix sort against std::sort;
-#   7. the figure of 10^6 observations, SVG, PNG and PDF (1 s each);
+#   7. the figure of 10^6 observations, SVG, PNG and PDF (1 s each), and
+#      10^4 groups of 100 observations analysed side by side (2 s);
 #   8. the command line at size: files of 10^3 … 10^7 observations with t₂
 #      errors (both series jackknifed), written at run time, in double
 #      precision on all cores (10^7 in 1 s, 10^6 in 0.15 s) and on one thread
@@ -116,6 +117,10 @@ while IFS=$'\t' read -r name precise message; do
   [[ $name == BM_KendallTau ]] && budget=1000
   # The figure of 10^6 observations, each kind of file: 1 s.
   [[ $name == BM_Figure/* ]] && budget=1000
+  # 10^4 groups of 100 observations (--by): 2 s on the cores; one thread
+  # is reported beside it, with the budget of 15 cores' work.
+  [[ $name == BM_Groups/* ]] && budget=2000
+  [[ $name == BM_Groups/1/* ]] && budget=30000
   verdict "$name" "$(awk -v t="$precise" 'BEGIN { printf "%.3f", t }')" "$budget" ms
   time_of[$name]=$precise
 done < <("$build/bench/bench_results" "$work/bench.json" || echo $'bench_results\t0\tcould not read the benchmark output')

@@ -16,7 +16,8 @@
 // too (no hang, no crash, a status-1 message that begins "errscope:"), but
 // for the formats' statuses, which a budget met by one of them may part.
 //
-// Invariants: the exit status is 0, 1 or 2; a status-1 message begins
+// Invariants: the exit status is 0, 1 or 2, or 3 after --by (a group
+// failed, the results written as on status 0); a status-1 message begins
 // "errscope:", a status-2 message names --help; standard error holds no byte
 // below 0x20 but line ends; on status 0 the JSON parses (JSON Lines when
 // appended), the CSV is UTF-8 without control bytes and its quotes balance,
@@ -229,12 +230,13 @@ Run RunFormat(const char* format, const std::vector<std::string>& args, const st
   run.document = out.str();
   run.help = run.document.rfind("errscope 1.0\n", 0) == 0 || run.document.rfind("Usage: errscope ", 0) == 0;
   // (Read only what a successful run wrote: the name may be the FIFO.)
-  if (!output.empty() && run.status == 0 && fs::is_regular_file(output)) run.document = Contents(output);
+  if (!output.empty() && (run.status == 0 || run.status == 3) && fs::is_regular_file(output))
+    run.document = Contents(output);
   return run;
 }
 
-void CheckCommon(const Run& run, const std::string& where) {
-  FUZZ_CHECK(run.status >= 0 && run.status <= 2, where + ": exit status " + std::to_string(run.status));
+void CheckCommon(const Run& run, bool grouped, const std::string& where) {
+  FUZZ_CHECK(run.status >= 0 && run.status <= (grouped ? 3 : 2), where + ": exit status " + std::to_string(run.status));
   if (run.status == 1)
     FUZZ_CHECK(run.err.rfind("errscope:", 0) == 0, where + ": a failure's message is " + Shown(run.err));
   if (run.status == 2)
@@ -303,12 +305,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(Folder() / "data.dat", std::ios::binary | std::ios::trunc) << file;
 
   std::vector<std::string> args = limitArgs;
-  bool namesData = false, appended = false;
+  bool namesData = false, appended = false, grouped = false;
   for (std::size_t start = 0; !argText.empty() && start <= argText.size();) {
     const std::size_t end = std::min(argText.find('\t', start), argText.size());
     const std::string arg(argText.substr(start, end - start));
     namesData |= arg.find("@data") != std::string::npos;
     appended |= arg == "--append";
+    grouped |= arg.rfind("--by", 0) == 0;
     // The format is the harness's; an argument naming another would make the
     // csv run write JSON.
     if (arg.rfind("--format", 0) != 0) args.push_back(Replaced(arg));
@@ -319,14 +322,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string output = OutputName(args);
   const Run csv = RunFormat("csv", args, output, limits);
-  CheckCommon(csv, where + ", csv");
-  if (csv.status == 0 && !csv.help) CheckCsv(csv, where + ", csv");
+  // Status 3 wrote its results as status 0 does.
+  const auto written = [](const Run& run) { return (run.status == 0 || run.status == 3) && !run.help; };
+  CheckCommon(csv, grouped, where + ", csv");
+  if (written(csv)) CheckCsv(csv, where + ", csv");
   const Run json = RunFormat("json", args, output, limits);
-  CheckCommon(json, where + ", json");
-  if (json.status == 0 && !json.help) CheckJson(json, appended, where + ", json");
+  CheckCommon(json, grouped, where + ", json");
+  if (written(json)) CheckJson(json, appended, where + ", json");
   const Run screen = RunFormat("screen", args, output, limits);
-  CheckCommon(screen, where + ", screen");
-  if (screen.status == 0 && !screen.help) {
+  CheckCommon(screen, grouped, where + ", screen");
+  if (written(screen)) {
     const std::size_t control = ControlByte(screen.document, true);
     FUZZ_CHECK(control == std::string::npos,
                where + ": a control byte in the screen format at " + std::to_string(control) + ": " +

@@ -9,7 +9,8 @@
 //    byte, a comment character and the heading rule by the third: the
 //    heading, the field count, whether the first row could be a heading, the
 //    rows, each precision's first fault under either rule for missing
-//    values, and the kept values with their lines, and the same reading with
+//    values, and the kept values with their lines, and with field 1 the
+//    group field too, each observation's group, and the same reading with
 //    the fast path of plain lines turned off (every line by the slow path)
 //    giving the same bits.  Its lines are split by
 //    the command line's rules: a line holding a separator outside quotes at
@@ -642,6 +643,26 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
     FUZZ_CHECK(values.lines().lineOf(i) == model.lines[i], where("line of observation " + std::to_string(i + 1)));
   FUZZ_CHECK(values.leftOut().firstLines == model.leftOut && values.leftOut().count == model.leftOutCount,
              where("left out"));
+  // Field 1 as the group field too: the same observations, each in the
+  // group of its text as written, the groups numbered in the order first seen.
+  if (!kept.empty() && kept.front() == 1) {
+    errscope::TableReader again(path, rules, errscope::FaultAdvice{}, headingRule);
+    errscope::ColumnRequest grouped = request;
+    grouped.groupField = 1;
+    errscope::TableValues byGroup = again.read(grouped);
+    FUZZ_CHECK(!byGroup.fault(errscope::Precision::Double), where("a fault with the group field"));
+    FUZZ_CHECK(byGroup.observations() == values.observations(), where("observations with the group field"));
+    const std::vector<std::uint32_t> groups = byGroup.takeGroups();
+    const std::vector<std::string> names = byGroup.takeGroupNames();
+    FUZZ_CHECK(groups.size() == model.texts.size(), where("a group per observation"));
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < groups.size() && i < model.texts.size(); ++i) {
+      FUZZ_CHECK(groups[i] <= next && groups[i] < names.size(), where("groups numbered in the order first seen"));
+      next = std::max(next, groups[i] + 1);
+      FUZZ_CHECK(names[groups[i]] == model.texts[i][0], where("group " + quoted(names[groups[i]]) + " of observation " +
+                                                              std::to_string(i + 1)));
+    }
+  }
   const bool single = !model.fault[rule][0];
   errscope::TableValues copy = values;
   const errscope::TableColumns<double> doubles = values.take<double>();

@@ -18,17 +18,21 @@ purpose=${1:-test}
 # Building the program: the command line's option parser, JSON writer and
 # figure (cairo, with a font for its labels) come with it, Boost.Math for
 # the exact quantiles of double precision and of the agreement measures, and
-# zlib and libzstd for data files compressed with gzip or zstd.
-run_packages=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libcairo2-dev fonts-dejavu-core libboost-math-dev zlib1g-dev libzstd-dev)
-# The test suite, the benchmarks, the table generator and the fuzz targets.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev libexpat1-dev)
+# zlib and libzstd for data files compressed with gzip or zstd, nettle for
+# the SHA-256 of the file a report names.
+run_packages=(cmake g++ make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libcairo2-dev fonts-dejavu-core libboost-math-dev zlib1g-dev libzstd-dev nettle-dev)
+# The test suite, the benchmarks, the table generator and the fuzz targets;
+# the report's tests render it in headless Chromium, read the PDF it prints
+# back (poppler-utils) and validate it (tidy).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev libexpat1-dev chromium poppler-utils tidy)
 # The Python package and its tests: Debian's interpreter, its headers, pybind11,
 # numpy and pandas.
 python_packages=(python3-dev pybind11-dev python3-numpy python3-pandas)
 # The R package, built and tested by make test: R with its headers, Rcpp, the
-# figure's PNG read back for the device (png), the tests (testthat, jsonlite)
-# and the tidy and glance methods (generics).
-r_packages=(r-base-dev r-cran-rcpp r-cran-png r-cran-testthat r-cran-jsonlite r-cran-generics)
+# figure's PNG read back for the device (png), the tests (testthat, jsonlite),
+# the tidy and glance methods (generics) and a knitted document's print
+# (knitr).
+r_packages=(r-base-dev r-cran-rcpp r-cran-png r-cran-testthat r-cran-jsonlite r-cran-generics r-cran-knitr)
 # The references of the benchmarks at size (R with data.table's fread and
 # pcaPP's fast Kendall tau), and the tool that compresses their files.
 bench_packages=(r-base-core r-cran-data.table r-cran-pcapp zstd)

@@ -29,9 +29,11 @@ const char* TypeName(errscope::MemberType type) {
     case errscope::MemberType::Truth: return "true or false";
     case errscope::MemberType::Interval: return "interval [lower, upper]; in CSV two columns, _lower and _upper";
     case errscope::MemberType::Wholes: return "whole numbers; in CSV separated by blanks";
-    case errscope::MemberType::Texts: break;
+    case errscope::MemberType::Texts: return "texts; in CSV one cell, separated by blanks";
+    case errscope::MemberType::Numbers: return "numbers, null where one is not defined; in CSV separated by blanks, NA";
+    case errscope::MemberType::Intervals: break;
   }
-  return "texts; in CSV one cell, separated by blanks";
+  return "intervals, null where one is not defined; in CSV two columns, _lower and _upper, each separated by blanks, NA";
 }
 
 }  // namespace

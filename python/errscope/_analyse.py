@@ -16,7 +16,8 @@ _READ_IN_PLACE = (numpy.dtype(numpy.float64), numpy.dtype(numpy.float32))
 
 def analyse(standard, tested, data=None, *, precision="double", normality_level=.05, level=.05,
             confidence=.95, proportion=.95, agreement=False, deming_ratio=1.0, missing="stop",
-            threads=None, source=None):
+            threads=None, source=None, decision_levels=(), bootstrap=0, seed=1, deming="unweighted",
+            difference="absolute", against="standard", subject=None, replicates="varying"):
     """The analysis of a tested variable against a standard, as the command line runs it.
 
     standard, tested: arrays of numbers (numpy arrays, pandas Series,
@@ -42,6 +43,20 @@ def analyse(standard, tested, data=None, *, precision="double", normality_level=
         the results have the same bits for every number.
     source: a name shown as the data file (the result's `file`), such as
         the path the frame was read from; none by default.
+    decision_levels, bootstrap, seed, deming: as the command line's
+        --decision-levels (a sequence of numbers), --bootstrap (0: none),
+        --seed and --deming ("unweighted" or "weighted"); the first two
+        need agreement=True.
+    difference, against: as the command line's --difference
+        ("absolute", "percent" or "ratio") and --against ("standard" or
+        "mean").
+    subject: the subject of each observation, for the limits of agreement
+        of repeated measurements (agreement.repeated_measures): an array of
+        labels beside the series (numbers or texts), or with `data` the
+        name of its column; observations with the same label are one
+        subject's.  None (the default): one pair per subject, no such limits.
+    replicates: "varying" (the default: the subject's true value may change
+        between its pairs) or "fixed" (one true value per subject).
 
     float64 and float32 arrays that are contiguous are read in place, with
     no copy; any other numbers are converted once.  The interpreter is
@@ -59,12 +74,53 @@ def analyse(standard, tested, data=None, *, precision="double", normality_level=
     else:
         standard_series = _column(data, standard)
         tested_series = [_column(data, t) for t in testeds]
+    subjects = None if subject is None else _subject_numbers(
+        subject if data is None or not isinstance(subject, (str, int)) else _column_values(data, subject))
     analyses = _errscope.analyse(
         *standard_series, tested_series, precision, float(normality_level), float(level), float(confidence),
         float(proportion), bool(agreement), float(deming_ratio), missing, _threads(threads),
-        "" if source is None else os.fspath(source))
+        "" if source is None else os.fspath(source), [float(x) for x in decision_levels],
+        _whole(bootstrap, "bootstrap"), _whole(seed, "seed"), deming, str(difference), str(against),
+        str(replicates), subjects)
     results = Results(result_of(analysis) for analysis in analyses)
     return results if several else results[0]
+
+
+def _whole(value, name):
+    count = operator.index(value)
+    if not 0 <= count < 2**64:
+        raise ValueError(f"{name} must be a whole number from 0, not {value!r}")
+    return count
+
+
+def _subject_numbers(labels):
+    """The subjects' labels as numbers from 0 in the order they first appear (uint32)."""
+    pandas = sys.modules.get("pandas")
+    if _is_pandas_series(labels):
+        codes, _ = pandas.factorize(labels)
+        if (codes < 0).any():
+            raise ValueError("a subject is missing (NaN or None)")
+        return numpy.ascontiguousarray(codes, dtype=numpy.uint32)
+    array = numpy.asarray(labels)
+    if array.ndim != 1:
+        raise ValueError(f"the subjects must be one-dimensional, not of shape {array.shape}")
+    if array.dtype.kind == "f" and numpy.isnan(array).any():
+        raise ValueError("a subject is missing (NaN)")
+    if array.dtype.kind == "O" and any(v is None for v in array):
+        raise ValueError("a subject is missing (None)")
+    _, first, inverse = numpy.unique(array, return_index=True, return_inverse=True)
+    order = numpy.empty_like(first)
+    order[numpy.argsort(first)] = numpy.arange(len(first))
+    return numpy.ascontiguousarray(order[inverse], dtype=numpy.uint32)
+
+
+def _column_values(data, label):
+    if not hasattr(data, "columns"):
+        raise TypeError(f"data must be a pandas DataFrame, not {type(data).__name__}")
+    position = data.columns.get_loc(label)
+    if not isinstance(position, int):
+        raise ValueError(f"the data have more than one column named {label!r}")
+    return data.iloc[:, position]
 
 
 def _threads(threads):

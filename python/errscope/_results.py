@@ -25,7 +25,7 @@ class Member(NamedTuple):
 
     path: str  # its JSON keys joined by "."; "" for a member in CSV only
     columns: tuple  # its CSV columns (none for a member in JSON only)
-    type: str  # number, whole, text, truth, interval, wholes or texts
+    type: str  # number, whole, text, truth, interval, wholes, texts, numbers or intervals
     meaning: str
 
 
@@ -50,6 +50,8 @@ _VALUE_TYPES = {
     "interval": Optional[Interval],
     "wholes": tuple,
     "texts": tuple,
+    "numbers": Optional[tuple],
+    "intervals": Optional[tuple],
 }
 
 

@@ -27,11 +27,15 @@ std::vector<std::unique_ptr<HeldAnalysis>> AnalyseArrays(const ArraySeries& stan
     py::gil_scoped_release release;
     analyses = Analyse(standardSeries, testedSeries, options, dataSource);
   }
+  // Kept for the figure's second analysis, which draws no repeated-measures
+  // limits: the subjects' array is the caller's and may not outlive the call.
+  AnalysisOptions kept = options;
+  kept.subjects = {};
   std::vector<std::unique_ptr<HeldAnalysis>> held;
   for (std::size_t k = 0; k < analyses.size(); ++k)
     held.push_back(std::make_unique<HeldAnalysis>(HeldAnalysis{std::move(analyses[k]), standard.values,
                                                                tested[k].values, standardSeries, testedSeries[k],
-                                                               options, dataSource}));
+                                                               kept, dataSource}));
   return held;
 }
 

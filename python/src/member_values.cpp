@@ -26,9 +26,11 @@ const char* TypeName(MemberType type) {
     case MemberType::Truth: return "truth";
     case MemberType::Interval: return "interval";
     case MemberType::Wholes: return "wholes";
-    case MemberType::Texts: break;
+    case MemberType::Texts: return "texts";
+    case MemberType::Numbers: return "numbers";
+    case MemberType::Intervals: break;
   }
-  return "texts";
+  return "intervals";
 }
 
 py::object Number(double value, Precision precision) {
@@ -56,6 +58,16 @@ py::object PythonValue(const MemberValue& value, Precision p) {
     }
     py::object operator()(const std::vector<std::int64_t>& v) const { return TupleOf(v); }
     py::object operator()(const std::vector<std::string>& v) const { return TupleOf(v); }
+    py::object operator()(const NumberList& v) const {
+      py::tuple tuple(v.size());
+      for (std::size_t k = 0; k < v.size(); ++k) tuple[k] = v[k] ? (*this)(*v[k]) : py::none();
+      return tuple;
+    }
+    py::object operator()(const IntervalList& v) const {
+      py::tuple tuple(v.size());
+      for (std::size_t k = 0; k < v.size(); ++k) tuple[k] = v[k] ? (*this)(*v[k]) : py::none();
+      return tuple;
+    }
   };
   return std::visit(Visitor{p}, value);
 }
@@ -112,8 +124,9 @@ py::list CsvRowValues(const AnalysisResult& result) {
     } else if (member.type == MemberType::Interval) {
       row.append(py::none());
       row.append(py::none());
-    } else if (member.type == MemberType::Wholes || member.type == MemberType::Texts) {
-      row.append(py::str(CsvCellsOf(member, value, shown.precision).front()));
+    } else if (member.type == MemberType::Wholes || member.type == MemberType::Texts ||
+               member.type == MemberType::Numbers || member.type == MemberType::Intervals) {
+      for (const std::string& cell : CsvCellsOf(member, value, shown.precision)) row.append(py::str(cell));
     } else {
       row.append(PythonValue(value, shown.precision));
     }

@@ -2,13 +2,17 @@
 // (python/errscope) turns the caller's data into arrays and these objects
 // into dataclasses and frames; everything the analysis decides, and every
 // document it writes, comes from the library.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "analysis/agreement.h"
 #include "analysis/analyse.h"
 #include "core/precision.h"
 #include "failures.h"
@@ -37,6 +41,20 @@ Precision PrecisionNamed(const std::string& name) {
   throw py::value_error("precision must be \"single\" or \"double\", not \"" + name + "\"");
 }
 
+DemingWeighting WeightingNamed(const std::string& name) {
+  for (const DemingWeighting w : {DemingWeighting::Unweighted, DemingWeighting::Weighted})
+    if (name == DemingWeightingName(w)) return w;
+  throw py::value_error("deming must be \"unweighted\" or \"weighted\", not \"" + name + "\"");
+}
+
+// A choice of the limits of agreement by the word the library names it by.
+template <typename Choice>
+Choice Named(const std::string& option, const std::string& name, std::optional<Choice> (*named)(std::string_view),
+             const char* words) {
+  if (const std::optional<Choice> choice = named(name)) return *choice;
+  throw py::value_error(option + " must be " + words + ", not \"" + name + "\"");
+}
+
 MissingValueRule MissingRuleNamed(const std::string& name) {
   if (name == "stop") return MissingValueRule::Stop;
   if (name == "skip") return MissingValueRule::Skip;
@@ -49,7 +67,10 @@ py::list AnalyseFromPython(const py::array& standard, int standardField, const s
                            const std::vector<std::tuple<py::array, int, std::string>>& tested,
                            const std::string& precision, double normalityLevel, double level, double confidence,
                            double proportion, bool agreement, double demingRatio, const std::string& missing,
-                           unsigned threads, const std::string& source) {
+                           unsigned threads, const std::string& source, const std::vector<double>& decisionLevels,
+                           std::size_t bootstrap, std::uint64_t seed, const std::string& deming,
+                           const std::string& difference, const std::string& against, const std::string& replicates,
+                           const std::optional<py::array_t<std::uint32_t, py::array::c_style>>& subjects) {
   AnalysisOptions options;
   options.precision = PrecisionNamed(precision);
   options.normalityLevel = normalityLevel;
@@ -58,8 +79,20 @@ py::list AnalyseFromPython(const py::array& standard, int standardField, const s
   options.proportion = proportion;
   options.agreement = agreement;
   options.demingRatio = demingRatio;
+  options.regressions.decisionLevels = decisionLevels;
+  options.regressions.bootstrapResamples = bootstrap;
+  options.regressions.bootstrapSeed = seed;
+  options.regressions.deming = WeightingNamed(deming);
   options.missing = MissingRuleNamed(missing);
   options.threads = threads;
+  options.difference =
+      Named<DifferenceScale>("difference", difference, &DifferenceScaleNamed, "\"absolute\", \"percent\" or \"ratio\"");
+  options.against = Named<DifferenceReference>("against", against, &DifferenceReferenceNamed,
+                                               "\"standard\" or \"mean\"");
+  options.replicates =
+      Named<ReplicateModel>("replicates", replicates, &ReplicateModelNamed, "\"fixed\" or \"varying\"");
+  // The package's subject numbers, read in place while the analysis runs.
+  if (subjects) options.subjects = {subjects->data(), static_cast<std::size_t>(subjects->shape(0))};
   std::vector<ArraySeries> testedSeries;
   for (const auto& [values, field, name] : tested) testedSeries.push_back({values, {field, name}});
   py::list analyses;
@@ -94,7 +127,9 @@ PYBIND11_MODULE(_errscope, m) {
   m.def("analyse", &AnalyseFromPython, py::arg("standard"), py::arg("standard_field"), py::arg("standard_name"),
         py::arg("tested"), py::arg("precision"), py::arg("normality_level"), py::arg("level"),
         py::arg("confidence"), py::arg("proportion"), py::arg("agreement"), py::arg("deming_ratio"),
-        py::arg("missing"), py::arg("threads"), py::arg("source"));
+        py::arg("missing"), py::arg("threads"), py::arg("source"), py::arg("decision_levels"), py::arg("bootstrap"),
+        py::arg("seed"), py::arg("deming"), py::arg("difference"), py::arg("against"), py::arg("replicates"),
+        py::arg("subjects"));
   m.def("members", &MemberTable);
   m.def("optional_groups", &OptionalGroupPaths);
   m.def("csv_columns", &CsvColumns);

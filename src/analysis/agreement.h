@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
+#include "analysis/regression_options.h"
 #include "analysis/result.h"
 #include "core/parallel_for.h"
 
@@ -35,17 +37,43 @@ struct DecimalPairs {
   int decimals = 0;
 };
 
+// What the limits of agreement are computed on: the scale of the
+// differences, the level they are set against (which the proportional bias
+// and the heteroscedasticity take too), and the subjects of repeated
+// measurements, one number per observation (none: one pair each, no
+// repeated-measures limits), with the model of their replicates.
+struct LimitsChoices {
+  DifferenceScale scale = DifferenceScale::Absolute;
+  DifferenceReference against = DifferenceReference::Standard;
+  ReplicateModel replicates = ReplicateModel::Varying;
+  std::span<const std::uint32_t> subjects;
+};
+
+// The words every face names the choices by: "absolute", "percent",
+// "ratio"; "standard", "mean"; "fixed", "varying".
+std::string_view DifferenceScaleName(DifferenceScale scale);
+std::string_view DifferenceReferenceName(DifferenceReference reference);
+std::string_view ReplicateModelName(ReplicateModel model);
+std::optional<DifferenceScale> DifferenceScaleNamed(std::string_view name);
+std::optional<DifferenceReference> DifferenceReferenceNamed(std::string_view name);
+std::optional<ReplicateModel> ReplicateModelNamed(std::string_view name);
+
 // The analysis's two-sided level sets every interval's confidence and every
 // test's level.  `demingRatio` is λ, the error variance of the standard over
 // that of the tested method (1: orthogonal regression).  Expects the level
 // set (SetTwoSidedLevel) and standard and tested of the analysis's length.
 // With `parallel`, Passing–Bablok runs beside the other measures: the same
 // results, and the same first failure, on any number of threads.
+// `regressions` adds Deming's weighting, the decision levels and the
+// bootstrap (these two with every measure only); the limits of agreement
+// follow `limits` (the subjects, when given, of standard's length); a
+// figure's lines include the limits of agreement and the regression-based
+// limits.
 template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
                       double demingRatio, const ParallelFor& parallel = {},
-                      AgreementScope scope = AgreementScope::All,
-                      const std::optional<DecimalPairs>& decimals = std::nullopt);
+                      AgreementScope scope = AgreementScope::All, const RegressionOptions& regressions = {},
+                      const LimitsChoices& limits = {}, const std::optional<DecimalPairs>& decimals = std::nullopt);
 
 // The default error-variance ratio of the Deming regression.
 inline constexpr double DefaultDemingRatio = 1;

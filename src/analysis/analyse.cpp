@@ -13,8 +13,10 @@
 #include "analysis/agreement.h"
 #include "analysis/failure.h"
 #include "analysis/menus.h"
+#include "analysis/regression_measures.h"
 #include "analysis/rules.h"
 #include "core/contract.h"
+#include "core/text_util.h"
 #include "core/thread_pool.h"
 #include "core/usable_cores.h"
 #include "stats/decimal_values.h"
@@ -39,7 +41,9 @@ int ReferenceOf(const Menu& menu, double value, const char* what) {
   return entry->reference;
 }
 
-AnalysisChoices ChoicesOf(const AnalysisOptions& o) {
+std::size_t LengthOf(const ValuesSpan& values);
+
+AnalysisChoices ChoicesOf(const AnalysisOptions& o, const NamedSeries& standard) {
   AnalysisChoices c;
   c.normalityReference = ReferenceOf(NormalityLevelMenu, o.normalityLevel, "The normality level");
   c.confidenceReference = ReferenceOf(ToleranceConfidenceMenu, o.confidence, "The tolerance confidence");
@@ -51,6 +55,11 @@ AnalysisChoices ChoicesOf(const AnalysisOptions& o) {
   c.twoSidedLevel = level;
   if (!(o.demingRatio > 0) || !std::isfinite(o.demingRatio))
     RefuseInput("The Deming ratio must be a positive number", "not " + Shown(o.demingRatio));
+  CheckRegressionOptions(o.regressions);
+  if (!o.subjects.empty() && o.subjects.size() != LengthOf(standard.values))
+    RefuseInput("The subjects differ in length from the series",
+                std::to_string(o.subjects.size()) + " subjects for " + std::to_string(LengthOf(standard.values)) +
+                    " values");
   if (o.threads > MaximumThreads)
     RefuseInput("At most " + std::to_string(MaximumThreads) + " threads", "not " + std::to_string(o.threads));
   return c;
@@ -78,6 +87,13 @@ struct Observations {
   std::size_t count() const { return kept ? kept->size() : n; }
   std::size_t index(std::size_t k) const { return kept ? (*kept)[k] : k; }
 };
+
+// Who holds the values, for a message that counts them: "group "B" has ",
+// "trees.csv has ", "the values hold ".
+std::string HolderOf(const DataSource& source) {
+  if (source.group) return "group " + InQuotes(source.group->name) + " has ";
+  return source.name.empty() ? std::string("the values hold ") : source.name + " has ";
+}
 
 // Where observation i of the inputs stands: its file line, or its row (from 1).
 std::size_t LineOf(const DataSource& source, std::size_t i) { return source.lineOf ? source.lineOf(i) : i + 1; }
@@ -107,15 +123,7 @@ Observations CheckValues(const NamedSeries& standard, std::span<const NamedSerie
   Observations o;
   o.n = LengthOf(standard.values);
   std::vector<const NamedSeries*> all{&standard};
-  for (const NamedSeries& t : tested) {
-    if (SameField(standard.label.number, t.label.number))
-      RefuseInput(std::string(SameFieldMessage), "field " + std::to_string(t.label.number));
-    if (LengthOf(t.values) != o.n)
-      RefuseInput("The series differ in length",
-                  RoleOf(standard, true) + " holds " + std::to_string(o.n) + " values, " + RoleOf(t, false) + " " +
-                      std::to_string(LengthOf(t.values)));
-    all.push_back(&t);
-  }
+  for (const NamedSeries& t : tested) all.push_back(&t);
   bool finite = true;
   for (const NamedSeries* s : all) finite = finite && AllFinite(s->values);
   if (finite) return o;
@@ -338,9 +346,11 @@ void ReplacePercentSeries(Analysis& analysis, const AnalysisRequest& request, st
 // threshold of 256 KiB, measured in the manual, holds about as many rows).
 constexpr std::size_t OneThreadBelowObservations = 10000;
 
-unsigned ThreadsFor(unsigned asked, std::size_t observations) {
-  if (asked != 0) return asked;
-  return observations < OneThreadBelowObservations ? 1 : UsableCores();
+unsigned ThreadsFor(const AnalysisOptions& options, std::size_t observations) {
+  if (options.threads != 0) return options.threads;
+  // A bootstrap's resamples are work enough for every core at any size.
+  const bool bootstrap = options.agreement && options.regressions.bootstrapResamples > 0;
+  return observations < OneThreadBelowObservations && !bootstrap ? 1 : UsableCores();
 }
 
 // The handed-over memory `values` (read in place as `read`) may be written
@@ -390,19 +400,26 @@ SeriesPlaces<T> PlacesHandedOver(const AnalysisOptions& options, bool inputsFree
   return places;
 }
 
+// The subjects of the observations kept, when some were left out.
+std::vector<std::uint32_t> SubjectsKept(std::span<const std::uint32_t> subjects, const Observations& o) {
+  std::vector<std::uint32_t> kept;
+  if (!o.kept || subjects.empty()) return kept;
+  kept.reserve(o.count());
+  for (std::size_t k = 0; k < o.count(); ++k) kept.push_back(subjects[o.index(k)]);
+  return kept;
+}
+
 template <typename T>
 std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const NamedSeries> tested,
                                 const AnalysisOptions& options, const DataSource& source) {
-  const AnalysisChoices choices = ChoicesOf(options);
+  const AnalysisChoices choices = ChoicesOf(options, standard);
   LeftOutObservations leftOut = source.leftOut;
   const Observations observations = CheckValues(standard, tested, options, source, leftOut);
   if (observations.count() < MinimumRows)
-    RefuseInput("An analysis needs at least 3 observations",
-                (source.name.empty() ? std::string("the values hold ") : source.name + " has ") +
-                    std::to_string(observations.count()) +
-                    (leftOut.count > 0 ? " with every value present" : ""));
+    RefuseInput("An analysis needs at least 3 observations", HolderOf(source) + std::to_string(observations.count()) +
+                                                                 (leftOut.count > 0 ? " with every value present" : ""));
   std::optional<ThreadPool> pool;
-  if (!options.parallel) pool.emplace(ThreadsFor(options.threads, observations.count()));
+  if (!options.parallel) pool.emplace(ThreadsFor(options, observations.count()));
   AnalysisHooks hooks;
   hooks.parallel = options.parallel ? *options.parallel : pool->executor();
   hooks.progress = options.progress;
@@ -416,6 +433,9 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
   // agreement measures.
   const bool decimalsNeeded = std::is_same_v<T, double> || options.agreement;
   DecimalChoices decimalChoices(standard, observations, source, hooks.parallel);
+  const std::vector<std::uint32_t> keptSubjects = SubjectsKept(options.subjects, observations);
+  LimitsChoices limits{options.difference, options.against, options.replicates, options.subjects};
+  if (observations.kept && !options.subjects.empty()) limits.subjects = keptSubjects;
   std::vector<Analysis> analyses;
   for (std::size_t k = 0; k < tested.size(); ++k) {
     const NamedSeries& t = tested[k];
@@ -442,11 +462,13 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
     std::optional<DecimalPairs> decimalPairs;
     if (decimals.decimals >= 0)
       decimalPairs = DecimalPairs{decimalChoices.standard().view(), testedDecimals.view(), decimals.decimals};
+    result.fileChecksum = source.checksum;
+    result.group = source.group;
     if (options.agreement)
       NeedingMemory(NoMemoryForAgreement, size, [&] {
         WithContext([&] { MeasureAgreement<T>(result, standardValues.view(), testedValues.view(),
                                               options.demingRatio, hooks.parallel, options.agreementScope,
-                                              decimalPairs); },
+                                              options.regressions, limits, decimalPairs); },
                     [] { return std::string("while computing the agreement measures"); });
       });
     if (options.keepSeries) analysis.series = std::move(series);
@@ -462,9 +484,24 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
 
 }  // namespace
 
+AnalysisChoices CheckAnalysisRequest(const NamedSeries& standard, std::span<const NamedSeries> tested,
+                                     const AnalysisOptions& options) {
+  if (tested.empty()) RefuseInput("Nothing to analyse: no tested series");
+  const AnalysisChoices choices = ChoicesOf(options, standard);
+  const std::size_t n = LengthOf(standard.values);
+  for (const NamedSeries& t : tested) {
+    if (SameField(standard.label.number, t.label.number))
+      RefuseInput(std::string(SameFieldMessage), "field " + std::to_string(t.label.number));
+    if (LengthOf(t.values) != n)
+      RefuseInput("The series differ in length", RoleOf(standard, true) + " holds " + std::to_string(n) + " values, " +
+                                                     RoleOf(t, false) + " " + std::to_string(LengthOf(t.values)));
+  }
+  return choices;
+}
+
 std::vector<Analysis> Analyse(const NamedSeries& standard, std::span<const NamedSeries> tested,
                               const AnalysisOptions& options, const DataSource& source) {
-  if (tested.empty()) RefuseInput("Nothing to analyse: no tested series");
+  CheckAnalysisRequest(standard, tested, options);
   try {
     return options.precision == Precision::Single ? AnalyseAs<float>(standard, tested, options, source)
                                                   : AnalyseAs<double>(standard, tested, options, source);

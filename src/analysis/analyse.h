@@ -7,6 +7,7 @@
 // the same steps (steps.h) in its own order, asking its questions between
 // them.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ struct DataSource {
   std::function<std::size_t(std::size_t i)> lineOf;
   LeftOutObservations leftOut;     // observations the reading left out (a file's missing values)
   std::vector<std::string> notes;  // what the reading noted, for every output
+  std::string checksum;            // the SHA-256 of the file's bytes, when it was computed
+  std::optional<GroupLabel> group; // the group these values are, for the result and the messages
 };
 
 // What a NaN among the values means: a missing value that stops the
@@ -93,6 +96,16 @@ struct AnalysisOptions {
   // With agreement: every measure, or only the lines a figure draws.
   AgreementScope agreementScope = AgreementScope::All;
   double demingRatio = 1;                      // positive and finite
+  RegressionOptions regressions;               // decision levels, bootstrap, Deming's weighting
+  // The limits of agreement: their differences (absolute, percent, ratio),
+  // the level the differences are set against (the standard or the mean of
+  // both), and repeated measurements: the subject of each observation given
+  // (a number per value of the series, in any numbering: only which
+  // observations share a subject counts), with the model of the replicates.
+  DifferenceScale difference = DifferenceScale::Absolute;
+  DifferenceReference against = DifferenceReference::Standard;
+  std::span<const std::uint32_t> subjects;     // empty: no repeated-measures limits
+  ReplicateModel replicates = ReplicateModel::Varying;
   MissingValueRule missing = MissingValueRule::Stop;
   // A standard of 0 leaves its observation out of the percent errors (and
   // the percent series not defined when fewer than 3 remain) rather than
@@ -139,5 +152,12 @@ struct Analysis {
 // series must have one length.  The same bits for every number of threads.
 std::vector<Analysis> Analyse(const NamedSeries& standard, std::span<const NamedSeries> tested,
                               const AnalysisOptions& options, const DataSource& source = {});
+
+// What Analyse refuses before it reads a value: no tested series, an option
+// it does not take, a tested series that is the standard's field, series of
+// different lengths.  An input AnalysisFailure, as Analyse throws it; else
+// the choices the options make.
+AnalysisChoices CheckAnalysisRequest(const NamedSeries& standard, std::span<const NamedSeries> tested,
+                          const AnalysisOptions& options);
 
 }  // namespace errscope

@@ -16,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/regression_options.h"
 #include "analysis/verdicts.h"
 #include "core/interval.h"
 #include "core/precision.h"
+#include "stats/repeated_measures_limits.h"
+#include "stats/scaled_differences.h"
 
 namespace errscope {
 
@@ -44,6 +47,14 @@ constexpr std::string_view ValueSourceName(ValueSource source) {
 // from no file) and its name.
 struct FieldLabel {
   int number = 0;
+  std::string name;
+};
+
+// The group an analysis is of (--by, by =): the field the groups come from
+// (number 0 where they came from no file field) and the group's name, its
+// text as written.
+struct GroupLabel {
+  FieldLabel by;
   std::string name;
 };
 
@@ -108,12 +119,64 @@ struct AgreementResult {
   } heteroscedasticity;
 
   // Bland and Altman: mean d ± z·SD(d), each limit's exact interval (noncentral
-  // t) and the approximate one (SE = SD·√(3/n)).
+  // t) and the approximate one (SE = SD·√(3/n)); on the scale of `scale`
+  // (a ratio's numbers, but its SD of log ratios, as ratios), over the pairs
+  // whose difference that scale defines.
   struct {
     bool defined = false;
+    DifferenceScale scale = DifferenceScale::Absolute;
+    std::size_t pairs = 0, leftOut = 0;
     double bias = 0, standardDeviation = 0, z = 0, lower = 0, upper = 0;
     Interval<double> lowerExact, upperExact, lowerApproximate, upperApproximate;
   } limits;
+
+  // The level the differences are set against (the proportional bias, the
+  // heteroscedasticity, percent differences, the figure's difference panels).
+  DifferenceReference against = DifferenceReference::Standard;
+
+  // Regression-based limits (Bland and Altman 1999): the bias and the
+  // standard deviation as lines in the level, the limits bias ∓ z·SD.
+  struct LimitsByLevel {
+    struct Line {
+      double intercept = 0, slope = 0;
+    };
+    bool defined = false;
+    Line bias, standardDeviation, lower, upper;
+    double z = 0;
+  } limitsByLevel;
+
+  // The sample quantiles alpha/2 and 1 − alpha/2 of the limits' differences
+  // with their order-statistic intervals; `normalLimitsSupported` says which
+  // limits the normality verdict of those differences supports (none: the
+  // analysis has no verdict for them).
+  struct NonparametricLimits {
+    struct Quantile {
+      double value = 0;
+      bool intervalDefined = false;
+      Interval<double> interval;
+      double coverage = 0;
+    };
+    bool defined = false;
+    std::size_t pairs = 0, leftOut = 0, pairsToBound = 0;
+    Quantile lower, upper;
+    std::optional<bool> normalLimitsSupported;
+  } nonparametricLimits;
+
+  // Limits from the variance components of several pairs per subject
+  // (Bland and Altman 2007, Zou 2013), when subjects are given.
+  struct RepeatedMeasures {
+    bool defined = false;
+    ReplicateModel replicates = ReplicateModel::Varying;
+    std::size_t subjects = 0, pairs = 0;
+    double bias = 0;
+    Interval<double> biasInterval;
+    double betweenVariance = 0;
+    bool withinDefined = false;
+    double withinVariance = 0, standardWithinVariance = 0, testedWithinVariance = 0;
+    double standardDeviation = 0, z = 0, lower = 0, upper = 0;
+    Interval<double> lowerInterval, upperInterval;
+  };
+  std::optional<RepeatedMeasures> repeatedMeasures;
 
   // Lin's concordance correlation, its precision (Pearson r) and accuracy
   // (C_b) factors, the interval from Fisher's z with Lin's variance.
@@ -126,8 +189,16 @@ struct AgreementResult {
     Interval<double> interval;
   } concordance;
 
-  // Deming regression of tested on standard, jackknife intervals.
+  // Deming regression of tested on standard, jackknife intervals: Deming's
+  // own, or Linnet's weighted regression for errors proportional to the level.
   LineFit deming;
+  DemingWeighting demingWeighting = DemingWeighting::Unweighted;
+  struct {
+    int fits = 0;                   // the weighted fits of the full data
+    bool converged = false;
+    bool nonPositiveLevel = false;  // stopped at a level that is not positive
+    bool refitted = false;          // the jackknife iterated each leave-one-out fit (else held the weights)
+  } weightedDeming;
 
   // Passing–Bablok regression, rank-based intervals, the cusum test of linearity.
   struct PassingBablok : LineFit {
@@ -136,6 +207,32 @@ struct AgreementResult {
     bool linear = false;   // linearity not rejected
     bool leftOut = false;  // not computed (a figure's lines only, beyond FigurePassingBablokLimit)
   } passingBablok;
+
+  // The bias tested − standard each regression predicts at the decision
+  // levels, in their order, with its interval (stats/decision_level_bias.h;
+  // Passing–Bablok's the bootstrap's BCa interval, none without it).
+  struct LevelBiases {
+    bool defined = false;  // the line is (else the lists are empty)
+    std::vector<double> bias;
+    bool intervalsDefined = false;
+    std::vector<std::optional<Interval<double>>> intervals;
+  };
+  struct {
+    std::vector<double> levels;  // as the value type holds them
+    LevelBiases leastSquares, deming, passingBablok;
+  } decisionLevels;
+
+  // BCa bootstrap intervals (stats/bootstrap.h), when asked for; each none
+  // where it is not defined.
+  struct {
+    bool done = false;
+    std::size_t resamples = 0;
+    std::uint64_t seed = 0;
+    std::size_t jackknifeSamples = 0;  // pairs left out one at a time, or the groups
+    std::optional<Interval<double>> passingBablokSlope, passingBablokIntercept, demingSlope, demingIntercept,
+        concordance;
+    std::vector<std::optional<Interval<double>>> leastSquaresBias, demingBias;  // Passing–Bablok's above
+  } bootstrap;
 };
 
 // Observations an analysis left out, and the file lines (or, for arrays, the
@@ -149,6 +246,12 @@ struct LeftOutObservations {
 struct AnalysisResult {
   Precision precision = Precision::Single;
   std::string file;  // the data file's name as typed or given (empty: none)
+  std::string fileChecksum;  // the SHA-256 of its bytes in hexadecimal, when the reading was asked for it
+  std::optional<GroupLabel> group;  // none: not a group's analysis
+  // Why this group's analysis failed, in the words of its AnalysisFailure;
+  // empty when it did not.  A failed analysis holds only what identifies it
+  // (the file, the group, the fields, the precision and the choices).
+  std::string failure;
   FieldLabel standard, tested;
   std::size_t observations = 0;
   double rowCount = 0;  // the observations as the value type holds them

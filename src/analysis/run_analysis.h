@@ -41,8 +41,9 @@ struct AnalysisRequest {
   int decimals = -1;
 };
 
-// The long steps, for a progress display.
-enum class LongStep { Sorting, Correlation, Jackknife };
+// The long steps, for a progress display; Groups counts the groups of a
+// grouped analysis (analyse_groups.h) as they are done.
+enum class LongStep { Sorting, Correlation, Jackknife, Groups };
 
 struct AnalysisHooks {
   // Called as a long step advances: `done` of `total`, both series together

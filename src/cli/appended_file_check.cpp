@@ -48,9 +48,11 @@ std::string Fault(OutputFormat format, const AppendedFile& file) {
         return "its last line, " + Shown(file.lastLine) + ", is not a whole CSV record under that heading";
       return {};
     }
+    case OutputFormat::Html: return "a page is written whole, never appended to";
     case OutputFormat::Screen: break;
   }
-  if (file.firstLine != "ERRSCOPE")
+  // A result screen, or a group's line above one.
+  if (file.firstLine != "ERRSCOPE" && !file.firstLine.starts_with("Group: "))
     return "its first line, " + Shown(file.firstLine) + ", does not begin a result screen";
   return {};
 }

@@ -100,7 +100,7 @@ DataTable OpenDataTable(const DataRequest& request) {
     const HeadingRule heading = !request.heading ? HeadingRule::Judged
                                 : *request.heading ? HeadingRule::Present
                                                    : HeadingRule::Absent;
-    return std::make_shared<TableReader>(request.file, rules, Advice, heading);
+    return std::make_shared<TableReader>(request.file, rules, Advice, heading, request.checksum);
   });
   TableReader& reader = *table.reader;
   table.fields = reader.fields();
@@ -138,6 +138,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
   request.fields = choices.fields;
   request.expected = table.fields;
   request.missing = choices.missing;
+  request.groupField = choices.groupField;
   request.threads = choices.threads;
   request.parallel = choices.parallel;
   request.decimals = choices.decimals;
@@ -149,6 +150,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
       progress->update(static_cast<std::size_t>(done));
     };
   TableValues values = InFile(table.file, [&] { return table.reader->read(request); });
+  table.checksum = InFile(table.file, [&] { return table.reader->checksum(); });
   table.window = table.reader->takeWindow();
   table.reader.reset();
   table.rows = values.rows();
@@ -177,7 +179,12 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
     table.doubles = std::move(taken.values);
     table.decimals = std::move(taken.decimals);
   }
-  if (table.observations < MinimumRows) throw AnalysisFailure(TooFewRowsMessage, TooFewContext(table));
+  if (choices.groupField != 0) {
+    table.groupOf = values.takeGroups();
+    table.groupNames = values.takeGroupNames();
+  }
+  const std::size_t fewest = choices.groupField != 0 ? 1 : MinimumRows;
+  if (table.observations < fewest) throw AnalysisFailure(TooFewRowsMessage, TooFewContext(table));
 }
 
 std::size_t ResolveField(const std::string& given, const DataTable& table, const char* role) {

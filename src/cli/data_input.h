@@ -30,6 +30,7 @@ struct DataRequest {
   bool decimalComma = false;       // ';' between the values, ',' marking the decimals
   std::optional<bool> heading = std::nullopt;  // whether the first line holds names; none: judged from the first two lines
   char comment = 0;                // lines beginning with it are skipped; 0: none
+  bool checksum = false;           // compute the SHA-256 of the file's bytes
 };
 
 struct DataTable {
@@ -56,6 +57,11 @@ struct DataTable {
   LeftOut leftOut;  // observations left out for a missing value (--missing skip)
   // The reading window's memory, kept for the analysis's working arrays.
   GrowingBytes window;
+  // With a group field: each observation's group number (FirstSeenNames::None:
+  // its group is missing) and the groups' names, in the order first seen.
+  std::vector<std::uint32_t> groupOf;
+  std::vector<std::string> groupNames;
+  std::string checksum;  // the SHA-256 of the file's bytes, when asked for
   // What the reading assumed where the file left it open, for every output
   // and standard error.
   std::vector<std::string> notes;
@@ -101,6 +107,7 @@ struct ReadChoices {
   // The precision, decided once the rows are counted.
   std::function<Precision(std::size_t rows)> precision = [](std::size_t) { return Precision::Single; };
   MissingValues missing = MissingValues::Stop;
+  std::size_t groupField = 0;  // the field whose texts group the observations (1-based; 0: none)
   unsigned threads = 0;  // 0: UsableCores()
   ParallelFor parallel = {};  // the run's threads (empty: `threads` of the reader's own)
   bool decimals = false;      // also the decimals written (DataTable::decimals)
@@ -108,8 +115,8 @@ struct ReadChoices {
 
 // Reads every row, keeping the chosen fields' values.  The first fault in
 // file order (a row of the wrong length, a kept value that is not a number,
-// a missing one unless skipped) and fewer than 3 observations are
-// AnalysisFailures.
+// a missing one unless skipped) and fewer than 3 observations (with a group
+// field: none, the groups being counted one by one) are AnalysisFailures.
 void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* progress = nullptr);
 
 // The field number (1-based) that `given` names: a whole number, or a field

@@ -38,7 +38,8 @@ constexpr const char* Description =
 
 constexpr const char* Footer =
     "Exit status: 0 success, 1 the analysis failed (the message on standard error),\n"
-    "2 a usage error.\n\n"
+    "2 a usage error, 3 with --by the results were written but the analysis of at\n"
+    "least one group failed (its record and standard error say why).\n\n"
     "Examples, on the examples/trees.csv shipped with errscope (31 trees; girth,\n"
     "height, the measured volume and the volume a form-factor equation predicts):\n"
     "  errscope -s volume -t predicted trees.csv\n"
@@ -190,6 +191,11 @@ void DescribeInputs(CLI::App& app, CommandLineOptions& o) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("FIELD[,FIELD]...")
       ->group(FieldsGroup);
+  app.add_option("--by", o.by,
+                 "one analysis per group: per value of FIELD (a number or a name; its values text or numbers), "
+                 "in the order first seen")
+      ->type_name("FIELD")
+      ->group(FieldsGroup);
   app.add_option("--fields", o.fields, "values per observation (default: those on the first data line)")
       ->transform(WholeNumber(MinimumFields, 100000000))
       ->type_name("N")
@@ -278,7 +284,8 @@ CLI::Validator PositiveNumber() {
 void DescribeAgreement(CLI::App& app, CommandLineOptions& o) {
   app.add_flag("--agreement", o.agreement,
                "also the agreement of the differences tested - standard with the standard: proportional bias, "
-               "heteroscedasticity, limits of agreement, concordance, Deming and Passing-Bablok regression")
+               "heteroscedasticity, limits of agreement (normal, by level and non-parametric), concordance, Deming "
+               "and Passing-Bablok regression")
       ->group(AgreementGroup);
   app.add_option_function<std::string>(
          "--deming-ratio", [&o](const std::string& text) { o.demingRatio = *StrictNumber(text); },
@@ -288,13 +295,102 @@ void DescribeAgreement(CLI::App& app, CommandLineOptions& o) {
       ->group(AgreementGroup);
 }
 
+// Numbers separated by commas, each as StrictNumber reads it, at most
+// MaximumDecisionLevels of them.
+std::optional<std::vector<double>> ParseLevels(std::string_view text) {
+  std::vector<double> levels;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::optional<double> level = StrictNumber(text.substr(0, comma));
+    if (!level || !std::isfinite(*level)) return std::nullopt;
+    levels.push_back(*level);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (levels.size() > MaximumDecisionLevels) return std::nullopt;
+  return levels;
+}
+
+CLI::Validator LevelList() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (ParseLevels(text)) return {};
+        return InQuotes(text) + " is not a list of up to " + std::to_string(MaximumDecisionLevels) +
+               " numbers separated by commas";
+      },
+      "");
+}
+
+// The regressions' options beyond their lines; those that only add measures
+// need --agreement.
+void DescribeRegressions(CLI::App& app, RegressionOptions& o) {
+  CLI::Option* agreement = app.get_option("--agreement");
+  app.add_option_function<std::string>(
+         "--decision-levels", [&o](const std::string& text) { o.decisionLevels = *ParseLevels(text); },
+         "the bias tested - standard at these levels of the standard, with its interval, from least squares, "
+         "Deming and Passing-Bablok")
+      ->check(LevelList())
+      ->needs(agreement)
+      ->type_name("X[,X]...")
+      ->group(AgreementGroup);
+  CLI::Option* bootstrap =
+      app.add_option("--bootstrap", o.bootstrapResamples,
+                     "BCa bootstrap intervals from N resamples for Passing-Bablok, Deming, the concordance and the "
+                     "decision levels' biases (default: none)")
+          ->transform(WholeNumber(1, static_cast<long>(MaximumBootstrapResamples)))
+          ->needs(agreement)
+          ->type_name("N")
+          ->group(AgreementGroup);
+  app.add_option("--seed", o.bootstrapSeed,
+                 "the bootstrap's seed, 0 to 2^63 - 1 (default " + std::to_string(DefaultBootstrapSeed) +
+                     "): the same seed draws the same resamples on every machine and thread count")
+      ->transform(WholeNumber(0, static_cast<long>(MaximumBootstrapSeed)))
+      ->needs(bootstrap)
+      ->type_name("S")
+      ->group(AgreementGroup);
+  app.add_option("--deming", o.deming,
+                 "unweighted (the default): Deming's regression, errors of constant variance; weighted: Linnet's "
+                 "iteratively reweighted regression for errors proportional to the level")
+      ->transform(Choice<DemingWeighting>(
+          {{"unweighted", DemingWeighting::Unweighted}, {"weighted", DemingWeighting::Weighted}}))
+      ->type_name("unweighted|weighted")
+      ->group(AgreementGroup);
+}
+
+// The limits of agreement's own choices, each one of the words the analysis
+// names them by.
+void DescribeLimits(CLI::App& app, CommandLineOptions& o) {
+  app.add_option("--difference", o.difference,
+                 "the limits of agreement's differences: absolute (the default), percent (of the standard, or of "
+                 "the mean of both with --against mean) or ratio (tested / standard, from the log ratios)")
+      ->transform(Choice<DifferenceScale>({{std::string(DifferenceScaleName(DifferenceScale::Absolute)),
+                                            DifferenceScale::Absolute},
+                                           {std::string(DifferenceScaleName(DifferenceScale::Percent)),
+                                            DifferenceScale::Percent},
+                                           {std::string(DifferenceScaleName(DifferenceScale::Ratio)),
+                                            DifferenceScale::Ratio}}))
+      ->type_name("absolute|percent|ratio")
+      ->group(AgreementGroup);
+  app.add_option("--against", o.against,
+                 "the level the differences are set against in the proportional bias, the heteroscedasticity, "
+                 "the limits by level, percent differences and the figure: standard (the default) or mean (of both "
+                 "methods)")
+      ->transform(Choice<DifferenceReference>(
+          {{std::string(DifferenceReferenceName(DifferenceReference::Standard)), DifferenceReference::Standard},
+           {std::string(DifferenceReferenceName(DifferenceReference::Mean)), DifferenceReference::Mean}}))
+      ->type_name("standard|mean")
+      ->group(AgreementGroup);
+}
+
 void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
   app.add_option("--format", o.format,
                  "screen (the default): the result screen's rows; json; csv: a heading line and one line per "
-                 "analysis")
-      ->transform(Choice<OutputFormat>(
-          {{"screen", OutputFormat::Screen}, {"json", OutputFormat::Json}, {"csv", OutputFormat::Csv}}))
-      ->type_name("screen|json|csv")
+                 "analysis; html: one self-contained page to share, with the figure")
+      ->transform(Choice<OutputFormat>({{"screen", OutputFormat::Screen},
+                                        {"json", OutputFormat::Json},
+                                        {"csv", OutputFormat::Csv},
+                                        {"html", OutputFormat::Html}}))
+      ->type_name("screen|json|csv|html")
       ->group(OutputGroup);
   CLI::Option* output = app.add_option("-o,--output", o.output, "write the results to FILE (default: standard output)")
                             ->check(FileName())
@@ -307,7 +403,8 @@ void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
       ->group(OutputGroup);
   app.add_option("--plot", o.plot,
                  "draw the figure into FILE (.svg, .pdf or .png); with several tested fields one file each, "
-                 "FILE's stem, a hyphen and the field number")
+                 "FILE's stem, a hyphen and the field number; with --by one per group, FILE's stem, a hyphen and "
+                 "the group")
       ->check(FileName() & FigureFile())
       ->type_name("FILE")
       ->group(OutputGroup);
@@ -347,6 +444,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   DescribeReading(app, options);
   DescribeLevels(app, options);
   DescribeAgreement(app, options);
+  DescribeRegressions(app, options.regressions);
+  DescribeLimits(app, options);
   DescribeOutputs(app, options);
   // Set last, so that --help lists them last.
   app.set_help_flag("-h,--help", "print this help and exit")->group(ProgramGroup);
@@ -361,6 +460,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     return {};
   } catch (const CLI::ParseError& error) {
     err << "errscope: " << TerminalText(error.what()) << '\n' << Hint << '\n';
+    return {std::nullopt, 2};
+  }
+  if (options.append && options.format == OutputFormat::Html) {
+    err << "errscope: --append does not take --format html: a page is written whole\n" << Hint << '\n';
     return {std::nullopt, 2};
   }
   return {options, 0};

@@ -7,22 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "analysis/regression_options.h"
+#include "analysis/agreement.h"
 #include "analysis/run_analysis.h"
 #include "drawing/figure_size.h"
 
 namespace errscope {
 
-enum class OutputFormat { Screen, Json, Csv };
+enum class OutputFormat { Screen, Json, Csv, Html };
 
 struct CommandLineOptions {
   std::string file;
   std::string standard;             // a field number (1-based) or a field name
   std::vector<std::string> tested;  // one analysis per tested field
+  std::string by;                   // the field whose values group the observations; empty: none
   std::optional<int> fields;        // values per observation; default: those of the first data line
   std::vector<std::string> names;   // default: the heading line, else 1, 2, …
   AnalysisChoices choices;          // the menus' reference numbers and the two-sided level
   bool agreement = false;           // the agreement measures too
   double demingRatio = 1;           // λ of the Deming regression
+  RegressionOptions regressions;    // decision levels, bootstrap, Deming's weighting
+  DifferenceScale difference = DifferenceScale::Absolute;      // the limits of agreement's differences
+  DifferenceReference against = DifferenceReference::Standard;  // the level the differences are set against
   std::optional<Precision> precision;  // none: single where the dialogue could hold the file, double beyond
   OutputFormat format = OutputFormat::Screen;
   std::string output;               // empty: standard output

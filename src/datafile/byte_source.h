@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace errscope {
@@ -36,6 +37,11 @@ class ByteSource {
     (void)skip, (void)into, (void)n;
     return -1;
   }
+  // The SHA-256 of every byte of the file, in lower-case hexadecimal, when the
+  // source was opened to compute it (empty otherwise): the bytes not yet read
+  // are read to the file's end for it, so it is the file's own checksum
+  // whatever the reading took of it.  Called once, when the reading is done.
+  virtual std::string checksum() = 0;
 };
 
 // The kind of data a source's first bytes announce.
@@ -49,7 +55,8 @@ inline constexpr std::string_view StandardInputName = "-";
 // through gzip or zstd when the first bytes say so.  Compressed data, and
 // standard input when it is no regular file, are read ahead on a thread of
 // their own while the caller parses what it has, down to the caller's thread
-// alone when no thread can start.
-std::unique_ptr<ByteSource> OpenInput(std::string_view typedName);
+// alone when no thread can start.  With `checksum`, the file's bytes are
+// hashed as they are read (ByteSource::checksum).
+std::unique_ptr<ByteSource> OpenInput(std::string_view typedName, bool checksum = false);
 
 }  // namespace errscope

@@ -51,6 +51,8 @@ class CompressedInput {
   // The file's bytes taken so far.
   std::uint64_t taken() const { return source_->progress().fileBytes; }
   const ByteSource& source() const { return *source_; }
+  // The SHA-256 of the compressed file, when asked for.
+  std::string checksum() { return source_->checksum(); }
 
  private:
   std::unique_ptr<ByteSource> source_;
@@ -65,6 +67,7 @@ class GzipSource final : public ByteSource {
     if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
   ~GzipSource() override { inflateEnd(&stream_); }
+  std::string checksum() override { return in_.checksum(); }
   GzipSource(const GzipSource&) = delete;
   GzipSource& operator=(const GzipSource&) = delete;
 
@@ -126,6 +129,7 @@ class ZstdSource final : public ByteSource {
     if (stream_ == nullptr) throw std::bad_alloc();
   }
   ~ZstdSource() override { ZSTD_freeDStream(stream_); }
+  std::string checksum() override { return in_.checksum(); }
   ZstdSource(const ZstdSource&) = delete;
   ZstdSource& operator=(const ZstdSource&) = delete;
 

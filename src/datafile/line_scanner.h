@@ -341,7 +341,7 @@ class LineScanner {
         value.add(static_cast<char>(c));
       }
       value.hand(sink_, scan_.count, true);
-      written.append(value.kept).push_back('"');
+      written.append(std::string_view(value.kept).substr(0, NameLength)).push_back('"');
     }
     // Only a blank, a separator or the line end may follow the closing quote;
     // anything else up to the next one belongs to the faulty value.
@@ -358,12 +358,13 @@ class LineScanner {
     if (after) lineFault(Fault::Kind::TextAfterQuote);
   }
 
-  // A value taken one character at a time: its first characters, whether it
-  // holds a digit or a blank, and its number.
+  // A value taken one character at a time: its first characters (all of
+  // them when the sink wants it), whether it holds a digit or a blank, and
+  // its number.
   struct SlowValue {
     SlowValue(char decimalMark, bool needed) : number(decimalMark), point(decimalMark), wanted(needed) {}
     void add(char c) {
-      if (kept.size() < NameLength) kept.push_back(c);
+      if (wanted || kept.size() < NameLength) kept.push_back(c);
       if (!wanted) return;
       digit |= c >= '0' && c <= '9';
       blank |= c == ' ' || c == '\t';

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "datafile/byte_source.h"
 #include "datafile/data_file_error.h"
 #include "datafile/decompressed_source.h"
+#include "datafile/file_checksum.h"
 #include "datafile/open_data_file.h"
 #include "datafile/read_ahead.h"
 
@@ -24,7 +28,8 @@ constexpr std::size_t MagicBytes = 4;
 // at, are handed out first.
 class DescriptorSource final : public ByteSource {
  public:
-  DescriptorSource(int fd, bool named) : fd_(fd), named_(named) {
+  DescriptorSource(int fd, bool named, bool checksum)
+      : fd_(fd), named_(named), checksum_(checksum ? std::make_unique<FileChecksum>() : nullptr) {
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && named_) sizeAtOpen_ = info.st_size;
   }
@@ -58,6 +63,13 @@ class DescriptorSource final : public ByteSource {
   }
   Progress progress() const override { return {delivered_, delivered_}; }
   std::uint64_t size() const override { return static_cast<std::uint64_t>(sizeAtOpen_); }
+  std::string checksum() override {
+    if (!checksum_) return {};
+    std::vector<char> rest(65536);
+    while (readDescriptor(rest.data(), rest.size()) > 0) {
+    }
+    return checksum_->hex();
+  }
   // A file opened by name is a regular one, read at its own offsets.
   long lookAhead(std::uint64_t skip, char* into, std::size_t n) const override {
     if (!named_) return -1;
@@ -73,6 +85,7 @@ class DescriptorSource final : public ByteSource {
       const ssize_t got = ::read(fd_, into, n);
       if (got > 0) {
         bytesRead_ += got;
+        if (checksum_) checksum_->add(into, static_cast<std::size_t>(got));
         return static_cast<std::size_t>(got);
       }
       if (got == 0) {
@@ -87,6 +100,7 @@ class DescriptorSource final : public ByteSource {
 
   int fd_;
   bool named_;
+  std::unique_ptr<FileChecksum> checksum_;  // none unless asked for
   off_t sizeAtOpen_ = 0, bytesRead_ = 0;
   char first_[MagicBytes] = {};
   std::size_t firstCount_ = 0, firstAt_ = 0;
@@ -105,10 +119,10 @@ Compression CompressionOf(std::string_view b) {
   return Compression::None;
 }
 
-std::unique_ptr<ByteSource> OpenInput(std::string_view typedName) {
+std::unique_ptr<ByteSource> OpenInput(std::string_view typedName, bool checksum) {
   const bool standardInput = typedName == StandardInputName;
   const int fd = standardInput ? STDIN_FILENO : OpenDataFile(typedName);
-  auto raw = std::make_unique<DescriptorSource>(fd, !standardInput);
+  auto raw = std::make_unique<DescriptorSource>(fd, !standardInput, checksum);
   const Compression compression = CompressionOf(raw->firstBytes());
   if (compression == Compression::Gzip) return ReadAhead(GzipText(std::move(raw)));
   if (compression == Compression::Zstd) return ReadAhead(ZstdText(std::move(raw)));

@@ -131,6 +131,16 @@ class ReadAheadSource final : public ByteSource {
     return shared_->progress;
   }
   std::uint64_t size() const override { return shared_->source->size(); }
+  // The thread is done with the source once the text is read to its end
+  // (the chunks it holds taken and dropped); the source's own bytes follow.
+  std::string checksum() override {
+    if (!alone_) {
+      std::vector<char> rest(65536);
+      while (read(rest.data(), rest.size()) > 0) {
+      }
+    }
+    return shared_->source->checksum();
+  }
 
  private:
   std::shared_ptr<Shared> shared_;

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "core/contract.h"
 #include "core/thread_pool.h"
@@ -126,8 +128,8 @@ void Note(Fault& fault, Fault::Kind kind, std::size_t index, const Value& value,
 // field order as each precision sees it, missing values aside, and the first
 // missing value.  Kept for every row of a piece.
 struct RowSink {
-  RowSink(const std::vector<int>& slots, std::size_t columns, bool keepDecimals)
-      : slotOf(slots), values(columns), decimals(keepDecimals ? columns : 0) {}
+  RowSink(const std::vector<int>& slots, std::size_t columns, bool keep, bool keepDecimals)
+      : slotOf(slots), values(columns), decimals(keepDecimals ? columns : 0), keepMissing(keep) {}
   void reset() {
     single.kind = precise.kind = missing.kind = Fault::Kind::None;
     fixes.clear();
@@ -142,6 +144,7 @@ struct RowSink {
   const std::vector<int>& slotOf;  // by value index: the column, or -1
   std::vector<double> values;
   std::vector<int> decimals;  // each value's places after the point, when kept
+  bool keepMissing;  // a missing value is a NaN (MissingValues::Keep)
   std::vector<std::pair<std::size_t, float>> fixes;  // column, float
   Fault single, precise, missing;
 
@@ -170,7 +173,10 @@ struct RowSink {
         return;
       }
       case ValueKind::Missing:
-        Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
+        if (keepMissing)
+          values[column] = std::numeric_limits<double>::quiet_NaN();
+        else
+          Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
         return;
       case ValueKind::NotANumber:
         Note(precise, Fault::Kind::NotANumber, index, value, Precision::Double);
@@ -178,6 +184,49 @@ struct RowSink {
         return;
     }
   }
+};
+
+// A group's text that stands for none: empty, or the marker R, pandas or a
+// database writes for a missing text (NA, N/A, NaN, NULL, <NA>, in any case).
+bool IsMissingGroup(std::string_view text) {
+  static constexpr std::string_view Markers[] = {"na", "n/a", "nan", "null", "<na>"};
+  if (text.size() > 4) return false;
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower.empty() || std::find(std::begin(Markers), std::end(Markers), lower) != std::end(Markers);
+}
+
+// A row's values and the text of its group field, kept whole as written (a
+// number's too); a missing group is the row's missing value, or with
+// MissingValues::Keep no group.
+struct GroupedRowSink : RowSink {
+  GroupedRowSink(const std::vector<int>& slots, std::size_t columns, bool keep, bool keepDecimals,
+                 std::size_t groupAt)
+      : RowSink(slots, columns, keep, keepDecimals), groupIndex(groupAt) {}
+  void reset() {
+    RowSink::reset();
+    group.clear();
+    noGroup = false;
+  }
+  void restart() { reset(); }
+  bool wants(std::size_t index) const { return index == groupIndex || RowSink::wants(index); }
+  void take(std::size_t index, const Value& value) {
+    if (index == groupIndex) {
+      if (!IsMissingGroup(value.wholeText()))
+        group.assign(value.wholeText());
+      else if (keepMissing)
+        noGroup = true;
+      else
+        Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
+      if (!RowSink::wants(index)) return;
+    }
+    RowSink::take(index, value);
+  }
+
+  std::size_t groupIndex;
+  std::string group;
+  bool noGroup = false;
 };
 
 }  // namespace
@@ -197,6 +246,8 @@ struct TableReader::Piece {
   std::vector<TableValues::SingleFix> fixes;
   std::vector<std::pair<std::size_t, std::size_t>> skipped;  // observation, lines before it
   LeftOut leftOut;
+  FirstSeenNames groupNames;          // with a group field: the piece's groups, numbered in it
+  std::vector<std::uint32_t> groupOf;  // by observation of the piece
   Fault single, precise;          // the first faults, missing values left out
   Fault stopSingle, stopPrecise;  // the first faults where a missing value stops the reading
   std::exception_ptr failure;
@@ -208,10 +259,10 @@ struct TableReader::Piece {
       skipped.emplace_back(observations, 1);
   }
   void parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected,
-             bool plainLines);
-  template <bool SeparatorsAlone>
-  void parseLines(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots, std::size_t expected,
-                  bool plainLines);
+             const ColumnRequest& request);
+  template <bool SeparatorsAlone, typename Sink>
+  void parseLines(const ReadingRules& rules, Sink& sink, const std::vector<int>& slotOf, std::size_t slots,
+                  std::size_t expected, bool plainLines);
   bool takeFaults(const LineScan& scan, RowSink& sink, std::size_t line, std::size_t expected);
   void keepDecimals(const RowSink& sink);
   void countLines();
@@ -254,32 +305,45 @@ class PlainLineCount {
 };
 
 // A piece without a separator holds no line that the rule of separators
-// alone splits otherwise: it is parsed by the plain path alone.
+// alone splits otherwise: it is parsed by the plain path alone.  The group
+// field has a sink of its own, so that a reading without one pays nothing.
 void TableReader::Piece::parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
-                               std::size_t expected, bool plainLines) {
+                               std::size_t expected, const ColumnRequest& request) {
   const auto size = static_cast<std::size_t>(end - begin);
-  if (rules.separatorAlone && std::memchr(begin, rules.separator(), size) != nullptr)
-    parseLines<true>(rules, slotOf, slots, expected, plainLines);
-  else
-    parseLines<false>(rules, slotOf, slots, expected, plainLines);
+  const bool separatorsAlone = rules.separatorAlone && std::memchr(begin, rules.separator(), size) != nullptr;
+  const bool keep = request.missing == MissingValues::Keep;
+  const auto parseWith = [&](auto& sink, bool plainLines) {
+    if (separatorsAlone)
+      parseLines<true>(rules, sink, slotOf, slots, expected, plainLines);
+    else
+      parseLines<false>(rules, sink, slotOf, slots, expected, plainLines);
+  };
+  if (request.groupField != 0) {
+    // The fast path keeps numbers alone: a group's text takes the full scan.
+    GroupedRowSink sink(slotOf, slots, keep, !decimals.empty(), request.groupField - 1);
+    parseWith(sink, false);
+  } else {
+    RowSink sink(slotOf, slots, keep, !decimals.empty());
+    parseWith(sink, request.plainLines);
+  }
 }
 
 // The line from `start` split again at its separators alone into `again`;
 // returns where it ends.  A call of its own, which leaves the common path's
 // source in registers.
-[[gnu::noinline]] static const char* SplitAgain(const char* start, const char* end, const ReadingRules& rules, RowSink& sink,
+template <typename Sink>
+[[gnu::noinline]] static const char* SplitAgain(const char* start, const char* end, const ReadingRules& rules, Sink& sink,
                                          LineScan& again) {
   MemorySource in{start, end};
-  again = SeparatorSplit<RowSink>::Of(in.run(), rules, sink);
+  again = SeparatorSplit<Sink>::Of(in.run(), rules, sink);
   return start + again.length;
 }
 
-template <bool SeparatorsAlone>
-void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
-                                    std::size_t expected, bool plainLines) {
+template <bool SeparatorsAlone, typename Sink>
+void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const std::vector<int>& slotOf,
+                                    std::size_t slots, std::size_t expected, bool plainLines) {
   MemorySource in{begin, end};
-  RowSink sink(slotOf, slots, !decimals.empty());
-  LineScanner<MemorySource, RowSink, SeparatorsAlone> scanner(in, rules, sink);
+  LineScanner<MemorySource, Sink, SeparatorsAlone> scanner(in, rules, sink);
   LineScan again;
   PlainLineCount plain(plainLines);
   const PlainLines fast(rules, slotOf, expected);
@@ -326,6 +390,8 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, const std::vector
     for (std::size_t c = 0; c < slots; ++c) out[c][observations] = sink.values[c];
     if (!decimals.empty()) keepDecimals(sink);
     for (const auto& [column, value] : sink.fixes) fixes.push_back({observations, column, value});
+    if constexpr (std::is_same_v<Sink, GroupedRowSink>)
+      groupOf.push_back(sink.noGroup ? FirstSeenNames::None : groupNames.add(sink.group));
     ++observations;
   }
   if (countOnly) {
@@ -461,13 +527,15 @@ bool IsName(std::string_view text) {
 }
 
 TableReader::TableReader(std::string_view typedName, const ReadingRules& rules, const FaultAdvice& advice,
-                         HeadingRule heading)
-    : rules_(rules), source_(OpenInput(typedName)) {
+                         HeadingRule heading, bool checksum)
+    : rules_(rules), source_(OpenInput(typedName, checksum)) {
   rules_.separatorAlone = rules_.backslashQuote = true;
   readPrologue(advice, heading);
 }
 
 TableReader::~TableReader() = default;
+
+std::string TableReader::checksum() { return source_->checksum(); }
 
 // Moves the bytes not yet parsed to the front of the buffer and reads more
 // behind them, growing the buffer when one line fills it.
@@ -782,7 +850,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
           if (piece.countOnly)
             piece.countRows(rules_.comment);
           else if (!placing && !piece.failure)
-            piece.parse(rules_, slotOf, slots, expected, request.plainLines);
+            piece.parse(rules_, slotOf, slots, expected, request);
         } catch (...) {
           piece.failure = std::current_exception();
         }
@@ -823,6 +891,12 @@ TableValues TableReader::read(const ColumnRequest& request) {
             result.singleFixes_.push_back({first + fix.observation, fix.column, fix.value});
           for (std::size_t c = 0; c < result.decimals_.size(); ++c)
             result.decimals_[c] = std::max(result.decimals_[c], piece.decimals[c]);
+          // The piece's groups numbered anew in file order: those first seen
+          // in it keep their order after the earlier pieces' groups.
+          std::vector<std::uint32_t> number(piece.groupNames.size());
+          for (std::size_t g = 0; g < number.size(); ++g) number[g] = result.groupNames_.add(piece.groupNames.names()[g]);
+          for (const std::uint32_t g : piece.groupOf)
+            result.groups_.push_back(g == FirstSeenNames::None ? g : number[g]);
           result.observations_ = first + piece.observations;
         }
         line += piece.lines;

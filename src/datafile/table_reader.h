@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/first_seen_names.h"
 #include "core/growing_bytes.h"
 #include "core/parallel_for.h"
 #include "core/uninitialised_allocator.h"
@@ -119,7 +120,10 @@ struct LeftOut {
   std::vector<std::size_t> firstLines;  // the lines of the first LinesKept
 };
 
-enum class MissingValues { Stop, Skip };
+// What a missing value does: stops the reading, leaves its row out, or (Keep)
+// stands as a NaN, and a missing group as no group (FirstSeenNames::None),
+// for the caller to stop at or leave out.
+enum class MissingValues { Stop, Skip, Keep };
 
 // Whether the file's first line with values is a heading: judged from it and
 // the next line, or as the caller says.
@@ -135,6 +139,11 @@ struct ColumnRequest {
   std::vector<std::size_t> fields;  // 1-based; duplicates and any order allowed
   std::size_t expected = 0;         // values per row (the first row's count when 0)
   MissingValues missing = MissingValues::Stop;
+  // The field (1-based; 0: none) whose texts group the observations: each
+  // observation's group is numbered in the order first seen; its text is
+  // kept as written, a number's too, and a missing one (empty, NA, N/A, NaN,
+  // NULL or <NA> in any case) is a missing value.
+  std::size_t groupField = 0;
   unsigned threads = 0;             // 0: UsableCores(); used when `parallel` is empty
   ParallelFor parallel = {};        // the threads the pieces run on (empty: a pool of `threads`)
   std::size_t windowBytes = 0;      // bytes parsed at a time (0: 4 MiB a thread, 8 to 64 MiB)
@@ -185,6 +194,10 @@ class TableValues {
   template <typename T>
   TableColumns<T> take(const FaultAdvice& advice = {});
 
+  // With a group field: each observation's group number, and the groups' names.
+  std::vector<std::uint32_t> takeGroups() { return std::move(groups_); }
+  std::vector<std::string> takeGroupNames() { return std::move(groupNames_).take(); }
+
  private:
   friend class TableReader;
   struct SingleFix {
@@ -210,6 +223,8 @@ class TableValues {
   std::vector<Column<double>> columns_;
   std::vector<int> decimals_;  // by column, when asked for; else empty
   std::vector<SingleFix> singleFixes_;  // values halfway between two floats, rounded from their text
+  std::vector<std::uint32_t> groups_;   // by observation, with a group field
+  FirstSeenNames groupNames_;
 };
 
 class TableReader {
@@ -218,8 +233,10 @@ class TableReader {
   // heading line, if any, and the number of values on the first row.  A fault
   // of the layout of either line is raised at once, with `advice`.  The command
   // line's rules of splitting and quotes apply whatever `rules` says.
+  // With `checksum`, the SHA-256 of the file's bytes is computed as they are
+  // read (checksum()).
   TableReader(std::string_view typedName, const ReadingRules& rules = {}, const FaultAdvice& advice = {},
-              HeadingRule heading = HeadingRule::Judged);
+              HeadingRule heading = HeadingRule::Judged, bool checksum = false);
   ~TableReader();
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
@@ -243,6 +260,11 @@ class TableReader {
   // buffers: its pages were touched already, where fresh ones cost their
   // first touch.
   GrowingBytes takeWindow() { return std::move(buffer_); }
+
+  // After read(), when asked for: the SHA-256 of every byte of the file, in
+  // lower-case hexadecimal (the bytes after a Ctrl-Z, which the reading
+  // never takes, are read for it alone).
+  std::string checksum();
 
  private:
   struct Piece;

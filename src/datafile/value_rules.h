@@ -112,10 +112,12 @@ struct Converted {
 class Value {
  public:
   Value(ValueKind kind, std::string_view text, std::string_view plain, const NumberScanner* scanned, char point)
-      : kind_(kind), text_(text.substr(0, NameLength)), plain_(plain), scanned_(scanned), point_(point) {}
+      : kind_(kind), text_(text.substr(0, NameLength)), whole_(text), plain_(plain), scanned_(scanned), point_(point) {}
 
   ValueKind kind() const { return kind_; }
   std::string_view text() const { return text_; }
+  // The whole text, which a sink that keeps texts (the groups) takes.
+  std::string_view wholeText() const { return whole_; }
 
   // For a number: the places after the point its digits reach, the digits
   // after the decimal mark less the exponent, clamped to 0 … MostDecimalPlaces
@@ -159,7 +161,7 @@ class Value {
   }
 
   ValueKind kind_;
-  std::string_view text_;
+  std::string_view text_, whole_;
   std::string_view plain_;
   const NumberScanner* scanned_;
   char point_;

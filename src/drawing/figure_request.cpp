@@ -1,6 +1,7 @@
 #include "drawing/figure_request.h"
 
 #include <filesystem>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -77,6 +78,11 @@ FigureRequest FigureRequestFor(const AnalysisResult& result, std::span<const T> 
                        a.passingBablok.intercept, a.passingBablok.slope};
     r.leftOutAbove = FigurePassingBablokLimit;
     r.demingRatio = a.demingRatio;
+    r.againstMean = a.against == DifferenceReference::Mean;
+    r.limits = {a.limits.defined, static_cast<int>(a.limits.scale), a.limits.lower, a.limits.upper};
+    const auto& byLevel = a.limitsByLevel;
+    r.levelLower = {byLevel.defined, byLevel.lower.intercept, byLevel.lower.slope};
+    r.levelUpper = {byLevel.defined, byLevel.upper.intercept, byLevel.upper.slope};
   }
   return q;
 }
@@ -88,6 +94,17 @@ FigureRequest FigureRequestFor(const Analysis& analysis, FigureSize size, Errsco
                           "the standard is 0 on " + std::string(result.file.empty() ? "row " : "line ") +
                               std::to_string(result.percentLeftOut.firstLines.front()) +
                               ", where the percent differences it plots are undefined");
+  const auto meanOfZero = [&](const auto& values) -> std::optional<std::size_t> {
+    if constexpr (!std::is_same_v<std::decay_t<decltype(values)>, std::monostate>)
+      for (std::size_t i = 0; i < values.standard.size(); ++i)
+        if (values.standard[i] + values.tested[i] == 0) return i;
+    return std::nullopt;
+  };
+  if (result.agreement && result.agreement->against == DifferenceReference::Mean)
+    if (const std::optional<std::size_t> zero = std::visit(meanOfZero, analysis.values))
+      throw AnalysisFailure("The figure cannot be drawn",
+                            "the mean of both methods is 0 at observation " + std::to_string(*zero + 1) +
+                                ", where the percent differences of the mean it plots are undefined");
   return std::visit(
       [&](const auto& values) -> FigureRequest {
         using Values = std::decay_t<decltype(values)>;

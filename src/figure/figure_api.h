@@ -19,7 +19,7 @@ extern "C" {
 
 /* Changes whenever a structure or a function below changes; the program
  * refuses a module that reports another one. */
-#define ERRSCOPE_FIGURE_INTERFACE 2
+#define ERRSCOPE_FIGURE_INTERFACE 3
 
 /* The sizes the layout is made for, in pixels: every text fits its panel
  * from the smallest to the largest. */
@@ -40,6 +40,17 @@ enum ErrscopeFigureFormat { ErrscopeFigureSvg = 0, ErrscopeFigurePdf = 1, Errsco
 struct ErrscopeFigureLine {
   int defined;
   double intercept, slope;
+};
+
+/* The limits of agreement: their scale, and the two limits on it (an
+ * ErrscopeFigureLimitsScale: differences in the data's units, percent of
+ * the level, or ratios tested / standard). */
+enum ErrscopeFigureLimitsScale { ErrscopeFigureAbsolute = 0, ErrscopeFigurePercent = 1, ErrscopeFigureRatio = 2 };
+
+struct ErrscopeFigureLimits {
+  int defined; /* 0: not computed or not defined (not drawn) */
+  int scale;   /* an ErrscopeFigureLimitsScale */
+  double lower, upper;
 };
 
 /* One error series of the analysis. */
@@ -66,6 +77,9 @@ struct ErrscopeFigureRequest {
   struct ErrscopeFigureLine deming;           /* tested = intercept + slope · standard */
   struct ErrscopeFigureLine passingBablok;    /* tested = intercept + slope · standard */
   double demingRatio;                         /* the Deming regression's error-variance ratio */
+  int againstMean;                  /* the difference panels' level: 0 the standard, 1 the mean of both */
+  struct ErrscopeFigureLimits limits; /* the limits of agreement, drawn in both difference panels */
+  struct ErrscopeFigureLine levelLower, levelUpper; /* the limits by level: d = intercept + slope · level */
   size_t leftOutAbove;                        /* the size above which a line may be left out */
   double criticalR;                           /* the normality test's critical value */
   const char* normalityLevel;                 /* its level as the menu writes it: ".05" */

@@ -127,9 +127,29 @@ void AddMarker(cairo_t* cr, double x, double y, double radius) {
   cairo_arc(cr, x, y, radius, 0, 2 * M_PI);
 }
 
+// The mountain plot's curve through the ranks shown, clipped to the plot.
+void DrawMountain(cairo_t* cr, const Panel& p, const FigureLayout& layout, const FigureData& data) {
+  const PanelFrame& f = p.frame;
+  bool first = true;
+  for (std::size_t i : layout.ranks) {
+    const Point q = data.rank(p.source, i);
+    if (first)
+      cairo_move_to(cr, f.px(q.x), f.py(q.y));
+    else
+      cairo_line_to(cr, f.px(q.x), f.py(q.y));
+    first = false;
+  }
+  SetLine(cr, LineStyle::Mountain, layout.lineScale);
+  cairo_stroke(cr);
+}
+
 void DrawPoints(cairo_t* cr, const Panel& p, const FigureLayout& layout, const FigureData& data) {
   const PanelFrame& f = p.frame;
   const double r = layout.markerRadius;
+  if (p.source == PointSource::Mountain) {
+    DrawMountain(cr, p, layout, data);
+    return;
+  }
   if (data.ranked(p.source)) {
     for (std::size_t i : layout.ranks) {
       const Point q = data.rank(p.source, i);

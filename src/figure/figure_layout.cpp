@@ -90,29 +90,40 @@ double CentredLines(std::vector<TextItem>& into, const FittedText& fitted, bool 
   return top;
 }
 
-// The grid of the six cells: the shape that gives the panels the most room,
-// judged by the smaller of a cell's width and 1.2 times its height.
+// The grid of the eight cells: the shape that gives the panels the most
+// room, judged by the smaller of a cell's width and 1.2 times its height.
 struct Grid {
   int columns, rows;
 };
 
 Grid GridFor(double width, double height) {
-  Grid best{3, 2};
-  double bestRoom = 0;
-  for (const Grid g : {Grid{3, 2}, Grid{2, 3}, Grid{6, 1}, Grid{1, 6}}) {
-    const double room = std::min(width / g.columns, 1.2 * height / g.rows);
-    if (room > bestRoom) best = g, bestRoom = room;
+  // A cell lower than this leaves a plot too low to read under its title
+  // and axis; such a grid is taken only when no other is left.
+  constexpr double LowestCell = 180;
+  Grid best{4, 2};
+  double bestRoom = -1;
+  for (const bool lowAllowed : {false, true}) {
+    for (const Grid g : {Grid{4, 2}, Grid{2, 4}, Grid{8, 1}, Grid{1, 8}}) {
+      if (!lowAllowed && height / g.rows < LowestCell) continue;
+      const double room = std::min(width / g.columns, 1.2 * height / g.rows);
+      if (room > bestRoom) best = g, bestRoom = room;
+    }
+    if (bestRoom >= 0) break;
   }
   return best;
 }
 
-// The cells' order: each error series' panels in one column where the grid
-// has three columns or rows, both probability plots side by side in two.
+// The cells' order, the key last in the last two (side by side in a row of
+// the grid, or one above the other in a single column): each error series'
+// panels in one column where the grid has two rows, both probability plots
+// side by side in two columns.
 std::vector<PanelKind> OrderFor(Grid g) {
   using enum PanelKind;
   if (g.columns == 2)
-    return {AbsoluteDifference, PercentDifference, AbsoluteProbability, PercentProbability, TestedAgainstStandard, Key};
-  return {AbsoluteDifference, PercentDifference, TestedAgainstStandard, AbsoluteProbability, PercentProbability, Key};
+    return {AbsoluteDifference, PercentDifference, AbsoluteProbability, PercentProbability, TestedAgainstStandard,
+            Mountain, Key};
+  return {AbsoluteDifference, PercentDifference, TestedAgainstStandard, Mountain, AbsoluteProbability,
+          PercentProbability, Key};
 }
 
 // What one plotting panel shows, before it is placed.
@@ -125,7 +136,7 @@ struct PanelPlan {
 };
 
 struct DataRanges {
-  Range standard, tested, absolute, percent;
+  Range standard, tested, level, absolute, percent;
 };
 
 DataRanges RangesOf(const FigureData& data) {
@@ -133,10 +144,11 @@ DataRanges RangesOf(const FigureData& data) {
   for (std::size_t i = 0; i < data.n; ++i) {
     r.standard.add(data.observation(PointSource::Tested, i).x);
     r.tested.add(data.observation(PointSource::Tested, i).y);
+    r.level.add(data.observation(PointSource::AbsoluteDifference, i).x);
     r.absolute.add(data.observation(PointSource::AbsoluteDifference, i).y);
     r.percent.add(data.observation(PointSource::PercentDifference, i).y);
   }
-  for (const Range* range : {&r.standard, &r.tested, &r.absolute, &r.percent})
+  for (const Range* range : {&r.standard, &r.tested, &r.level, &r.absolute, &r.percent})
     if (!std::isfinite(range->lo) || !std::isfinite(range->hi))
       throw std::invalid_argument("the figure's data hold a value that is not finite");
   return r;
@@ -172,11 +184,48 @@ void AddBands(PanelPlan& plan, const ErrscopeFigureSeries& s) {
   plan.y.add(s.bias + reach);
 }
 
+// A straight line of a difference panel, its y range at the panel's x range
+// added so that it shows.
+void AddStraight(PanelPlan& plan, LineStyle style, double intercept, double slope) {
+  plan.lines.push_back({style, intercept, slope, false});
+  plan.y.add(intercept + slope * plan.x.lo);
+  plan.y.add(intercept + slope * plan.x.hi);
+}
+
+// The limits of agreement in a difference panel.  Each kind is a line in the
+// level A: in units, percent limits p are d = p/100·A; a ratio r is
+// d = (r − 1)·A against the standard and d = 2(r − 1)/(r + 1)·A against the
+// mean (tested = r·standard); in percent of A these are the constants
+// 100·d/A, and limits in units the curves 100·L/A.
+void AddLimits(PanelPlan& plan, const ErrscopeFigureRequest& r, bool absolute) {
+  if (!r.limits.defined) return;
+  for (const double limit : {r.limits.lower, r.limits.upper}) {
+    double share = 0;  // d / A
+    switch (r.limits.scale) {
+      case ErrscopeFigureAbsolute:
+        if (absolute)
+          AddStraight(plan, LineStyle::LimitsOfAgreement, limit, 0);
+        else
+          plan.lines.push_back({LineStyle::LimitsOfAgreement, limit, 0, true});
+        continue;
+      case ErrscopeFigurePercent: share = limit / 100; break;
+      default: share = r.againstMean ? 2 * (limit - 1) / (limit + 1) : limit - 1; break;
+    }
+    if (absolute)
+      AddStraight(plan, LineStyle::LimitsOfAgreement, 0, share);
+    else
+      AddStraight(plan, LineStyle::LimitsOfAgreement, 100 * share, 0);
+  }
+}
+
 PanelPlan PlanFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureData& data, const DataRanges& ranges) {
   const std::string s = ValidUtf8(r.standardName ? r.standardName : ""),
                     t = ValidUtf8(r.testedName ? r.testedName : "");
-  const std::string d = t + " \u2212 " + s, percent = "(" + d + ") / " + s + ", %";
+  const std::string d = t + " \u2212 " + s, percentOfStandard = "(" + d + ") / " + s + ", %";
+  const std::string percent = r.againstMean ? "(" + d + ") / mean, %" : percentOfStandard;
   const std::vector<std::string> standardAxis = {s + " (standard)", s, "standard"};
+  const std::vector<std::string> levelAxis =
+      r.againstMean ? std::vector<std::string>{"mean of " + s + " and " + t, "mean of both", "mean"} : standardAxis;
   PanelPlan plan;
   switch (kind) {
     case PanelKind::AbsoluteDifference:
@@ -184,19 +233,34 @@ PanelPlan PlanFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureDa
       const bool absolute = kind == PanelKind::AbsoluteDifference;
       const std::string& axis = absolute ? d : percent;
       plan.source = absolute ? PointSource::AbsoluteDifference : PointSource::PercentDifference;
-      plan.titles = absolute ? std::vector<std::string>{"Absolute differences against the standard",
-                                                        "Absolute differences"}
-                             : std::vector<std::string>{"Percent differences against the standard",
-                                                        "Percent differences"};
-      plan.xLabels = standardAxis;
+      const std::string against = r.againstMean ? " against the mean" : " against the standard";
+      plan.titles = absolute ? std::vector<std::string>{"Absolute differences" + against, "Absolute differences"}
+                             : std::vector<std::string>{"Percent differences" + against, "Percent differences"};
+      plan.xLabels = levelAxis;
       plan.yLabels = {axis + " (tested \u2212 standard)", axis,
                       absolute ? "tested \u2212 standard" : "tested \u2212 standard, %"};
-      plan.x = ranges.standard, plan.y = absolute ? ranges.absolute : ranges.percent;
-      AddBands(plan, absolute ? r.absolute : r.percent);
-      // In the percent panel the same line as a percentage of the standard.
+      plan.x = ranges.level, plan.y = absolute ? ranges.absolute : ranges.percent;
+      // The series' bands are of d, and of d in percent of the standard.
+      if (absolute || !r.againstMean) AddBands(plan, absolute ? r.absolute : r.percent);
+      AddLimits(plan, r, absolute);
+      // In the percent panel the same line as a percentage of the level.
       if (r.proportionalBias.defined)
         plan.lines.push_back(
             {LineStyle::ProportionalBias, r.proportionalBias.intercept, r.proportionalBias.slope, !absolute});
+      if (absolute)
+        for (const ErrscopeFigureLine* line : {&r.levelLower, &r.levelUpper})
+          if (line->defined) AddStraight(plan, LineStyle::LimitsByLevel, line->intercept, line->slope);
+      break;
+    }
+    case PanelKind::Mountain: {
+      plan.source = PointSource::Mountain;
+      plan.titles = {"Mountain plot: folded distribution of the differences", "Mountain plot of the differences",
+                     "Mountain plot"};
+      plan.xLabels = {d + " (tested \u2212 standard)", d, "tested \u2212 standard"};
+      plan.yLabels = {"folded percentile, %", "percentile, %", "%"};
+      plan.x = ranges.absolute;
+      plan.y.add(0);
+      plan.y.add(50);
       break;
     }
     case PanelKind::TestedAgainstStandard:
@@ -230,7 +294,7 @@ PanelPlan PlanFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureDa
           (absolute ? "Absolute" : "Percent") + std::string(" differences\n") + coefficient + ", critical " + critical +
               ": " + verdict};
       plan.xLabels = {"normal score"};
-      const std::string ordered = "ordered " + (absolute ? d : percent);
+      const std::string ordered = "ordered " + (absolute ? d : percentOfStandard);
       plan.yLabels = {ordered + " (errors negated)", ordered,
                       absolute ? "ordered tested \u2212 standard" : "ordered tested \u2212 standard, %"};
       for (std::size_t i : {std::size_t{0}, data.n - 1}) {
@@ -246,15 +310,20 @@ PanelPlan PlanFor(PanelKind kind, const ErrscopeFigureRequest& r, const FigureDa
   return plan;
 }
 
-// About `count` ticks down to 2, the most whose labels keep apart.
+// About `count` ticks down to 2, the most whose labels keep apart; when
+// none keep apart, the fewest ticks that are at least 2 (a label that would
+// meet its neighbour is then left out).
 template <typename Apart>
 std::vector<double> TicksThatFit(double lo, double hi, int count, Apart apart) {
-  std::vector<double> ticks;
+  std::vector<double> ticks, fewest;
   for (; count >= 2; --count) {
     ticks = NiceTicks(lo, hi, count);
     if (ticks.size() >= 2 && apart(ticks)) return ticks;
+    if (ticks.size() >= 2) fewest = ticks;
   }
-  return ticks;
+  for (int more = 3; fewest.empty() && more <= 12; ++more)
+    if (const std::vector<double> t = NiceTicks(lo, hi, more); t.size() >= 2) fewest = t;
+  return fewest.empty() ? ticks : fewest;
 }
 
 double StepOf(const std::vector<double>& ticks, double lo, double hi) {
@@ -277,22 +346,29 @@ void LayOutPlot(Panel& p, const PanelPlan& plan, const Fonts& f, const TextMeasu
   frame.plot.height = xTitleTop - f.gap - tickH - f.gap - frame.plot.top;
   if (!(frame.plot.height > 0)) throw std::logic_error("no room for a panel's plot");
 
-  // The y ticks, their labels and the axis title set the left margin.
+  // The y ticks, their labels and the axis title set the left margin; in a
+  // narrow cell fewer ticks, whose coarser step has shorter labels, until
+  // the plot keeps a readable width.
+  constexpr double NarrowestPlot = 100;
   const double yLo = frame.yMin, yHi = frame.yMax, height = frame.plot.height;
-  p.yTicks =
-      TicksThatFit(yLo, yHi, std::clamp(static_cast<int>(height / (2.5 * tickH)), 2, 9),
-                   [&](const std::vector<double>& t) { return (t[1] - t[0]) / (yHi - yLo) * height >= tickH + f.gap; });
-  const double yStep = StepOf(p.yTicks, yLo, yHi);
-  std::vector<TextItem> yTickLabels;
-  double widest = 0;
-  for (double t : p.yTicks) {
-    yTickLabels.push_back(Horizontal(TickText(t, yStep), f.tick, false, 0, 0, m));
-    widest = std::max(widest, yTickLabels.back().box.width);
-  }
   const FittedText yTitle = FitText(plan.yLabels, height, 1, f.label, f.floor, false, m);
   const double yTitleThickness = LineHeight(yTitle.size, m);
-  frame.plot.left = c.left + f.pad + yTitleThickness + f.gap + widest + f.gap;
-  frame.plot.width = c.right() - f.pad - tickH - frame.plot.left;
+  std::vector<TextItem> yTickLabels;
+  for (int most = std::clamp(static_cast<int>(height / (2.5 * tickH)), 2, 9); most >= 2; --most) {
+    p.yTicks = TicksThatFit(yLo, yHi, most, [&](const std::vector<double>& t) {
+      return (t[1] - t[0]) / (yHi - yLo) * height >= tickH + f.gap;
+    });
+    const double yStep = StepOf(p.yTicks, yLo, yHi);
+    yTickLabels.clear();
+    double widest = 0;
+    for (double t : p.yTicks) {
+      yTickLabels.push_back(Horizontal(TickText(t, yStep), f.tick, false, 0, 0, m));
+      widest = std::max(widest, yTickLabels.back().box.width);
+    }
+    frame.plot.left = c.left + f.pad + yTitleThickness + f.gap + widest + f.gap;
+    frame.plot.width = c.right() - f.pad - tickH / 2 - frame.plot.left;
+    if (frame.plot.width >= NarrowestPlot) break;
+  }
   if (!(frame.plot.width > 0)) throw std::logic_error("no room for a panel's plot");
   for (std::size_t k = 0; k < p.yTicks.size(); ++k) {
     TextItem& t = yTickLabels[k];
@@ -325,7 +401,8 @@ void LayOutPlot(Panel& p, const PanelPlan& plan, const Fonts& f, const TextMeasu
     TextItem item = xLabel(t, xStep);
     const bool meets = std::any_of(p.labels.begin(), p.labels.begin() + static_cast<std::ptrdiff_t>(yLabelCount),
                                    [&](const TextItem& y) { return y.box.overlaps(item.box); });
-    if (c.contains(item.box) && !meets) p.labels.push_back(std::move(item));
+    const bool crowds = p.labels.size() > yLabelCount && p.labels.back().box.right() + f.gap > item.box.left;
+    if (c.contains(item.box) && !meets && !crowds) p.labels.push_back(std::move(item));
   }
   TextItem xAxis = Horizontal(xTitle.lines.front(), xTitle.size, false, 0, xTitleTop, m);
   xAxis.box.left = std::clamp(frame.plot.left + width / 2 - xAxis.box.width / 2, c.left + f.pad,
@@ -353,6 +430,18 @@ std::string WithThousands(std::uint64_t v) {
   return digits;
 }
 
+// The limits of agreement's entry: its numbers on its own scale.
+std::string LimitsText(const ErrscopeFigureRequest& r) {
+  if (!r.limits.defined) return "limits of agreement: not defined";
+  const std::string range = ShortNumber(r.limits.lower) + " to " + ShortNumber(r.limits.upper);
+  switch (r.limits.scale) {
+    case ErrscopeFigureAbsolute: return "limits of agreement, " + range;
+    case ErrscopeFigurePercent:
+      return "limits of agreement, " + range + " % of the " + (r.againstMean ? "mean" : "standard");
+    default: return "limits of agreement, ratio tested / standard " + range;
+  }
+}
+
 std::vector<KeyText> KeyTexts(const ErrscopeFigureRequest& r, const FigureLayout& layout, std::uint32_t mostInBin) {
   using Sample = KeyEntry::Sample;
   std::vector<KeyText> k;
@@ -375,7 +464,14 @@ std::vector<KeyText> KeyTexts(const ErrscopeFigureRequest& r, const FigureLayout
                                                 " (as % of the standard in the percent panel)"
                                           : "proportional bias: not defined",
                "proportional bias"});
+  k.push_back({Sample::Line, LineStyle::LimitsOfAgreement, LimitsText(r), "limits of agreement"});
+  k.push_back({Sample::Line, LineStyle::LimitsByLevel,
+               r.levelLower.defined ? "limits by level (regression of d and |residual| on the " +
+                                          std::string(r.againstMean ? "mean" : "standard") + ")"
+                                    : "limits by level: not defined",
+               "limits by level"});
   k.push_back({Sample::Line, LineStyle::LeastSquares, "least-squares line of the probability plot", "least squares"});
+  k.push_back({Sample::Line, LineStyle::Mountain, "mountain plot: percentile of d folded at 50", "mountain plot"});
   k.push_back({Sample::Line, LineStyle::Identity, "identity, tested = standard", "identity"});
   const std::string lambda = "Deming (\u03bb = " + ShortNumber(r.demingRatio) + ")";
   k.push_back({Sample::Line, LineStyle::Deming,
@@ -499,7 +595,14 @@ FigureLayout LayOutFigure(const ErrscopeFigureRequest& request, const TextMeasur
     p.kind = order[k];
     const int column = static_cast<int>(k) % grid.columns, row = static_cast<int>(k) / grid.columns;
     p.cell = {column * cellW, bottom + row * cellH, cellW, cellH};
-    if (p.kind == PanelKind::Key) continue;
+    if (p.kind == PanelKind::Key) {
+      // The key takes its own cell and the next: beside it, or below it in a single column.
+      if (grid.columns > 1)
+        p.cell.width *= 2;
+      else
+        p.cell.height *= 2;
+      continue;
+    }
     PanelPlan plan = PlanFor(p.kind, request, data, ranges);
     p.source = plan.source;
     p.lines = std::move(plan.lines);

@@ -1,6 +1,6 @@
 #pragma once
-// Where the figure puts everything: six cells (five panels and the key) in a
-// grid chosen for the figure's shape, each panel's plotting area, data
+// Where the figure puts everything: eight cells (six panels and the key,
+// which takes two) in a grid chosen for the figure's shape, each panel's plotting area, data
 // ranges, ticks, lines and every piece of text with its measured box.  The
 // drawing only renders this, so the tests read the same geometry the figure
 // shows.
@@ -45,10 +45,23 @@ enum class PanelKind {
   TestedAgainstStandard,
   AbsoluteProbability,
   PercentProbability,
+  Mountain,
   Key
 };
 
-enum class LineStyle { Bias, Prediction, Tolerance, ProportionalBias, LeastSquares, Identity, Deming, PassingBablok };
+enum class LineStyle {
+  Bias,
+  Prediction,
+  Tolerance,
+  ProportionalBias,
+  LeastSquares,
+  Identity,
+  Deming,
+  PassingBablok,
+  LimitsOfAgreement,
+  LimitsByLevel,
+  Mountain
+};
 
 // A line in the data's coordinates: y = intercept + slope · x, or, for an
 // absolute line shown in percent of the standard, y = 100 (intercept / x + slope).

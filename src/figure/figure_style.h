@@ -29,6 +29,9 @@ constexpr LineLook LookOf(LineStyle style) {
     case LineStyle::Identity: return {{0.5, 0.5, 0.5}, 1.3, {0, 0, 0, 0}};
     case LineStyle::Deming: return {{0.0, 0.55, 0.55}, 1.8, {0, 0, 0, 0}};
     case LineStyle::PassingBablok: return {{0.55, 0.34, 0.29}, 1.8, {6, 3, 6, 3}};
+    case LineStyle::LimitsOfAgreement: return {{0.89, 0.47, 0.76}, 2.0, {10, 3, 10, 3}};
+    case LineStyle::LimitsByLevel: return {{0.74, 0.74, 0.13}, 1.8, {4, 2, 1, 2}};
+    case LineStyle::Mountain: return {{0.09, 0.75, 0.81}, 1.8, {0, 0, 0, 0}};
   }
   return {{0, 0, 0}, 1, {0, 0, 0, 0}};
 }

@@ -112,6 +112,16 @@ void PrintWarning(Screen& screen, const AnalysisResult& result) {
 
 }  // namespace
 
+std::vector<std::string> ResultSentences(const AnalysisResult& result) {
+  Screen screen;
+  PrintSignificance(screen, result);
+  PrintStatements(screen, result, ResultScreenUse::CommandLine);
+  std::vector<std::string> sentences;
+  for (int row = 1; row < screen.row(); ++row)
+    if (std::string text = screen.rowText(row); !text.empty()) sentences.push_back(std::move(text));
+  return sentences;
+}
+
 void DrawResultScreen(Screen& screen, const AnalysisResult& result, ResultScreenUse use) {
   PrintHeader(screen, result);
   PrintMeasures(screen, result);

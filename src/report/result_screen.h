@@ -4,6 +4,9 @@
 // deviation, mean square error, the bias verdicts and the two sentences on
 // what the intervals mean.  Drawn once, here, on a Screen model, from the
 // analysis's result, for the dialogue and the command line alike.
+#include <string>
+#include <vector>
+
 #include "analysis/result.h"
 #include "screen/screen.h"
 
@@ -20,5 +23,9 @@ enum class ResultScreenUse { Dialogue, CommandLine };
 // result's value in single precision, in the screen's number format.
 void DrawResultScreen(Screen& screen, const AnalysisResult& result,
                       ResultScreenUse use = ResultScreenUse::Dialogue);
+
+// The screen's sentences, each as its row shows it: whether each bias
+// differs from zero, and what the prediction and tolerance intervals mean.
+std::vector<std::string> ResultSentences(const AnalysisResult& result);
 
 }  // namespace errscope

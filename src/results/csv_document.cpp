@@ -26,8 +26,22 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-// The cells of one member: two for an interval, one otherwise.
+// A list's numbers separated by blanks, NA for one that is none.
+template <typename List, typename Number>
+std::string ListCell(const List& list, Number number) {
+  std::vector<std::string> parts;
+  for (const auto& item : list) parts.push_back(item ? number(*item) : std::string("NA"));
+  return Joined(parts);
+}
+
+// The cells of one member: two for an interval or a list of them, one otherwise.
 void AppendCells(std::vector<std::string>& row, const Member& member, const MemberValue& value, Precision p) {
+  if (member.type == MemberType::Intervals) {
+    const IntervalList* list = std::get_if<IntervalList>(&value);
+    row.push_back(list ? ListCell(*list, [p](const Interval<double>& i) { return ShortestDecimal(i.lower, p); }) : "");
+    row.push_back(list ? ListCell(*list, [p](const Interval<double>& i) { return ShortestDecimal(i.upper, p); }) : "");
+    return;
+  }
   if (member.type == MemberType::Interval) {
     const Interval<double>* interval = std::get_if<Interval<double>>(&value);
     row.push_back(interval ? ShortestDecimal(interval->lower, p) : "");
@@ -48,6 +62,10 @@ void AppendCells(std::vector<std::string>& row, const Member& member, const Memb
       return Joined(parts);
     }
     std::string operator()(const std::vector<std::string>& v) const { return DefusedCsvText(Joined(v)); }
+    std::string operator()(const NumberList& v) const {
+      return ListCell(v, [this](double x) { return ShortestDecimal(x, p); });
+    }
+    std::string operator()(const IntervalList&) const { return {}; }
   };
   row.push_back(std::visit(Visitor{p}, value));
 }
@@ -70,7 +88,8 @@ void AppendRow(std::string& out, const std::vector<std::string>& row) {
 
 std::vector<std::string> CsvColumnsOf(const Member& member) {
   if (member.column.empty()) return {};
-  if (member.type == MemberType::Interval) return {member.column + "_lower", member.column + "_upper"};
+  if (member.type == MemberType::Interval || member.type == MemberType::Intervals)
+    return {member.column + "_lower", member.column + "_upper"};
   return {member.column};
 }
 

@@ -31,6 +31,16 @@ Json ValueOf(const MemberValue& value) {
     Json operator()(const Interval<double>& v) const { return Json::array({Number<Json>(v.lower), Number<Json>(v.upper)}); }
     Json operator()(const std::vector<std::int64_t>& v) const { return Json(v); }
     Json operator()(const std::vector<std::string>& v) const { return Json(v); }
+    Json operator()(const NumberList& v) const {
+      Json list = Json::array();
+      for (const std::optional<double>& x : v) list.push_back(x ? Number<Json>(*x) : Json(nullptr));
+      return list;
+    }
+    Json operator()(const IntervalList& v) const {
+      Json list = Json::array();
+      for (const std::optional<Interval<double>>& x : v) list.push_back(x ? (*this)(*x) : Json(nullptr));
+      return list;
+    }
   };
   return std::visit(Visitor{}, value);
 }
@@ -60,9 +70,11 @@ Json Analysis(const AnalysisResult& shown) {
   return j;
 }
 
+// One analysis is an object; several, and a grouped run's however many
+// groups it found, an array.
 template <typename Json>
 Json Whole(std::span<const AnalysisResult> results) {
-  if (results.size() == 1) return Analysis<Json>(WithDocumentTexts(results.front()));
+  if (results.size() == 1 && !results.front().group) return Analysis<Json>(WithDocumentTexts(results.front()));
   Json all = Json::array();
   for (const AnalysisResult& r : results) all.push_back(Analysis<Json>(WithDocumentTexts(r)));
   return all;

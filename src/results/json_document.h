@@ -10,8 +10,8 @@
 
 namespace errscope {
 
-// One object, or an array of them for several analyses, indented, with a
-// final line end.
+// One object, or an array of them for several analyses or for the groups of
+// a grouped run, indented, with a final line end.
 std::string JsonDocument(std::span<const AnalysisResult> results);
 
 // JSON Lines: one compact object per analysis, each on its own line.

@@ -1,5 +1,8 @@
 #include "results/schema.h"
 
+#include <algorithm>
+#include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "analysis/agreement.h"
@@ -23,22 +26,46 @@ Value If(bool defined, Value value) { return defined ? std::move(value) : Value{
 Value TextOrNone(const std::string& text) { return text.empty() ? Value{} : Value{text}; }
 Value FieldNumber(const FieldLabel& f) { return f.number > 0 ? Whole(static_cast<std::size_t>(f.number)) : Value{}; }
 
+// The members in order.  Those added while `identifying` is off are null in
+// the record of a group whose analysis failed, which holds only what
+// identifies it.
 class Table {
  public:
+  void identifying(bool on) { identifying_ = on; }
   void add(std::string path, std::string column, MemberType type, std::string meaning, Getter value) {
+    if (!identifying_) value = [value = std::move(value)](R r) { return r.failure.empty() ? value(r) : Value{}; };
     members_.push_back({std::move(path), std::move(column), type, std::move(meaning), std::move(value)});
   }
   std::vector<Member> members() && { return std::move(members_); }
 
  private:
   std::vector<Member> members_;
+  bool identifying_ = true;
 };
+
+void AddGroup(Table& t) {
+  t.add("group", "group", MemberType::Text, "the group analysed, its text as written (null without --by)",
+        [](R r) { return r.group ? Value{r.group->name} : Value{}; });
+  t.add("by.field", "by_field", MemberType::Whole, "the number of the field the groups come from",
+        [](R r) { return r.group ? FieldNumber(r.group->by) : Value{}; });
+  t.add("by.name", "by_name", MemberType::Text, "the name of the field the groups come from",
+        [](R r) { return r.group ? TextOrNone(r.group->by.name) : Value{}; });
+  t.add("failure", "failure", MemberType::Text,
+        "why the group could not be analysed (null when it was); its other results are then null",
+        [](R r) { return TextOrNone(r.failure); });
+}
 
 void AddIdentity(Table& t) {
   t.add("file", "file", MemberType::Text, "the data file as given (null for arrays)",
         [](R r) { return TextOrNone(r.file); });
+  t.add("file_sha256", "file_sha256", MemberType::Text,
+        "the SHA-256 of the data file's bytes (computed for --format html; null otherwise)",
+        [](R r) { return TextOrNone(r.fileChecksum); });
+  AddGroup(t);
+  t.identifying(false);
   t.add("observations", "observations", MemberType::Whole, "observations analysed",
         [](R r) { return Whole(r.observations); });
+  t.identifying(true);
   t.add("precision", "precision", MemberType::Text, "\"single\" (the dialogue's arithmetic) or \"double\"",
         [](R r) { return Value{std::string(PrecisionName(r.precision))}; });
   t.add("quantiles", "quantiles", MemberType::Text, "how the t value and the normal scores were computed",
@@ -63,6 +90,7 @@ void AddChoices(Table& t) {
         [](R r) { return Value{ChosenEntry(ToleranceConfidenceMenu, r.confidenceReference).value}; });
   t.add("choices.proportion", "proportion", MemberType::Number, "the tolerance interval's proportion",
         [](R r) { return Value{ChosenEntry(ToleranceProportionMenu, r.proportionReference).value}; });
+  t.identifying(false);
   t.add("degrees_of_freedom", "", MemberType::Whole, "observations - 1",
         [](R r) { return Whole(static_cast<std::size_t>(r.degreesOfFreedom)); });
   t.add("t_value", "t_value", MemberType::Number, "Student's t at half the two-sided level",
@@ -128,7 +156,8 @@ using A = const AgreementResult&;
 void AddAgreementMember(Table& t, const std::string& group, const std::string& name, MemberType type,
                         const std::string& meaning, std::function<Value(A)> value) {
   const std::string path = "agreement." + (group.empty() ? "" : group + ".") + name;
-  const std::string column = "agreement_" + (group.empty() ? "" : group + "_") + name;
+  std::string column = "agreement_" + (group.empty() ? "" : group + "_") + name;
+  std::replace(column.begin(), column.end(), '.', '_');  // a group within a group
   t.add(path, column, type, meaning, [value](R r) { return r.agreement ? value(*r.agreement) : Value{}; });
 }
 
@@ -147,7 +176,7 @@ void AddLineFit(Table& t, const std::string& group, const std::string& what, Lin
 
 void AddProportionalBias(Table& t) {
   const std::string g = "proportional_bias";
-  AddLineFit(t, g, "the least-squares line of tested - standard on the standard",
+  AddLineFit(t, g, "the least-squares line of tested - standard on the level (see against)",
              [](A a) -> const LineFit& { return a.proportionalBias; });
   AddAgreementMember(t, g, "p_value", MemberType::Number, "the p-value of slope 0 (Student's t)",
                      [](A a) { return If(a.proportionalBias.defined, a.proportionalBias.pValue); });
@@ -155,11 +184,11 @@ void AddProportionalBias(Table& t) {
                      [](A a) { return If(a.proportionalBias.defined, a.proportionalBias.significant); });
   const std::string h = "heteroscedasticity";
   AddAgreementMember(t, h, "kendall_tau", MemberType::Number,
-                     "Kendall's tau-b of |tested - standard| and the standard",
+                     "Kendall's tau-b of |tested - standard| and the level",
                      [](A a) { return If(a.heteroscedasticity.defined, a.heteroscedasticity.tau); });
   AddAgreementMember(t, h, "p_value", MemberType::Number, "its two-sided p-value (normal approximation)",
                      [](A a) { return If(a.heteroscedasticity.defined, a.heteroscedasticity.pValue); });
-  AddAgreementMember(t, h, "significant", MemberType::Truth, "whether the differences change with the standard",
+  AddAgreementMember(t, h, "significant", MemberType::Truth, "whether the differences change with the level",
                      [](A a) { return If(a.heteroscedasticity.defined, a.heteroscedasticity.significant); });
 }
 
@@ -172,8 +201,16 @@ void AddLimits(Table& t) {
     AddAgreementMember(t, g, name, MemberType::Interval, meaning,
                        [get](A a) { return If(a.limits.defined, get(a)); });
   };
-  number("bias", "the mean of tested - standard", [](A a) { return a.limits.bias; });
-  number("standard_deviation", "the standard deviation of tested - standard",
+  AddAgreementMember(t, g, "scale", MemberType::Text, "the differences: \"absolute\", \"percent\" or \"ratio\"",
+                     [](A a) { return Value{std::string(DifferenceScaleName(a.limits.scale))}; });
+  AddAgreementMember(t, g, "pairs", MemberType::Whole, "the pairs whose difference the scale defines",
+                     [](A a) { return Whole(a.limits.pairs); });
+  AddAgreementMember(t, g, "left_out", MemberType::Whole,
+                     "the pairs it leaves out (percent: a level of 0; ratio: a value not positive)",
+                     [](A a) { return Whole(a.limits.leftOut); });
+  number("bias", "the mean difference (ratio: the geometric mean of tested / standard)",
+         [](A a) { return a.limits.bias; });
+  number("standard_deviation", "the standard deviation of the differences (ratio: of the log ratios)",
          [](A a) { return a.limits.standardDeviation; });
   number("z", "the normal quantile 1 - level/2", [](A a) { return a.limits.z; });
   number("lower", "the lower limit of agreement", [](A a) { return a.limits.lower; });
@@ -184,6 +221,100 @@ void AddLimits(Table& t) {
   interval("upper_interval", "its exact interval (noncentral t)", [](A a) { return a.limits.upperExact; });
   interval("upper_interval_approximate", "its approximate interval (SE = SD sqrt(3/n))",
            [](A a) { return a.limits.upperApproximate; });
+}
+
+void AddLimitsByLevel(Table& t) {
+  const std::string g = "limits_by_level";
+  using Line = AgreementResult::LimitsByLevel::Line;
+  const auto line = [&](const std::string& name, const std::string& what, Line AgreementResult::LimitsByLevel::*of) {
+    AddAgreementMember(t, g, name + "_intercept", MemberType::Number, what + " at level 0",
+                       [of](A a) { return If(a.limitsByLevel.defined, (a.limitsByLevel.*of).intercept); });
+    AddAgreementMember(t, g, name + "_slope", MemberType::Number, "its change per unit of the level",
+                       [of](A a) { return If(a.limitsByLevel.defined, (a.limitsByLevel.*of).slope); });
+  };
+  line("bias", "the bias line b0 + b1 level (least squares of the differences)", &AgreementResult::LimitsByLevel::bias);
+  line("standard_deviation", "the standard deviation line sqrt(pi/2) (c0 + c1 level) (of the absolute residuals)",
+       &AgreementResult::LimitsByLevel::standardDeviation);
+  line("lower", "the lower limit line, bias - z SD", &AgreementResult::LimitsByLevel::lower);
+  line("upper", "the upper limit line, bias + z SD", &AgreementResult::LimitsByLevel::upper);
+}
+
+void AddNonparametricLimits(Table& t) {
+  const std::string g = "nonparametric_limits";
+  const auto& np = [](A a) -> const AgreementResult::NonparametricLimits& { return a.nonparametricLimits; };
+  AddAgreementMember(t, g, "pairs", MemberType::Whole, "the pairs whose difference the limits' scale defines",
+                     [np](A a) { return Whole(np(a).pairs); });
+  using Quantile = AgreementResult::NonparametricLimits::Quantile;
+  for (const auto& [name, what, of] :
+       {std::tuple{"lower", "the level/2 sample quantile of the differences (Hyndman and Fan's definition 6)",
+                   &AgreementResult::NonparametricLimits::lower},
+        std::tuple{"upper", "the 1 - level/2 sample quantile", &AgreementResult::NonparametricLimits::upper}}) {
+    const auto quantile = of;
+    AddAgreementMember(t, g, name, MemberType::Number, what,
+                       [np, quantile](A a) { return If(np(a).defined, (np(a).*quantile).value); });
+    AddAgreementMember(t, g, std::string(name) + "_interval", MemberType::Interval,
+                       "its distribution-free interval [x(r), x(s)] (null when no order statistic bounds it)",
+                       [np, quantile](A a) {
+                         const Quantile& q = np(a).*quantile;
+                         return If(np(a).defined && q.intervalDefined, q.interval);
+                       });
+    AddAgreementMember(t, g, std::string(name) + "_interval_coverage", MemberType::Number,
+                       "the interval's exact confidence, P(r <= B <= s - 1)", [np, quantile](A a) {
+                         const Quantile& q = np(a).*quantile;
+                         return If(np(a).defined && q.intervalDefined, q.coverage);
+                       });
+  }
+  AddAgreementMember(t, g, "pairs_to_bound", MemberType::Whole,
+                     "the fewest pairs whose order statistics bound both intervals",
+                     [np](A a) { return Whole(np(a).pairsToBound); });
+  AddAgreementMember(t, g, "supported", MemberType::Text,
+                     "the limits the normality verdict of the differences supports: \"normal\" or "
+                     "\"nonparametric\" (null: no verdict for these differences)",
+                     [np](A a) {
+                       const std::optional<bool> normal = np(a).normalLimitsSupported;
+                       return normal ? Value{std::string(*normal ? "normal" : "nonparametric")} : Value{};
+                     });
+}
+
+void AddRepeatedMeasures(Table& t) {
+  const std::string g = "repeated_measures";
+  using M = AgreementResult::RepeatedMeasures;
+  const auto add = [&](const std::string& name, MemberType type, const std::string& meaning,
+                       std::function<Value(const M&)> value) {
+    AddAgreementMember(t, g, name, type, meaning, [value](A a) {
+      return a.repeatedMeasures ? value(*a.repeatedMeasures) : Value{};
+    });
+  };
+  const auto defined = [](std::function<Value(const M&)> value) {
+    return [value](const M& m) { return m.defined ? value(m) : Value{}; };
+  };
+  add("replicates", MemberType::Text, "\"fixed\" (one true value per subject) or \"varying\" (null: no subjects)",
+      [](const M& m) { return Value{std::string(ReplicateModelName(m.replicates))}; });
+  add("subjects", MemberType::Whole, "the subjects", [](const M& m) { return Whole(m.subjects); });
+  add("pairs", MemberType::Whole, "the pairs of all the subjects", [](const M& m) { return Whole(m.pairs); });
+  add("bias", MemberType::Number, "the bias (varying: the mean of every difference; fixed: of the subjects' means)",
+      defined([](const M& m) { return Value{m.bias}; }));
+  add("bias_interval", MemberType::Interval, "its interval (Student's t, subjects - 1 degrees of freedom)",
+      defined([](const M& m) { return Value{m.biasInterval}; }));
+  add("between_subject_variance", MemberType::Number, "the between-subject variance component (not clipped at 0)",
+      defined([](const M& m) { return Value{m.betweenVariance}; }));
+  add("within_subject_variance", MemberType::Number,
+      "the within-subject variance of one difference (null: no subject has two pairs)",
+      defined([](const M& m) { return If(m.withinDefined, m.withinVariance); }));
+  add("standard_within_variance", MemberType::Number, "fixed: the standard's within-subject variance",
+      defined([](const M& m) { return If(m.withinDefined && m.replicates == ReplicateModel::Fixed, m.standardWithinVariance); }));
+  add("tested_within_variance", MemberType::Number, "fixed: the tested method's within-subject variance",
+      defined([](const M& m) { return If(m.withinDefined && m.replicates == ReplicateModel::Fixed, m.testedWithinVariance); }));
+  add("standard_deviation", MemberType::Number, "the standard deviation of one difference, sqrt(between + within)",
+      defined([](const M& m) { return Value{m.standardDeviation}; }));
+  add("lower", MemberType::Number, "the lower limit of agreement, bias - z SD",
+      defined([](const M& m) { return Value{m.lower}; }));
+  add("lower_interval", MemberType::Interval, "its interval (MOVER, Zou 2013)",
+      defined([](const M& m) { return Value{m.lowerInterval}; }));
+  add("upper", MemberType::Number, "the upper limit of agreement, bias + z SD",
+      defined([](const M& m) { return Value{m.upper}; }));
+  add("upper_interval", MemberType::Interval, "its interval (MOVER, Zou 2013)",
+      defined([](const M& m) { return Value{m.upperInterval}; }));
 }
 
 void AddConcordance(Table& t) {
@@ -198,12 +329,33 @@ void AddConcordance(Table& t) {
                      [](A a) { return If(a.concordance.factorsDefined, a.concordance.accuracy); });
 }
 
+// How the Deming regression was weighted, and how Linnet's iteration went.
+void AddDemingWeighting(Table& t) {
+  const std::string g = "deming";
+  const auto weighted = [](A a) { return a.demingWeighting == DemingWeighting::Weighted; };
+  AddAgreementMember(t, g, "weighting", MemberType::Text,
+                     "\"unweighted\" (Deming's regression) or \"weighted\" (Linnet's, errors proportional to the level)",
+                     [](A a) { return Value{std::string(DemingWeightingName(a.demingWeighting))}; });
+  AddAgreementMember(t, g, "fits", MemberType::Whole, "the weighted regression's fits of all the pairs",
+                     [weighted](A a) { return If(weighted(a), Whole(static_cast<std::size_t>(a.weightedDeming.fits))); });
+  AddAgreementMember(t, g, "converged", MemberType::Truth,
+                     "whether the weighted regression's line settled within 100 fits",
+                     [weighted](A a) { return If(weighted(a), a.weightedDeming.converged); });
+  AddAgreementMember(t, g, "jackknife", MemberType::Text,
+                     "how the weighted regression's jackknife left each pair out: \"refitted\" or \"weights held\"",
+                     [weighted](A a) {
+                       return If(weighted(a) && a.deming.intervalsDefined,
+                                 std::string(a.weightedDeming.refitted ? "refitted" : "weights held"));
+                     });
+}
+
 void AddRegressions(Table& t) {
   AddAgreementMember(t, "deming", "error_ratio", MemberType::Number,
                      "lambda, the standard's error variance over the tested method's",
                      [](A a) { return Value{a.demingRatio}; });
   AddLineFit(t, "deming", "the Deming regression of tested on standard",
              [](A a) -> const LineFit& { return a.deming; });
+  AddDemingWeighting(t);
   const std::string g = "passing_bablok";
   AddLineFit(t, g, "the Passing-Bablok regression of tested on standard",
              [](A a) -> const LineFit& { return a.passingBablok; });
@@ -218,15 +370,79 @@ void AddRegressions(Table& t) {
                      [pb](A a) { return If(pb(a).defined, pb(a).linear); });
 }
 
+NumberList NumbersOf(const std::vector<double>& values) { return NumberList(values.begin(), values.end()); }
+
+void AddDecisionLevels(Table& t) {
+  const std::string g = "decision_levels";
+  AddAgreementMember(t, g, "levels", MemberType::Numbers, "the decision levels of the standard, in the order given",
+                     [](A a) { return Value{NumbersOf(a.decisionLevels.levels)}; });
+  using Biases = const AgreementResult::LevelBiases& (*)(A);
+  const auto add = [&](const std::string& key, const std::string& what, Biases biases) {
+    AddAgreementMember(t, g + "." + key, "bias", MemberType::Numbers,
+                       "the bias tested - standard at each level from " + what,
+                       [biases](A a) { return If(biases(a).defined, NumbersOf(biases(a).bias)); });
+    AddAgreementMember(t, g + "." + key, "interval", MemberType::Intervals, "its interval at each level",
+                       [biases](A a) { return If(biases(a).intervalsDefined, biases(a).intervals); });
+  };
+  add("least_squares", "least squares (Student t interval of the mean difference)",
+      [](A a) -> const AgreementResult::LevelBiases& { return a.decisionLevels.leastSquares; });
+  add("deming", "Deming (jackknife interval)",
+      [](A a) -> const AgreementResult::LevelBiases& { return a.decisionLevels.deming; });
+  add("passing_bablok", "Passing-Bablok (the bootstrap's BCa interval; null without --bootstrap)",
+      [](A a) -> const AgreementResult::LevelBiases& { return a.decisionLevels.passingBablok; });
+}
+
+Value IntervalOrNone(const std::optional<Interval<double>>& interval) {
+  return interval ? Value{*interval} : Value{};
+}
+
+void AddBootstrap(Table& t) {
+  const std::string g = "bootstrap";
+  const auto done = [](A a) { return a.bootstrap.done; };
+  AddAgreementMember(t, g, "resamples", MemberType::Whole, "the bootstrap's resamples (null: no bootstrap)",
+                     [done](A a) { return If(done(a), Whole(a.bootstrap.resamples)); });
+  AddAgreementMember(t, g, "seed", MemberType::Whole, "its seed",
+                     [done](A a) { return If(done(a), static_cast<std::int64_t>(a.bootstrap.seed)); });
+  AddAgreementMember(t, g, "jackknife_samples", MemberType::Whole,
+                     "the jackknife's samples for the acceleration: each pair left out, or each of 100 groups",
+                     [done](A a) { return If(done(a), Whole(a.bootstrap.jackknifeSamples)); });
+  const auto interval = [&](const std::string& name, const std::string& meaning, auto get) {
+    AddAgreementMember(t, g, name, MemberType::Interval, meaning, [get](A a) { return IntervalOrNone(get(a)); });
+  };
+  interval("passing_bablok_slope_interval", "the BCa interval of the Passing-Bablok slope",
+           [](A a) { return a.bootstrap.passingBablokSlope; });
+  interval("passing_bablok_intercept_interval", "of its intercept",
+           [](A a) { return a.bootstrap.passingBablokIntercept; });
+  interval("deming_slope_interval", "of the Deming slope", [](A a) { return a.bootstrap.demingSlope; });
+  interval("deming_intercept_interval", "of its intercept", [](A a) { return a.bootstrap.demingIntercept; });
+  interval("concordance_interval", "of the concordance correlation", [](A a) { return a.bootstrap.concordance; });
+  const auto list = [&](const std::string& name, const std::string& meaning, auto get) {
+    AddAgreementMember(t, g, name, MemberType::Intervals, meaning,
+                       [done, get](A a) { return If(done(a), Value{get(a)}); });
+  };
+  list("least_squares_bias_intervals", "of the least-squares bias at each decision level",
+       [](A a) { return IntervalList(a.bootstrap.leastSquaresBias); });
+  list("deming_bias_intervals", "of the Deming bias at each decision level",
+       [](A a) { return IntervalList(a.bootstrap.demingBias); });
+}
+
 void AddAgreement(Table& t) {
   AddAgreementMember(t, "", "difference", MemberType::Text, "the differences the measures describe",
                      [](A) { return Value{std::string(DifferenceConvention)}; });
   AddAgreementMember(t, "", "level", MemberType::Number, "the two-sided level of every interval and test",
                      [](A a) { return Value{a.level}; });
+  AddAgreementMember(t, "", "against", MemberType::Text,
+                     "the level the differences are set against: \"standard\" or \"mean\" (of both methods)",
+                     [](A a) { return Value{std::string(DifferenceReferenceName(a.against))}; });
   AddProportionalBias(t);
   AddLimits(t);
+  AddLimitsByLevel(t);
+  AddNonparametricLimits(t);
+  AddRepeatedMeasures(t);
   AddConcordance(t);
   AddRegressions(t);
+  AddDecisionLevels(t);
+  AddBootstrap(t);
 }
 
 void AddLeftOut(Table& t) {
@@ -241,9 +457,35 @@ void AddLeftOut(Table& t) {
   t.add("percent_left_out.first_lines", "percent_left_out_lines", MemberType::Wholes,
         "the lines (for arrays, the rows from 1) of the first 10 of them",
         [](R r) { return Lines(r.percentLeftOut.firstLines); });
+  t.identifying(true);
   t.add("warnings", "warning", MemberType::Texts, "what the reader of the results should know",
         [](R r) { return Value{WarningsOf(r)}; });
 }
+
+// The members of a report's summary table, which names an analysis and
+// gives its main findings.
+constexpr std::string_view SummaryPaths[] = {
+    "group",           "tested.name",      "observations",   "absolute.verdict", "absolute.bias",
+    "absolute.bias_confidence_half_width", "absolute.bias_significant", "absolute.standard_deviation",
+    "percent.verdict", "percent.bias",     "percent.bias_significant", "failure"};
+
+const std::pair<std::string_view, std::string_view> Titles[] = {
+    {"by", "The groups"},
+    {"standard", "The standard"},
+    {"tested", "The tested variable"},
+    {"choices", "The choices"},
+    {"absolute", "Errors in the data's units"},
+    {"percent", "Errors in percent of the standard"},
+    {"agreement", "Agreement of tested - standard with the standard"},
+    {"agreement.proportional_bias", "Proportional bias"},
+    {"agreement.heteroscedasticity", "Heteroscedasticity"},
+    {"agreement.limits_of_agreement", "Limits of agreement (Bland and Altman)"},
+    {"agreement.concordance", "Concordance (Lin)"},
+    {"agreement.deming", "Deming regression"},
+    {"agreement.passing_bablok", "Passing-Bablok regression"},
+    {"left_out", "Left out for a missing value"},
+    {"percent_left_out", "Left out of the percent errors"},
+};
 
 std::vector<Member> BuildMembers() {
   Table t;
@@ -258,10 +500,14 @@ std::vector<Member> BuildMembers() {
   // bring a member to every output.
   t.add("planted.answer", "planted_answer", MemberType::Number, "a planted member", [](R) { return Value{42.0}; });
 #endif
-  return std::move(t).members();
+  std::vector<Member> members = std::move(t).members();
+  for (Member& member : members)
+    member.summary = std::find(std::begin(SummaryPaths), std::end(SummaryPaths), member.path) != std::end(SummaryPaths);
+  return members;
 }
 
 const OptionalGroup Groups[] = {
+    {"by", [](R r) { return r.group.has_value(); }},
     {"agreement", [](R r) { return r.agreement.has_value(); }},
 };
 
@@ -273,6 +519,16 @@ std::span<const Member> ResultMembers() {
 }
 
 std::span<const OptionalGroup> OptionalGroups() { return Groups; }
+
+std::string TitleOf(std::string_view path) {
+  for (const auto& [prefix, title] : Titles)
+    if (prefix == path) return std::string(title);
+  std::string title(path.substr(path.rfind('.') + 1));  // "left_out": "Left out"
+  for (char& c : title)
+    if (c == '_') c = ' ';
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  return title;
+}
 
 const OptionalGroup* OptionalGroupOf(std::string_view path) {
   for (const OptionalGroup& group : Groups)

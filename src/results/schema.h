@@ -12,6 +12,7 @@
 // empty column out of CSV.  The table's order is both formats' order.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,12 +31,18 @@ enum class MemberType {
   Interval,  // [lower, upper]
   Wholes,    // a list of whole numbers (JSON array; CSV: separated by blanks)
   Texts,     // a list of texts (JSON array; CSV: separated by blanks)
+  Numbers,   // a list of numbers, one may be none (JSON array, null; CSV: separated by blanks, NA)
+  Intervals, // a list of intervals, one may be none (JSON array of [lower, upper] or null; CSV: two
+             // columns as an interval's, each separated by blanks, NA)
 };
+
+using NumberList = std::vector<std::optional<double>>;
+using IntervalList = std::vector<std::optional<Interval<double>>>;
 
 // A member's value in one analysis: none (JSON null, an empty CSV cell) or a
 // value of the member's type.
 using MemberValue = std::variant<std::monostate, double, std::int64_t, std::string, bool, Interval<double>,
-                                 std::vector<std::int64_t>, std::vector<std::string>>;
+                                 std::vector<std::int64_t>, std::vector<std::string>, NumberList, IntervalList>;
 
 struct Member {
   std::string path;    // JSON keys from the top, joined by '.'; empty: not in JSON
@@ -43,6 +50,7 @@ struct Member {
   MemberType type;
   std::string meaning;  // one line, for the man page and the bindings' documentation
   std::function<MemberValue(const AnalysisResult&)> value;
+  bool summary = false;  // a column of a report's summary table of several analyses
 };
 
 // Every member, in order.
@@ -58,6 +66,10 @@ std::span<const OptionalGroup> OptionalGroups();
 
 // The optional group `path` lies in, or none.
 const OptionalGroup* OptionalGroupOf(std::string_view path);
+
+// The heading of the members under `path` (an object of the JSON:
+// "absolute", "agreement.passing_bablok"), for a document that heads them.
+std::string TitleOf(std::string_view path);
 
 // The warnings of an analysis, in the words every output gives them.
 std::vector<std::string> WarningsOf(const AnalysisResult& result);

@@ -1,9 +1,11 @@
 #include "results/screen_document.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "analysis/agreement.h"
 #include "analysis/rules.h"
 #include "report/result_screen.h"
 #include "screen/cp437.h"
@@ -31,7 +33,7 @@ std::string PlaceWord(const AnalysisResult& result) { return result.file.empty()
 class AgreementLines {
  public:
   explicit AgreementLines(std::ostream& out) : out_(out) {}
-  std::string Number(double v) const {
+  static std::string Number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.7g", v);
     return text;
@@ -67,36 +69,157 @@ void WriteRegressions(AgreementLines& l, const AgreementResult& a) {
   }
 }
 
+// Linnet's iteration, the decision levels and the bootstrap, after the regressions.
+void WriteRegressionExtras(AgreementLines& l, const AgreementResult& a) {
+  if (a.demingWeighting == DemingWeighting::Weighted) {
+    const auto& w = a.weightedDeming;
+    l.Line(std::string("  Deming weighted for errors proportional to the level (Linnet): ") +
+           (w.converged ? "settled after " + std::to_string(w.fits) + " fits" +
+                              (a.deming.intervalsDefined
+                                   ? std::string("; jackknife ") + (w.refitted ? "refitted" : "with the weights held")
+                                   : "")
+            : w.nonPositiveLevel ? "not defined: a level is not positive"
+                                 : "did not settle within " + std::to_string(w.fits) + " fits"));
+  }
+  const auto& d = a.decisionLevels;
+  const auto& b = a.bootstrap;
+  const auto bootRange = [&](const std::vector<std::optional<Interval<double>>>& list, std::size_t k) {
+    if (!b.done) return std::string();
+    return ", BCa " + (k < list.size() && list[k] ? l.Range(*list[k]) : std::string("not defined"));
+  };
+  if (!d.levels.empty()) l.Line("Bias at the decision levels (tested - standard):");
+  for (std::size_t k = 0; k < d.levels.size(); ++k) {
+    const auto one = [&](const char* name, const AgreementResult::LevelBiases& biases,
+                         const std::vector<std::optional<Interval<double>>>& boot) {
+      if (!biases.defined) return std::string(name) + " not defined";
+      const auto& interval = biases.intervalsDefined ? biases.intervals[k] : std::nullopt;
+      return std::string(name) + " " + l.Number(biases.bias[k]) + (interval ? " " + l.Range(*interval) : "") +
+             bootRange(boot, k);
+    };
+    const auto& pb = d.passingBablok;
+    l.Line("  at " + l.Number(d.levels[k]) + ": " + one("least squares", d.leastSquares, b.leastSquaresBias) + "; " +
+           one("Deming", d.deming, b.demingBias) + "; Passing-Bablok " +
+           (!pb.defined ? std::string("not defined")
+                        : l.Number(pb.bias[k]) + (!b.done ? std::string()
+                                                  : pb.intervals[k] ? ", BCa " + l.Range(*pb.intervals[k])
+                                                                    : std::string(", BCa not defined"))));
+  }
+  if (!b.done) return;
+  const auto range = [&](const std::optional<Interval<double>>& i) { return i ? l.Range(*i) : "not defined"; };
+  l.Line("Bootstrap (" + std::to_string(b.resamples) + " resamples, seed " + std::to_string(b.seed) +
+         "), BCa intervals:");
+  l.Line("  Passing-Bablok slope " + range(b.passingBablokSlope) + ", intercept " + range(b.passingBablokIntercept));
+  l.Line("  Deming slope " + range(b.demingSlope) + ", intercept " + range(b.demingIntercept) + "; concordance " +
+         range(b.concordance));
+}
+
+// "standard" or "mean", as the block's lines name the level.
+std::string LevelWord(const AgreementResult& a) {
+  return a.against == DifferenceReference::Standard ? "standard" : "mean";
+}
+
+std::string AgreementHeading(const AnalysisResult& r) {
+  return "AGREEMENT: differences tested - standard, against the " + LevelWord(*r.agreement) + "; intervals " +
+         AgreementLines::Number(100 * (1 - r.agreement->level)) + " %";
+}
+
+// The normal limits on the scale of --difference, the pairs it leaves out.
+void WriteScaledLimits(AgreementLines& l, const AgreementResult& a) {
+  const auto& loa = a.limits;
+  const std::string of = a.against == DifferenceReference::Standard ? "the standard" : "the mean of both";
+  if (loa.scale == DifferenceScale::Absolute) {
+    l.Line("Limits of agreement: " + l.Number(loa.bias) + " -/+ " + l.Number(loa.z) + " x " +
+           l.Number(loa.standardDeviation) + " = " + l.Number(loa.lower) + " to " + l.Number(loa.upper));
+  } else if (loa.scale == DifferenceScale::Percent) {
+    l.Line("Limits of agreement (percent of " + of + "): " + l.Number(loa.bias) + " -/+ " + l.Number(loa.z) + " x " +
+           l.Number(loa.standardDeviation) + " = " + l.Number(loa.lower) + " % to " + l.Number(loa.upper) + " %");
+  } else {
+    l.Line("Limits of agreement (ratio tested / standard): geometric mean " + l.Number(loa.bias) +
+           ", SD of log ratios " + l.Number(loa.standardDeviation) + ": " + l.Number(loa.lower) + " to " +
+           l.Number(loa.upper));
+  }
+  if (loa.leftOut > 0)
+    l.Line("  " + std::to_string(loa.leftOut) + (loa.leftOut == 1 ? " pair" : " pairs") + " left out: " +
+           (loa.scale == DifferenceScale::Percent ? of + " is 0" : "a value is not positive"));
+}
+
+// The limits beyond the normal ones: by level, non-parametric, by subject.
+void WriteOtherLimits(AgreementLines& l, const AgreementResult& a) {
+  const std::string undefined = "not defined for these data", level = LevelWord(a);
+  const auto line = [&](const AgreementResult::LimitsByLevel::Line& f) {
+    return l.Number(f.intercept) + (f.slope < 0 ? " - " : " + ") + l.Number(std::fabs(f.slope)) + " x " + level;
+  };
+  const auto& byLevel = a.limitsByLevel;
+  if (byLevel.defined) {
+    l.Line("Limits by level (regression): bias = " + line(byLevel.bias) + ", SD = " + line(byLevel.standardDeviation));
+    l.Line("  limits " + line(byLevel.lower) + " to " + line(byLevel.upper));
+  } else {
+    l.Line("Limits by level (regression): " + undefined);
+  }
+  const auto& np = a.nonparametricLimits;
+  if (np.defined) {
+    const auto quantile = [&](const AgreementResult::NonparametricLimits::Quantile& q) {
+      return l.Number(q.value) + (q.intervalDefined ? " " + l.Range(q.interval) + " (" +
+                                                          l.Number(100 * q.coverage) + " %)"
+                                                    : " (unbounded)");
+    };
+    l.Line("Non-parametric limits: " + quantile(np.lower) + " to " + quantile(np.upper));
+    if (!np.lower.intervalDefined || !np.upper.intervalDefined)
+      l.Line("  no order statistic bounds an interval below " + std::to_string(np.pairsToBound) + " pairs");
+    if (np.normalLimitsSupported)
+      l.Line(*np.normalLimitsSupported ? "  the differences are normal: the normal limits hold"
+                                       : "  the differences are not normal: read the non-parametric limits");
+    else
+      l.Line("  no normality verdict for these differences: the analysis judges the absolute and percent errors");
+  } else {
+    l.Line("Non-parametric limits: " + undefined);
+  }
+  if (!a.repeatedMeasures) return;
+  const auto& m = *a.repeatedMeasures;
+  const std::string head = "Repeated measures (" + std::string(ReplicateModelName(m.replicates)) + ", " +
+                           std::to_string(m.subjects) + " subjects, " + std::to_string(m.pairs) + " pairs)";
+  if (!m.defined) {
+    l.Line(head + ": " + undefined);
+    return;
+  }
+  l.Line(head + ": bias " + l.Number(m.bias) + " " + l.Range(m.biasInterval) + ", SD " +
+         l.Number(m.standardDeviation) + " (variances between " + l.Number(m.betweenVariance) + ", within " +
+         (m.withinDefined ? l.Number(m.withinVariance) : std::string("none")) + ")");
+  l.Line("  limits " + l.Number(m.lower) + " " + l.Range(m.lowerInterval) + " to " + l.Number(m.upper) + " " +
+         l.Range(m.upperInterval));
+}
+
 void WriteAgreement(std::ostream& out, const AnalysisResult& r) {
   const AgreementResult& a = *r.agreement;
   AgreementLines l(out);
   const std::string undefined = "not defined for these data";
   l.Line("");
-  l.Line("AGREEMENT: differences tested - standard, against the standard; intervals " + l.Number(100 * (1 - a.level)) + " %");
+  l.Line(AgreementHeading(r));
   const auto& pbias = a.proportionalBias;
   if (pbias.defined)
-    l.Line("Proportional bias: difference = " + l.Number(pbias.intercept) + " + " + l.Number(pbias.slope) +
-           " x standard; slope " + l.Range(pbias.slopeInterval) + ", " + l.P(pbias.pValue) +
-           (pbias.significant ? ": the difference changes with the standard" : ": none shown"));
+    l.Line("Proportional bias: difference = " + l.Number(pbias.intercept) + " + " + l.Number(pbias.slope) + " x " +
+           LevelWord(a) + "; slope " + l.Range(pbias.slopeInterval) + ", " + l.P(pbias.pValue) +
+           (pbias.significant ? ": the difference changes with the " + LevelWord(a) : ": none shown"));
   else
     l.Line("Proportional bias: " + undefined);
   const auto& h = a.heteroscedasticity;
   if (h.defined)
-    l.Line("Heteroscedasticity: Kendall's tau of |difference| and standard " + l.Number(h.tau) + ", " + l.P(h.pValue) +
+    l.Line("Heteroscedasticity: Kendall's tau of |difference| and " + LevelWord(a) + " " + l.Number(h.tau) + ", " +
+           l.P(h.pValue) +
            (!h.significant ? ": none shown"
-            : h.tau > 0    ? ": the errors grow with the standard; read the PERCENT column"
-                           : ": the errors shrink as the standard grows"));
+            : h.tau > 0    ? ": the errors grow with the " + LevelWord(a) + "; read the PERCENT column"
+                           : ": the errors shrink as the " + LevelWord(a) + " grows"));
   else
     l.Line("Heteroscedasticity: " + undefined);
   const auto& loa = a.limits;
   if (loa.defined) {
-    l.Line("Limits of agreement: " + l.Number(loa.bias) + " -/+ " + l.Number(loa.z) + " x " +
-           l.Number(loa.standardDeviation) + " = " + l.Number(loa.lower) + " to " + l.Number(loa.upper));
+    WriteScaledLimits(l, a);
     l.Line("  lower limit " + l.Range(loa.lowerExact) + " exact, " + l.Range(loa.lowerApproximate) + " approximate");
     l.Line("  upper limit " + l.Range(loa.upperExact) + " exact, " + l.Range(loa.upperApproximate) + " approximate");
   } else {
     l.Line("Limits of agreement: " + undefined);
   }
+  WriteOtherLimits(l, a);
   const auto& c = a.concordance;
   if (c.defined)
     l.Line("Concordance (Lin): " + l.Number(c.rho) + (c.intervalDefined ? " " + l.Range(c.interval) : "") +
@@ -104,9 +227,28 @@ void WriteAgreement(std::ostream& out, const AnalysisResult& r) {
   else
     l.Line("Concordance (Lin): " + undefined);
   WriteRegressions(l, a);
+  WriteRegressionExtras(l, a);
 }
 
 }  // namespace
+
+std::string GroupLine(const AnalysisResult& result) {
+  if (!result.group) return {};
+  return "Group: " + (result.group->by.name.empty() ? "" : result.group->by.name + " = ") + result.group->name;
+}
+
+std::vector<std::string> AgreementSentences(const AnalysisResult& result) {
+  if (!result.agreement) return {};
+  std::ostringstream out;
+  WriteAgreement(out, result);
+  std::vector<std::string> lines;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line != AgreementHeading(result)) lines.push_back(line.substr(start));
+  }
+  return lines;
+}
 
 std::string LeftOutSentence(const AnalysisResult& result) {
   return Sentence(result.leftOut, "left out for a missing value", PlaceWord(result));
@@ -122,6 +264,12 @@ std::string ScreenDocument(std::span<const AnalysisResult> results) {
   for (const AnalysisResult& result : results) {
     if (!first) out << "\f\n";
     first = false;
+    if (result.group) out << cp437::GlyphsOf(GroupLine(result)) << "\n\n";
+    if (!result.failure.empty()) {
+      out << cp437::GlyphsOf("Standard " + result.standard.name + ", tested " + result.tested.name) << '\n'
+          << cp437::GlyphsOf("Not analysed: " + result.failure) << '\n';
+      continue;
+    }
     Screen screen;
     DrawResultScreen(screen, result, ResultScreenUse::CommandLine);
     for (int row = 1; row < screen.row(); ++row) out << cp437::GlyphsOf(screen.rowText(row)) << '\n';

@@ -56,6 +56,11 @@ AnalysisResult WithDocumentTexts(AnalysisResult result) {
   result.file = DocumentText(result.file);
   result.standard.name = DocumentText(result.standard.name);
   result.tested.name = DocumentText(result.tested.name);
+  if (result.group) {
+    result.group->name = DocumentText(result.group->name);
+    result.group->by.name = DocumentText(result.group->by.name);
+  }
+  result.failure = DocumentText(result.failure);
   return result;
 }
 

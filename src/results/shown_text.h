@@ -23,7 +23,8 @@ std::string TerminalText(std::string_view bytes);
 
 std::string DocumentText(std::string_view bytes);
 
-// The result with its file and field names as DocumentText shows them.
+// The result with its file, field and group names (and a failure's reason,
+// which may quote them) as DocumentText shows them.
 AnalysisResult WithDocumentTexts(AnalysisResult result);
 
 }  // namespace errscope

@@ -54,6 +54,18 @@ std::optional<std::size_t> FirstUnscaled(std::span<const double> values, int dec
   return found;
 }
 
+int LeastDecimals(std::span<const double> values, int most) {
+  ERRSCOPE_EXPECTS(most >= 0 && most <= MostDecimals);
+  int decimals = 0;
+  const auto held = [&](double v) {
+    const double unit = PowerOfTen(decimals);
+    return std::fabs(v * unit) < ScaledLimit && ScaledWhole(v, unit) / unit == v;
+  };
+  for (const double v : values)
+    while (decimals < most && !held(v)) ++decimals;
+  return decimals;
+}
+
 template <>
 double NearestOfScaled<double>(double whole, int decimals) {
   return whole / PowerOfTen(decimals);

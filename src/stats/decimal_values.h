@@ -46,6 +46,11 @@ inline double ScaledWhole(double value, double unit) {
 std::optional<std::size_t> FirstUnscaled(std::span<const double> values, int decimals,
                                          const ParallelFor& parallel = {});
 
+// The fewest decimals, at most `most`, at which the scale holds every value
+// (FirstUnscaled finds none): the most places of the decimals the values
+// are nearest, trailing zeros aside; `most` where none holds them all.
+int LeastDecimals(std::span<const double> values, int most);
+
 // whole/10^decimals correctly rounded to T, for a whole number of magnitude
 // at most 2^53 (a difference of two scaled values): one division in double;
 // in single precision the double quotient rounded again where that cannot

@@ -1,14 +1,30 @@
 #pragma once
 // Deming regression of the tested values y on the standard x, both measured
 // with error, with jackknife confidence intervals (Linnet 1990).
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 
+#include "core/arith.h"
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
 #include "stats/paired_points.h"
 
 namespace errscope {
+
+// A Deming line unrounded, and what its jackknife found, for the line's
+// value at a level (stats/decision_level_bias.h): with v = a + b·c the line
+// at the centre c (the mean of the standards), the leave-one-out estimates'
+// sums of squares and products about their means, Σ(v₋ⱼ − v̄₋)²,
+// Σ(b₋ⱼ − b̄₋)² and Σ(v₋ⱼ − v̄₋)(b₋ⱼ − b̄₋), and the Student quantile t.
+struct DemingLine {
+  Ext slope = 0, intercept = 0, centre = 0;
+  std::size_t pairs = 0;
+  Ext valueSquares = 0, slopeSquares = 0, crossProducts = 0;
+  Ext t = 0;
+};
 
 template <typename T>
 struct DemingResult {
@@ -29,7 +45,26 @@ struct DemingResult {
   T interceptStandardError = 0;
   Interval<T> slopeInterval;
   Interval<T> interceptInterval;
+  DemingLine line;  // with the slope; its jackknife's sums with the intervals
 };
+
+// The Deming slope from the sums about the means u = Σ(x − x̄)², q = Σ(y − ȳ)²,
+// p = Σ(x − x̄)(y − ȳ) (weighted or not), in the form that does not cancel;
+// none for a vertical or undetermined line.
+std::optional<Ext> DemingSlopeOf(Ext u, Ext q, Ext p, Ext lambda);
+
+// total − part, a leave-one-out sum: 0 within the rounding of its terms.
+Ext LeaveOut(Ext total, Ext part);
+
+// The jackknife of a line fitted to result.line.pairs pairs (slope,
+// intercept, centre and pairs set): shift(j, δb, δa) gives the leave-one-out
+// estimates' differences from the full ones, false where there is none (the
+// intervals then stay undefined); it is called twice for each j, on any
+// thread of `parallel`.
+using LeaveOneOutShift = std::function<bool(std::size_t j, Ext& slopeShift, Ext& interceptShift)>;
+template <typename T>
+void SetJackknifeIntervals(DemingResult<T>& result, const LeaveOneOutShift& shift, T alpha,
+                           const ParallelFor& parallel);
 
 // errorRatio λ = σ²(standard's errors) / σ²(tested's errors), the ratio of
 // the error variances of x and y (the convention of Linnet 1990 and CLSI

@@ -428,6 +428,25 @@ T RoundMeanOfIntercepts(const SlopePoint& p, const SlopePoint& q, const SlopeVal
                          [&](Ext m) { return SignOfLinear(slope, Combine({{1, p.y}, {1, q.y}}, 2 * m), x); });
 }
 
+template <typename T>
+T RoundBiasAt(const SlopePoint& p, const SlopeValue& slope, double level) {
+  // c(p) + (b − 1)·X = (y − X) − b·(x − X): sign(· − m) = sign(Q·(y − X − m) − P·(x − X)).
+  const Combination x = Combine({{1, p.x}, {-1, level}});
+  const Ext estimate = (Ext{p.y} - level) - slope.estimate() * (Ext{p.x} - level);
+  return RoundExactly<T>(estimate,
+                         [&](Ext m) { return SignOfLinear(slope, Combine({{1, p.y}, {-1, level}}, m), x); });
+}
+
+template <typename T>
+T RoundMeanBiasAt(const SlopePoint& p, const SlopePoint& q, const SlopeValue& slope, double level) {
+  // (c(p) + c(q))/2 + (b − 1)·X: sign(· − m) = sign(Q·(y_p + y_q − 2X − 2m) − P·(x_p + x_q − 2X)).
+  const Combination x = Combine({{1, p.x}, {1, q.x}, {-2, level}});
+  const Ext b = slope.estimate();
+  const Ext estimate = ((Ext{p.y} - level) - b * (Ext{p.x} - level)) / 2 + ((Ext{q.y} - level) - b * (Ext{q.x} - level)) / 2;
+  return RoundExactly<T>(
+      estimate, [&](Ext m) { return SignOfLinear(slope, Combine({{1, p.y}, {1, q.y}, {-2, level}}, 2 * m), x); });
+}
+
 template float RoundSlope<float>(const Slope&);
 template double RoundSlope<double>(const Slope&);
 template float RoundMeanOfSlopes<float>(const Slope&, const Slope&);
@@ -438,5 +457,9 @@ template float RoundIntercept<float>(const SlopePoint&, const SlopeValue&);
 template double RoundIntercept<double>(const SlopePoint&, const SlopeValue&);
 template float RoundMeanOfIntercepts<float>(const SlopePoint&, const SlopePoint&, const SlopeValue&);
 template double RoundMeanOfIntercepts<double>(const SlopePoint&, const SlopePoint&, const SlopeValue&);
+template float RoundBiasAt<float>(const SlopePoint&, const SlopeValue&, double);
+template double RoundBiasAt<double>(const SlopePoint&, const SlopeValue&, double);
+template float RoundMeanBiasAt<float>(const SlopePoint&, const SlopePoint&, const SlopeValue&, double);
+template double RoundMeanBiasAt<double>(const SlopePoint&, const SlopePoint&, const SlopeValue&, double);
 
 }  // namespace errscope

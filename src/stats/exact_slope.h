@@ -106,4 +106,13 @@ T RoundIntercept(const SlopePoint& p, const SlopeValue& slope);
 template <typename T>
 T RoundMeanOfIntercepts(const SlopePoint& p, const SlopePoint& q, const SlopeValue& slope);
 
+// The difference tested − standard at the level X of the line of slope b
+// through p, c(p) + (b − 1)·X, and of the line through the mean of the
+// intercepts through p and q, correctly rounded to T (to nearest, ties to
+// even).
+template <typename T>
+T RoundBiasAt(const SlopePoint& p, const SlopeValue& slope, double level);
+template <typename T>
+T RoundMeanBiasAt(const SlopePoint& p, const SlopePoint& q, const SlopeValue& slope, double level);
+
 }  // namespace errscope

@@ -14,14 +14,14 @@
 
 namespace errscope {
 
-template <typename T>
-LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                             PointScale scale) {
-  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+namespace {
+
+// The limits of the n differences value(i).
+template <typename T, typename Value>
+LimitsOfAgreementResult<T> LimitsOf(std::size_t n, Value value, T alpha, const ParallelFor& parallel) {
   LimitsOfAgreementResult<T> result;
-  const std::size_t n = pairs.size();
+  result.pairs = n;
   if (n < 2) return result;
-  const auto value = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
   const PairedMoments m = PairedMomentsOf(n, value, value, parallel);
 
   const Ext count = static_cast<Ext>(n);
@@ -55,6 +55,33 @@ LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, 
   return result;
 }
 
+// The limits of log ratios as ratios: every number but the standard
+// deviation (of the log ratio) taken to its exponential.
+template <typename T>
+void AsRatios(LimitsOfAgreementResult<T>& r) {
+  const auto ratio = [](T& v) { v = StoreAs<T>(std::exp(Ext{v})); };
+  for (T* v : {&r.bias, &r.lower, &r.upper, &r.lowerExact.lower, &r.lowerExact.upper, &r.upperExact.lower,
+               &r.upperExact.upper, &r.lowerApproximate.lower, &r.lowerApproximate.upper, &r.upperApproximate.lower,
+               &r.upperApproximate.upper})
+    ratio(*v);
+}
+
+}  // namespace
+
+template <typename T>
+LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                                             DifferenceScale scale, DifferenceReference reference, PointScale points) {
+  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  if (scale == DifferenceScale::Absolute)
+    return LimitsOf<T>(pairs.size(), [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], points)}; }, alpha,
+                       parallel);
+  const std::vector<T> d = ScaledDifferences<T>(pairs, scale, reference, points);
+  LimitsOfAgreementResult<T> result = LimitsOf<T>(d.size(), [&](std::size_t i) { return Ext{d[i]}; }, alpha, parallel);
+  result.leftOut = pairs.size() - d.size();
+  if (result.defined && scale == DifferenceScale::Ratio) AsRatios(result);
+  return result;
+}
+
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha) {
   const PairedPoints pairs = SortedPairs(standard, tested);
@@ -62,9 +89,10 @@ LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::s
 }
 
 template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                                 PointScale);
+                                                                 DifferenceScale, DifferenceReference, PointScale);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const SlopePoint>, double,
-                                                                   const ParallelFor&, PointScale);
+                                                                   const ParallelFor&, DifferenceScale,
+                                                                   DifferenceReference, PointScale);
 template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const float>, std::span<const float>, float);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const double>, std::span<const double>,
                                                                    double);

@@ -8,13 +8,20 @@
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
 #include "stats/paired_points.h"
+#include "stats/scaled_differences.h"
 
 namespace errscope {
 
 template <typename T>
 struct LimitsOfAgreementResult {
-  // False for fewer than 2 pairs; every other field is then 0.
+  // False for fewer than 2 differences defined; every other field but the
+  // two counts is then 0.
   bool defined = false;
+  std::size_t pairs = 0;    // the pairs whose difference is defined on the scale
+  std::size_t leftOut = 0;  // the pairs whose difference is not (a level of 0, a ratio of values not positive)
+  // For a ratio every number below but the standard deviation is of the log
+  // ratio and reported as its exponential: the bias the geometric mean of
+  // tested/standard, the limits and their intervals ratios.
   T bias = 0;               // d̄
   T standardDeviation = 0;  // SD of d, divisor n − 1
   T z = 0;                  // normal quantile 1 − alpha/2 (1.959964 at .05)
@@ -39,10 +46,15 @@ struct LimitsOfAgreementResult {
 // the limits and every interval are d̄.
 // Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
 // the same bits whatever the order of the rows.  The second form sorts them
-// first.
+// first.  On a percent or ratio scale the differences are those of
+// ScaledDifference, the pairs where it is not defined left out (and
+// counted).
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> sortedPairs, T alpha,
-                                             const ParallelFor& parallel = {}, PointScale scale = {});
+                                             const ParallelFor& parallel = {},
+                                             DifferenceScale scale = DifferenceScale::Absolute,
+                                             DifferenceReference reference = DifferenceReference::Standard,
+                                             PointScale points = {});
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha);
 

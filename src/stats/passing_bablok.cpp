@@ -109,7 +109,7 @@ SlopePoint SelectExactly(std::vector<SlopePoint>& items, std::size_t k, Compare 
 // The median intercept at an exact slope: the point of the middle
 // intercept, or the points of the middle two.
 struct MedianPoints {
-  SlopePoint point, previous;
+  SlopePoint point{}, previous{};
   bool mean = false;
 };
 
@@ -323,8 +323,17 @@ void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const Me
 }  // namespace
 
 template <typename T>
+T RoundBiasAt(const ExactLine& line, double level) {
+  if (line.decimals >= 0)
+    return line.mean ? RoundScaledMeanBiasAt<T>(line.previous, line.point, line.slope, line.decimals, level)
+                     : RoundScaledBiasAt<T>(line.point, line.slope, line.decimals, level);
+  return line.mean ? RoundMeanBiasAt<T>(line.previous, line.point, line.slope, level)
+                   : RoundBiasAt<T>(line.point, line.slope, level);
+}
+
+template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T alpha, SlopeSelectionTuning tuning,
-                                     const ParallelFor& parallel, PointScale scale) {
+                                     const ParallelFor& parallel, PassingBablokScope scope, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   PassingBablokResult<T> result;
   const std::span<const SlopePoint> points = sortedPairs;
@@ -364,6 +373,8 @@ PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T 
   for (int i = 0; i < medianCount; ++i) medianFinite = medianFinite && isFinite(medianRanks[i]);
   for (const std::int64_t k : limitRanks) limitsFinite = limitsFinite && isFinite(k);
   if (!medianFinite) return result;
+  const bool all = scope == PassingBablokScope::All;
+  limitsFinite = limitsFinite && all;
   std::vector<std::int64_t> wanted;
   for (int i = 0; i < medianCount; ++i) wanted.push_back(finiteRank(medianRanks[i]));
   if (limitsFinite)
@@ -375,6 +386,8 @@ PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T 
   result.slope = RoundSlope<T>(slope);
   const MedianPoints intercept = MedianInterceptPoints(points, slope, parallel);
   result.intercept = RoundMedianIntercept<T>(intercept, slope, scale);
+  result.line = ExactLine{slope, intercept.point, intercept.previous, intercept.mean, scale.decimals};
+  if (!all) return result;
   if (limitsFinite) {
     result.intervalsDefined = true;
     const SlopeValue lower(found[medianCount]), upper(found[medianCount + 1]);
@@ -398,9 +411,11 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
 }
 
 template PassingBablokResult<float> PassingBablok<float>(std::span<const SlopePoint>, float, SlopeSelectionTuning,
-                                                         const ParallelFor&, PointScale);
+                                                         const ParallelFor&, PassingBablokScope, PointScale);
 template PassingBablokResult<double> PassingBablok<double>(std::span<const SlopePoint>, double, SlopeSelectionTuning,
-                                                           const ParallelFor&, PointScale);
+                                                           const ParallelFor&, PassingBablokScope, PointScale);
+template float RoundBiasAt<float>(const ExactLine&, double);
+template double RoundBiasAt<double>(const ExactLine&, double);
 template PassingBablokResult<float> PassingBablok<float>(std::span<const float>, std::span<const float>, float,
                                                          SlopeSelectionTuning);
 template PassingBablokResult<double> PassingBablok<double>(std::span<const double>, std::span<const double>, double,

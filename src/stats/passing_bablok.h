@@ -32,6 +32,7 @@
 // rounded once (stats/scaled_intercept.h); the slopes and the cusum test do
 // not depend on the scale.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/interval.h"
@@ -40,6 +41,22 @@
 #include "stats/slope_selection.h"
 
 namespace errscope {
+
+// The line the regression selected, exactly: its slope as the real number
+// it is and the point (or the two points) of its median intercept, in the
+// points' coordinates (whole numbers at the scale 10^decimals, or the
+// values themselves: −1).
+struct ExactLine {
+  SlopeValue slope;
+  SlopePoint point{}, previous{};
+  bool mean = false;  // the intercept is the mean of those through previous and point
+  int decimals = -1;
+};
+
+// The difference tested − standard of the exact line at the level X (a
+// value, not scaled), a + (b − 1)·X, correctly rounded to T.
+template <typename T>
+T RoundBiasAt(const ExactLine& line, double level);
 
 template <typename T>
 struct PassingBablokResult {
@@ -79,7 +96,13 @@ struct PassingBablokResult {
   T cusumCritical = 0;
   T cusumPValue = 1;
   bool linear = false;  // H ≤ h (linearity not rejected)
+  // The slope and intercept exactly, with the slope (none when not defined).
+  std::optional<ExactLine> line;
 };
+
+// What to compute: everything, or only the slope and the intercept (no
+// intervals, no cusum test: a bootstrap's resamples).
+enum class PassingBablokScope { All, Estimates };
 
 // At the two-sided level alpha (0 < alpha < 1), for the intervals and the
 // cusum test alike, over the pairs sorted by (x, y) (SortedPairs), values
@@ -88,7 +111,8 @@ struct PassingBablokResult {
 // fixed by the data (the same result on any number of threads).
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T alpha, SlopeSelectionTuning tuning = {},
-                                     const ParallelFor& parallel = {}, PointScale scale = {});
+                                     const ParallelFor& parallel = {},
+                                     PassingBablokScope scope = PassingBablokScope::All, PointScale scale = {});
 // The same of the pairs at the same index of standard and tested.
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<const T> tested, T alpha,

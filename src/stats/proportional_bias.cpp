@@ -9,18 +9,19 @@
 #include "core/contract.h"
 #include "stats/paired_moments.h"
 #include "stats/paired_points.h"
+#include "stats/parallel_sort.h"
 
 namespace errscope {
 
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                           bool lineOnly, PointScale scale) {
+                                           bool lineOnly, DifferenceReference reference, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   ProportionalBiasResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
   const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
-  const auto x = [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].x, scale)}; };
+  const auto x = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference, scale)}; };
   const PairedMoments m = PairedMomentsOf(n, x, d, parallel);
   if (m.constantX) return result;
 
@@ -78,14 +79,42 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::spa
 // doubles: their ties are those of the decimals.
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                       PointScale scale) {
-  if (scale.scaled())
+                                       DifferenceReference reference, PointScale scale) {
+  // At a scale the keys are the whole numbers X (or X + Y, twice the mean)
+  // and |Y − X|, exact as doubles: their ties are those of the decimals.
+  if (scale.scaled() && reference == DifferenceReference::Standard)
     return KendallTauOfSorted<T, double>(
         pairs.size(), [&](std::size_t i) { return pairs[i].x; },
         [&](std::size_t i) { return std::fabs(pairs[i].y - pairs[i].x); }, alpha, parallel);
+  if (scale.scaled()) {
+    struct Whole {
+      double level, absolute;
+    };
+    std::vector<Whole> wholes(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      wholes[i] = {pairs[i].x + pairs[i].y, std::fabs(pairs[i].y - pairs[i].x)};
+    ParallelSort(std::span<Whole>(wholes), [](const Whole& a, const Whole& b) { return a.level < b.level; },
+                 parallel);
+    return KendallTauOfSorted<T, double>(
+        wholes.size(), [&](std::size_t i) { return wholes[i].level; },
+        [&](std::size_t i) { return wholes[i].absolute; }, alpha, parallel);
+  }
+  if (reference == DifferenceReference::Standard)
+    return KendallTauOfSorted<T>(
+        pairs.size(), [&](std::size_t i) { return static_cast<T>(pairs[i].x); },
+        [&](std::size_t i) { return std::fabs(Difference<T>(pairs[i])); }, alpha, parallel);
+  // (level, |d|) in ascending order of the level: τ-b counts the same
+  // whatever the order within a level.
+  struct Item {
+    T level, absolute;
+  };
+  std::vector<Item> items(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    items[i] = {StoredLevelOf<T>(pairs[i], reference), std::fabs(Difference<T>(pairs[i]))};
+  ParallelSort(std::span<Item>(items), [](const Item& a, const Item& b) { return a.level < b.level; }, parallel);
   return KendallTauOfSorted<T>(
-      pairs.size(), [&](std::size_t i) { return static_cast<T>(pairs[i].x); },
-      [&](std::size_t i) { return std::fabs(Difference<T>(pairs[i])); }, alpha, parallel);
+      items.size(), [&](std::size_t i) { return items[i].level; }, [&](std::size_t i) { return items[i].absolute; },
+      alpha, parallel);
 }
 
 template <typename T>
@@ -95,13 +124,14 @@ KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<co
 }
 
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                               bool, PointScale);
+                                                               bool, DifferenceReference, PointScale);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const SlopePoint>, double,
-                                                                 const ParallelFor&, bool, PointScale);
+                                                                 const ParallelFor&, bool, DifferenceReference,
+                                                                 PointScale);
 template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                          PointScale);
+                                                          DifferenceReference, PointScale);
 template KendallTauResult<double> Heteroscedasticity<double>(std::span<const SlopePoint>, double,
-                                                            const ParallelFor&, PointScale);
+                                                            const ParallelFor&, DifferenceReference, PointScale);
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const float>, std::span<const float>, float);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const double>, std::span<const double>,
                                                                  double);

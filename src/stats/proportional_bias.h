@@ -11,6 +11,7 @@
 #include "stats/exact_slope.h"
 #include "stats/paired_points.h"
 #include "stats/kendall_tau.h"
+#include "stats/scaled_differences.h"
 
 namespace errscope {
 
@@ -42,10 +43,12 @@ struct ProportionalBiasResult {
 // Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
 // the same bits whatever the order of the rows.  The second form sorts them
 // first.  With `lineOnly` (a figure's line) only the slope and intercept,
-// the rest left as for no data.
+// the rest left as for no data.  Against the mean of both methods the
+// regression is of d on (x + y)/2, stored in T.
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> sortedPairs, T alpha,
                                            const ParallelFor& parallel = {}, bool lineOnly = false,
+                                           DifferenceReference reference = DifferenceReference::Standard,
                                            PointScale scale = {});
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::span<const T> tested, T alpha);
@@ -53,11 +56,14 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::spa
 // Kendall's τ-b between |tested − standard| and standard, with the normal
 // approximation's two-sided p-value (kendall_tau.h).  A significant τ says
 // the differences grow (or shrink) with the standard, so the percent errors
-// describe the agreement better than the absolute ones.  Ties are equality
-// of the values stored in T, or at a scale of the decimals written.
+// describe the agreement better than the absolute ones.  Against the mean,
+// τ-b between |d| and (x + y)/2, stored in T.  Ties are equality of the
+// values stored in T, or at a scale of the decimals written.
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> sortedPairs, T alpha,
-                                       const ParallelFor& parallel = {}, PointScale scale = {});
+                                       const ParallelFor& parallel = {},
+                                       DifferenceReference reference = DifferenceReference::Standard,
+                                       PointScale scale = {});
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<const T> tested, T alpha);
 

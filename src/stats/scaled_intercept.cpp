@@ -67,21 +67,24 @@ SlopeRatio RatioOf(const SlopeValue& b, const CommonBinaryScale& scale) {
   return {first.p * second.q + second.p * first.q, 2 * first.q * second.q};
 }
 
-// (sum of y − b·x over `points`)/(count · 10^decimals) rounded to T.
+// (sum of y − b·x over `points`)/(count · 10^decimals) + (b − 1)·level
+// rounded to T.
 template <typename T>
-T RoundInterceptOf(std::initializer_list<SlopePoint> points, const SlopeValue& b, int decimals) {
+T RoundInterceptOf(std::initializer_list<SlopePoint> points, const SlopeValue& b, int decimals, double level = 0) {
   const Slope &s = b.first(), &t = b.second();
-  std::vector<double> coordinates = {s.from.x, s.from.y, s.to.x, s.to.y, t.from.x, t.from.y, t.to.x, t.to.y};
+  std::vector<double> coordinates = {s.from.x, s.from.y, s.to.x, s.to.y, t.from.x, t.from.y, t.to.x, t.to.y, level};
   for (const SlopePoint& p : points) coordinates.insert(coordinates.end(), {p.x, p.y});
   const CommonBinaryScale scale(coordinates);
   const SlopeRatio ratio = RatioOf(b, scale);
   ERRSCOPE_EXPECTS(ratio.q > 0);
   Whole x = 0, y = 0;
   for (const SlopePoint& p : points) x += scale.of(p.x), y += scale.of(p.y);
-  // (Q·Σy − P·Σx)·2^e / (count·Q·10^decimals).
-  Whole numerator = ratio.q * y - ratio.p * x;
-  Whole denominator = ratio.q * static_cast<unsigned>(points.size());
-  for (int k = 0; k < decimals; ++k) denominator *= 10;
+  Whole power = 1;
+  for (int k = 0; k < decimals; ++k) power *= 10;
+  // (Q·Σy − P·Σx + count·10^decimals·(P − Q)·X)·2^e / (count·Q·10^decimals).
+  const auto count = static_cast<unsigned>(points.size());
+  Whole numerator = ratio.q * y - ratio.p * x + count * power * (ratio.p - ratio.q) * scale.of(level);
+  Whole denominator = ratio.q * count * power;
   if (scale.exponent() >= 0)
     numerator <<= static_cast<unsigned>(scale.exponent());
   else
@@ -105,6 +108,21 @@ T RoundScaledMeanOfIntercepts(const SlopePoint& p, const SlopePoint& q, const Sl
   return RoundInterceptOf<T>({p, q}, slope, decimals);
 }
 
+template <typename T>
+T RoundScaledBiasAt(const SlopePoint& p, const SlopeValue& slope, int decimals, double level) {
+  return RoundInterceptOf<T>({p}, slope, decimals, level);
+}
+
+template <typename T>
+T RoundScaledMeanBiasAt(const SlopePoint& p, const SlopePoint& q, const SlopeValue& slope, int decimals,
+                        double level) {
+  return RoundInterceptOf<T>({p, q}, slope, decimals, level);
+}
+
+template float RoundScaledBiasAt<float>(const SlopePoint&, const SlopeValue&, int, double);
+template double RoundScaledBiasAt<double>(const SlopePoint&, const SlopeValue&, int, double);
+template float RoundScaledMeanBiasAt<float>(const SlopePoint&, const SlopePoint&, const SlopeValue&, int, double);
+template double RoundScaledMeanBiasAt<double>(const SlopePoint&, const SlopePoint&, const SlopeValue&, int, double);
 template float RoundScaledIntercept<float>(const SlopePoint&, const SlopeValue&, int);
 template double RoundScaledIntercept<double>(const SlopePoint&, const SlopeValue&, int);
 template float RoundScaledMeanOfIntercepts<float>(const SlopePoint&, const SlopePoint&, const SlopeValue&, int);

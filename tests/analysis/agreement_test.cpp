@@ -1,7 +1,9 @@
 // The agreement measures as one block: every member the same bits whatever
 // the order of the rows and the number of threads, on files with heavy ties
 // (few levels of the standard, many identical pairs, points exactly on the
-// line and at the same position along it).
+// line and at the same position along it), on every scale of the limits,
+// against either level, and with subjects numbered as a reader numbers them,
+// in the order they first appear (so that a permutation renumbers them).
 #include "analysis/agreement.h"
 
 #include <gtest/gtest.h>
@@ -45,31 +47,92 @@ std::vector<std::uint64_t> Members(const AgreementResult& a) {
   add(b.defined), add(b.slope), add(b.intercept), add(b.intervalsDefined), bounds(b.slopeInterval);
   bounds(b.interceptInterval), add(static_cast<double>(b.slopes)), add(b.cusumStatistic), add(b.cusumCritical);
   add(b.cusumPValue), add(b.linear);
+  const auto& w = a.weightedDeming;
+  add(static_cast<double>(a.demingWeighting)), add(w.fits), add(w.converged), add(w.nonPositiveLevel), add(w.refitted);
+  const auto optional = [&](const std::optional<Interval<double>>& i) {
+    add(i.has_value());
+    if (i) bounds(*i);
+  };
+  for (const double level : a.decisionLevels.levels) add(level);
+  for (const auto* biases : {&a.decisionLevels.leastSquares, &a.decisionLevels.deming, &a.decisionLevels.passingBablok}) {
+    add(biases->defined), add(biases->intervalsDefined);
+    for (const double v : biases->bias) add(v);
+    for (const auto& i : biases->intervals) optional(i);
+  }
+  const auto& s = a.bootstrap;
+  add(s.done), add(static_cast<double>(s.resamples)), add(static_cast<double>(s.jackknifeSamples));
+  for (const auto* i : {&s.passingBablokSlope, &s.passingBablokIntercept, &s.demingSlope, &s.demingIntercept,
+                        &s.concordance})
+    optional(*i);
+  for (const auto* list : {&s.leastSquaresBias, &s.demingBias})
+    for (const auto& i : *list) optional(i);
+  add(static_cast<double>(l.pairs)), add(static_cast<double>(l.leftOut));
+  const auto& v = a.limitsByLevel;
+  for (const auto* line : {&v.bias, &v.standardDeviation, &v.lower, &v.upper}) add(line->intercept), add(line->slope);
+  add(v.defined), add(v.z);
+  const auto& n = a.nonparametricLimits;
+  add(n.defined), add(static_cast<double>(n.pairs)), add(static_cast<double>(n.pairsToBound));
+  for (const auto* q : {&n.lower, &n.upper}) add(q->value), add(q->intervalDefined), bounds(q->interval), add(q->coverage);
+  add(n.normalLimitsSupported.value_or(false)), add(n.normalLimitsSupported.has_value());
+  add(a.repeatedMeasures.has_value());
+  if (const auto& r = a.repeatedMeasures) {
+    add(r->defined), add(static_cast<double>(r->subjects)), add(static_cast<double>(r->pairs)), add(r->bias);
+    bounds(r->biasInterval), add(r->betweenVariance), add(r->withinDefined), add(r->withinVariance);
+    add(r->standardWithinVariance), add(r->testedWithinVariance), add(r->standardDeviation), add(r->z);
+    add(r->lower), add(r->upper), bounds(r->lowerInterval), bounds(r->upperInterval);
+  }
   return bits;
+}
+
+// Every measure, the decision levels and (by default) a small bootstrap
+// included, with the Deming regression weighted or not.
+RegressionOptions Regressions(DemingWeighting deming, std::size_t resamples = 12) {
+  RegressionOptions r;
+  r.decisionLevels = {0, 12, 13.5, 40};
+  r.bootstrapResamples = resamples;
+  r.bootstrapSeed = 20270101;
+  r.deming = deming;
+  return r;
 }
 
 template <typename T>
 std::vector<std::uint64_t> Measure(const std::vector<T>& standard, const std::vector<T>& tested,
-                                   const ParallelFor& parallel = {}) {
+                                   const ParallelFor& parallel = {}, const RegressionOptions& regressions = {},
+                                   const LimitsChoices& limits = {}) {
   AnalysisResult result;
   result.observations = standard.size();
   result.twoSidedLevel = 0.05;
-  MeasureAgreement<T>(result, standard, tested, DefaultDemingRatio, parallel);
+  MeasureAgreement<T>(result, standard, tested, DefaultDemingRatio, parallel, AgreementScope::All, regressions,
+                      limits);
   return Members(*result.agreement);
 }
 
-// The same on the decimals written of values read from text (the doubles
-// nearest them, `decimals` places at most), the values in T as read.
-template <typename T>
-std::vector<std::uint64_t> MeasureDecimals(const std::vector<double>& standard, const std::vector<double>& tested,
-                                           int decimals, const ParallelFor& parallel = {}) {
-  AnalysisResult result;
-  result.observations = standard.size();
-  result.twoSidedLevel = 0.05;
-  MeasureAgreement<T>(result, As<T>(standard), As<T>(tested), DefaultDemingRatio, parallel, AgreementScope::All,
-                      DecimalPairs{standard, tested, decimals});
-  return Members(*result.agreement);
+// Subject labels numbered from 0 in the order they first appear.
+std::vector<std::uint32_t> FirstSeen(const std::vector<int>& labels) {
+  std::vector<int> seen;
+  std::vector<std::uint32_t> numbers;
+  for (const int label : labels) {
+    const auto at = std::find(seen.begin(), seen.end(), label);
+    if (at == seen.end()) seen.push_back(label);
+    numbers.push_back(static_cast<std::uint32_t>(std::find(seen.begin(), seen.end(), label) - seen.begin()));
+  }
+  return numbers;
 }
+
+// The choices of the limits the tests run: each scale, each level, each
+// replicate model; subjects given by `subjects` (numbered by FirstSeen).
+struct LimitsCase {
+  DifferenceScale scale;
+  DifferenceReference against;
+  ReplicateModel replicates;
+};
+const LimitsCase LimitsCases[] = {{DifferenceScale::Absolute, DifferenceReference::Standard, ReplicateModel::Varying},
+                                  {DifferenceScale::Percent, DifferenceReference::Mean, ReplicateModel::Fixed},
+                                  {DifferenceScale::Ratio, DifferenceReference::Standard, ReplicateModel::Fixed},
+                                  {DifferenceScale::Percent, DifferenceReference::Standard, ReplicateModel::Varying}};
+
+// A subject label for row i: a few subjects of many pairs, some of one.
+int SubjectLabel(std::size_t i) { return i % 11 == 3 ? 1000 + static_cast<int>(i) : static_cast<int>(i % 7) * 13; }
 
 struct Pairs {
   std::vector<double> standard, tested;
@@ -143,36 +206,103 @@ std::vector<std::vector<std::size_t>> Orders(const std::vector<double>& tested) 
   return orders;
 }
 
+// The same on the decimals written of values read from text (the doubles
+// nearest them, `decimals` places at most), the values in T as read.
+template <typename T>
+std::vector<std::uint64_t> MeasureDecimals(const std::vector<double>& standard, const std::vector<double>& tested,
+                                           int decimals, const ParallelFor& parallel = {},
+                                           const RegressionOptions& regressions = {},
+                                           const LimitsChoices& limits = {}) {
+  AnalysisResult result;
+  result.observations = standard.size();
+  result.twoSidedLevel = 0.05;
+  MeasureAgreement<T>(result, As<T>(standard), As<T>(tested), DefaultDemingRatio, parallel, AgreementScope::All,
+                      regressions, limits, DecimalPairs{standard, tested, decimals});
+  return Members(*result.agreement);
+}
+
 template <typename T>
 class AgreementBlockTest : public ::testing::Test {};
 TYPED_TEST_SUITE(AgreementBlockTest, ValueTypes, ValueTypeNames);
 
 TYPED_TEST(AgreementBlockTest, SameBitsForEveryOrderOfTheRows) {
   using T = TypeParam;
-  for (const Pairs& file : TiedFiles()) {
+  for (const Pairs& file : TiedFiles())
+    for (const DemingWeighting deming : {DemingWeighting::Unweighted, DemingWeighting::Weighted}) {
     SCOPED_TRACE(file.standard.size());
+    SCOPED_TRACE(DemingWeightingName(deming));
+    const RegressionOptions regressions = Regressions(deming);
     const std::vector<T> x = As<T>(file.standard), y = As<T>(file.tested);
-    const std::vector<std::uint64_t> expected = Measure<T>(x, y);
+    const std::vector<std::uint64_t> expected = Measure<T>(x, y, {}, regressions);
     for (const std::vector<std::size_t>& order : Orders(file.tested)) {
       std::vector<T> px, py;
       for (const std::size_t i : order) px.push_back(x[i]), py.push_back(y[i]);
-      EXPECT_EQ(Measure<T>(px, py), expected);
+      EXPECT_EQ(Measure<T>(px, py, {}, regressions), expected);
+    }
+    }
+}
+
+// Every limit on every scale and level, and by subject, the same bits for
+// every order of the rows, the subjects renumbered as they first appear.
+TYPED_TEST(AgreementBlockTest, EveryLimitTheSameBitsForEveryOrderOfTheRows) {
+  using T = TypeParam;
+  for (const Pairs& file : TiedFiles()) {
+    SCOPED_TRACE(file.standard.size());
+    const std::vector<T> x = As<T>(file.standard), y = As<T>(file.tested);
+    std::vector<int> labels;
+    for (std::size_t i = 0; i < x.size(); ++i) labels.push_back(SubjectLabel(i));
+    for (const LimitsCase& c : LimitsCases) {
+      SCOPED_TRACE(static_cast<int>(c.scale) * 100 + static_cast<int>(c.against) * 10 + static_cast<int>(c.replicates));
+      const std::vector<std::uint32_t> subjects = FirstSeen(labels);
+      const std::vector<std::uint64_t> expected =
+          Measure<T>(x, y, {}, {}, {c.scale, c.against, c.replicates, subjects});
+      std::vector<std::size_t> order(x.size());
+      std::iota(order.begin(), order.end(), std::size_t{0});
+      std::mt19937 random(17);
+      for (int permutation = 0; permutation < 4; ++permutation) {
+        SCOPED_TRACE(permutation);
+        if (permutation == 0)
+          std::reverse(order.begin(), order.end());
+        else
+          std::shuffle(order.begin(), order.end(), random);
+        std::vector<T> px, py;
+        std::vector<int> pl;
+        for (const std::size_t i : order) px.push_back(x[i]), py.push_back(y[i]), pl.push_back(labels[i]);
+        const std::vector<std::uint32_t> renumbered = FirstSeen(pl);
+        EXPECT_EQ(Measure<T>(px, py, {}, {}, {c.scale, c.against, c.replicates, renumbered}), expected);
+      }
     }
   }
 }
 
-// On the decimals written, at the file's own scale and at three decimals
-// (the same bits: no result depends on the scale).
+// On the decimals written, every member (the limits on every scale and
+// level and by subject, weighted Deming, the decision levels, the
+// bootstrap), at the file's own scale and at three decimals (the same bits:
+// no result depends on the scale), for every order of the rows.
 TYPED_TEST(AgreementBlockTest, SameBitsForEveryOrderOfTheRowsOnTheDecimals) {
   using T = TypeParam;
+  const RegressionOptions regressions = Regressions(DemingWeighting::Weighted);
   for (const Pairs& file : TiedFiles()) {
     SCOPED_TRACE(file.standard.size());
-    const std::vector<std::uint64_t> expected = MeasureDecimals<T>(file.standard, file.tested, file.decimals);
-    EXPECT_EQ(MeasureDecimals<T>(file.standard, file.tested, 3), expected);
-    for (const std::vector<std::size_t>& order : Orders(file.tested)) {
-      std::vector<double> px, py;
-      for (const std::size_t i : order) px.push_back(file.standard[i]), py.push_back(file.tested[i]);
-      EXPECT_EQ(MeasureDecimals<T>(px, py, file.decimals), expected);
+    std::vector<int> labels;
+    for (std::size_t i = 0; i < file.standard.size(); ++i) labels.push_back(SubjectLabel(i));
+    for (const LimitsCase& c : LimitsCases) {
+      SCOPED_TRACE(static_cast<int>(c.scale) * 100 + static_cast<int>(c.against) * 10 + static_cast<int>(c.replicates));
+      const std::vector<std::uint32_t> subjects = FirstSeen(labels);
+      const LimitsChoices limits{c.scale, c.against, c.replicates, subjects};
+      const std::vector<std::uint64_t> expected =
+          MeasureDecimals<T>(file.standard, file.tested, file.decimals, {}, regressions, limits);
+      EXPECT_EQ(MeasureDecimals<T>(file.standard, file.tested, 3, {}, regressions, limits), expected);
+      for (const std::vector<std::size_t>& order : Orders(file.tested)) {
+        std::vector<double> px, py;
+        std::vector<int> pl;
+        for (const std::size_t i : order)
+          px.push_back(file.standard[i]), py.push_back(file.tested[i]), pl.push_back(labels[i]);
+        const std::vector<std::uint32_t> renumbered = FirstSeen(pl);
+        EXPECT_EQ(MeasureDecimals<T>(px, py, file.decimals, {}, regressions,
+                                     {c.scale, c.against, c.replicates, renumbered}),
+                  expected);
+      }
     }
   }
 }
@@ -183,18 +313,34 @@ TYPED_TEST(AgreementBlockTest, SameBitsOnAnyNumberOfThreads) {
   using T = TypeParam;
   std::mt19937_64 random(11);
   std::vector<T> x, y;
+  std::vector<double> dx, dy;  // the doubles nearest the decimals, one place
   for (int i = 0; i < 150000; ++i) {
     const double v = 10 + static_cast<double>(random() % 9000) / 10;
-    x.push_back(T(v));
-    y.push_back(T(std::round((1.02 * v + static_cast<double>(random() % 41) - 20) * 10) / 10));
+    dx.push_back(v);
+    dy.push_back(std::round((1.02 * v + static_cast<double>(random() % 41) - 20) * 10) / 10);
+    x.push_back(T(dx.back()));
+    y.push_back(T(dy.back()));
   }
-  const std::vector<std::uint64_t> expected = Measure<T>(x, y);
-  const std::vector<double> dx(x.begin(), x.end()), dy(y.begin(), y.end());
-  const std::vector<std::uint64_t> decimals = MeasureDecimals<T>(dx, dy, 1);
+  // Linnet's weights held in the jackknife at this size; no bootstrap (the
+  // command line's thread test runs it).
+  const RegressionOptions regressions = Regressions(DemingWeighting::Weighted, 0);
+  const std::vector<std::uint64_t> expected = Measure<T>(x, y, {}, regressions);
   for (const unsigned threads : {2u, 3u, 7u}) {
     ThreadPool pool(threads);
-    EXPECT_EQ(Measure<T>(x, y, pool.executor()), expected) << threads << " threads";
-    EXPECT_EQ(MeasureDecimals<T>(dx, dy, 1, pool.executor()), decimals) << threads << " threads, on the decimals";
+    EXPECT_EQ(Measure<T>(x, y, pool.executor(), regressions), expected) << threads << " threads";
+  }
+  std::vector<std::uint32_t> subjects;
+  for (std::size_t i = 0; i < x.size(); ++i) subjects.push_back(static_cast<std::uint32_t>(i % 50021));
+  for (const LimitsCase& c : LimitsCases) {
+    const LimitsChoices limits{c.scale, c.against, c.replicates, subjects};
+    const std::vector<std::uint64_t> oneThread = Measure<T>(x, y, {}, {}, limits);
+    const std::vector<std::uint64_t> decimals = MeasureDecimals<T>(dx, dy, 1, {}, {}, limits);
+    for (const unsigned threads : {1u, 2u, 3u, 7u, 15u}) {
+      ThreadPool pool(threads);
+      EXPECT_EQ(Measure<T>(x, y, pool.executor(), {}, limits), oneThread) << threads << " threads";
+      EXPECT_EQ(MeasureDecimals<T>(dx, dy, 1, pool.executor(), {}, limits), decimals)
+          << threads << " threads, on the decimals";
+    }
   }
 }
 

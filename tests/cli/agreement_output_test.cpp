@@ -53,16 +53,16 @@ TEST(AgreementOutput, JsonMembersAreTheKernelsValues) {
   EXPECT_EQ(a["difference"], "tested - standard");
   EXPECT_EQ(a["level"].get<double>(), alpha);
 
-  const ProportionalBiasResult<double> pb = ProportionalBias<double>(pairs, alpha, {}, false, scale);
+  const ProportionalBiasResult<double> pb = ProportionalBias<double>(pairs, alpha, {}, false, DifferenceReference::Standard, scale);
   EXPECT_EQ(a["proportional_bias"]["slope"].get<double>(), pb.slope);
   EXPECT_EQ(a["proportional_bias"]["intercept"].get<double>(), pb.intercept);
   ExpectBounds(a["proportional_bias"]["slope_interval"], pb.slopeInterval);
   EXPECT_EQ(a["proportional_bias"]["p_value"].get<double>(), pb.pValue);
-  const KendallTauResult<double> h = Heteroscedasticity<double>(pairs, alpha, {}, scale);
+  const KendallTauResult<double> h = Heteroscedasticity<double>(pairs, alpha, {}, DifferenceReference::Standard, scale);
   EXPECT_EQ(a["heteroscedasticity"]["kendall_tau"].get<double>(), h.tau);
   EXPECT_EQ(a["heteroscedasticity"]["significant"], h.significant);
 
-  const LimitsOfAgreementResult<double> loa = LimitsOfAgreement<double>(pairs, alpha, {}, scale);
+  const LimitsOfAgreementResult<double> loa = LimitsOfAgreement<double>(pairs, alpha, {}, DifferenceScale::Absolute, DifferenceReference::Standard, scale);
   EXPECT_EQ(a["limits_of_agreement"]["bias"].get<double>(), loa.bias);
   EXPECT_GT(loa.bias, 0);  // the trees' prediction reads high: tested − standard is positive
   EXPECT_EQ(a["limits_of_agreement"]["lower"].get<double>(), loa.lower);
@@ -81,7 +81,7 @@ TEST(AgreementOutput, JsonMembersAreTheKernelsValues) {
   EXPECT_EQ(a["deming"]["slope"].get<double>(), d.slope);
   ExpectBounds(a["deming"]["intercept_interval"], d.interceptInterval);
 
-  const PassingBablokResult<double> p = PassingBablok<double>(pairs, alpha, {}, {}, scale);
+  const PassingBablokResult<double> p = PassingBablok<double>(pairs, alpha, {}, {}, PassingBablokScope::All, scale);
   EXPECT_EQ(a["passing_bablok"]["slope"].get<double>(), p.slope);
   EXPECT_EQ(a["passing_bablok"]["intercept"].get<double>(), p.intercept);
   ExpectBounds(a["passing_bablok"]["slope_interval"], p.slopeInterval);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -124,7 +125,11 @@ TEST(Examples, EveryExampleShownRunsAsShown) {
     // The dialogue, started without arguments, is given the answers the text
     // describes: those of examples/trees.answers.
     if (command.size() >= 8 && command.compare(command.size() - 8, 8, "errscope") == 0) command += " < trees.answers";
-    EXPECT_NE(command.find("trees."), std::string::npos) << "each example runs on the shipped data";
+    const bool shipped = std::any_of(fs::directory_iterator(fs::path(ERRSCOPE_SOURCE_DIR) / "examples"), fs::directory_iterator(),
+                                     [&](const fs::directory_entry& file) {
+                                       return command.find(file.path().filename().string()) != std::string::npos;
+                                     });
+    EXPECT_TRUE(shipped) << "each example runs on the shipped data";
     const bool fromRoot = command.rfind("cd examples", 0) == 0;
     const auto [status, out] = shell(command, fromRoot ? root.path() : examples, bin);
     EXPECT_EQ(status, 0);

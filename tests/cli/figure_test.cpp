@@ -3,8 +3,11 @@
 // are the program's own observations as differences tested − standard, a
 // file whose tested values all read high has every difference above zero, and
 // every line stands at the value the analysis reports (the bias and its
-// bands, the proportional bias, the least-squares line of each probability
-// plot, the identity, Deming and Passing–Bablok).  The figure computes the
+// bands, the proportional bias, the limits of agreement on each scale and
+// against either level, the limits by level, the least-squares line of each
+// probability plot, the identity, Deming and Passing–Bablok), and the
+// mountain plot's curve passes through the folded percentiles of the
+// differences.  The figure computes the
 // agreement measures it draws without adding them to the outputs.
 #include <gtest/gtest.h>
 
@@ -115,8 +118,8 @@ TEST(Figure, ALargeFigureWithoutAgreementLeavesPassingBablokOutAndSaysSo) {
     AnalysisResult result = RunAnalysis<float>({"f", {1, "s"}, {2, "t"}, {}}, standard, tested, series);
     MeasureAgreement<float>(result, standard, tested, DefaultDemingRatio, {}, AgreementScope::FigureLines);
     const AgreementResult& a = *result.agreement;
-    EXPECT_TRUE(a.proportionalBias.defined && a.deming.defined);
-    EXPECT_FALSE(a.heteroscedasticity.defined || a.limits.defined || a.concordance.defined);  // not drawn
+    EXPECT_TRUE(a.proportionalBias.defined && a.deming.defined && a.limits.defined && a.limitsByLevel.defined);
+    EXPECT_FALSE(a.heteroscedasticity.defined || a.concordance.defined || a.nonparametricLimits.defined);  // not drawn
     EXPECT_EQ(a.passingBablok.leftOut, n > FigurePassingBablokLimit);
     EXPECT_EQ(a.passingBablok.defined, n <= FigurePassingBablokLimit);
     const FigureRequest request = FigureRequestFor<float>(result, standard, tested, series, {}, ErrscopeFigureSvg);
@@ -157,7 +160,7 @@ struct Analysed {
 };
 
 // In double precision, the command line's default.
-Analysed Analyse(const std::string& file, int standardField, int testedField) {
+Analysed Analyse(const std::string& file, int standardField, int testedField, const LimitsChoices& limits = {}) {
   Analysed a;
   DataTable table = OpenDataTable({file, std::nullopt, {}});
   const auto s = static_cast<std::size_t>(standardField), t = static_cast<std::size_t>(testedField);
@@ -169,16 +172,19 @@ Analysed Analyse(const std::string& file, int standardField, int testedField) {
   const std::span<const double> standard(a.standard), tested(a.tested);
   a.result = RunAnalysis<double>({file, {standardField, table.name(s)}, {testedField, table.name(t)}, {}}, standard,
                                  tested, a.series);
-  MeasureAgreement<double>(a.result, standard, tested, DefaultDemingRatio);
+  MeasureAgreement<double>(a.result, standard, tested, DefaultDemingRatio, {}, AgreementScope::All, {}, limits);
   const FigureRequest request = FigureRequestFor<double>(a.result, standard, tested, a.series, {}, ErrscopeFigureSvg);
   a.layout = LayOutFigure(request.view(), CairoTextMeasure());
   return a;
 }
 
 SvgDocument DrawnSvg(const std::string& file, const std::string& standardField, const std::string& testedField,
-                     TempDir& dir) {
+                     TempDir& dir, const std::vector<std::string>& options = {}) {
   const std::string path = (dir.path() / "fig.svg").string();
-  const CliRun run = runCli({"-s", standardField, "-t", testedField, "--plot", path, file});
+  std::vector<std::string> arguments = {"-s", standardField, "-t", testedField, "--plot", path};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(file);
+  const CliRun run = runCli(arguments);
   EXPECT_EQ(run.status, 0) << run.err;
   return ReadSvg(contents(path));
 }
@@ -223,6 +229,7 @@ std::vector<std::pair<double, double>> ExpectedPoints(const Analysed& a, PanelKi
       case PanelKind::TestedAgainstStandard: points.emplace_back(s, t); break;
       case PanelKind::AbsoluteProbability: sorted.push_back(t - s); break;
       case PanelKind::PercentProbability: sorted.push_back((t - s) / s * 100); break;
+      case PanelKind::Mountain:
       case PanelKind::Key: break;
     }
   }
@@ -394,6 +401,94 @@ TEST(Figure, EveryLineStandsAtTheReportedValue) {
               {{LineStyle::PassingBablok, agreement.passingBablok.intercept, agreement.passingBablok.slope, false}});
   for (const PanelKind kind : {PanelKind::AbsoluteProbability, PanelKind::PercentProbability})
     ExpectLines(svg, a.layout.panel(kind), LineStyle::LeastSquares, {LeastSquaresOf(ExpectedPoints(a, kind))});
+  // The limits of agreement: constants in units, the curves 100·L/standard
+  // in percent; the limits by level, lines in units.
+  const auto& loa = agreement.limits;
+  ExpectLines(svg, a.layout.panel(PanelKind::AbsoluteDifference), LineStyle::LimitsOfAgreement,
+              {horizontal(LineStyle::LimitsOfAgreement, loa.lower), horizontal(LineStyle::LimitsOfAgreement, loa.upper)});
+  ExpectLines(svg, a.layout.panel(PanelKind::PercentDifference), LineStyle::LimitsOfAgreement,
+              {{LineStyle::LimitsOfAgreement, loa.lower, 0, true}, {LineStyle::LimitsOfAgreement, loa.upper, 0, true}});
+  const auto& byLevel = agreement.limitsByLevel;
+  ASSERT_TRUE(byLevel.defined);
+  ExpectLines(svg, a.layout.panel(PanelKind::AbsoluteDifference), LineStyle::LimitsByLevel,
+              {{LineStyle::LimitsByLevel, byLevel.lower.intercept, byLevel.lower.slope, false},
+               {LineStyle::LimitsByLevel, byLevel.upper.intercept, byLevel.upper.slope, false}});
+  EXPECT_TRUE(LinesIn(svg, a.layout.panel(PanelKind::PercentDifference), LineStyle::LimitsByLevel).empty());
+}
+
+// Limits of percent differences of the mean and of ratios, against the mean:
+// in the absolute panel the lines d = p/100·A and d = 2(r − 1)/(r + 1)·A
+// through 0 (tested = r·standard puts A = (1 + r)/2·standard), in the percent
+// panel, of the mean too, the constants p and 200(r − 1)/(r + 1); the points
+// stand at the mean of both.
+TEST(Figure, LimitsOnEveryScaleStandWhereTheirDifferencesLie) {
+  for (const auto& [word, scale] : {std::pair{"percent", DifferenceScale::Percent},
+                                    std::pair{"ratio", DifferenceScale::Ratio}}) {
+    SCOPED_TRACE(word);
+    TempDir dir;
+    const SvgDocument svg = DrawnSvg(trees(), "3", "4", dir, {"--difference", word, "--against", "mean"});
+    const Analysed a = Analyse(trees(), 3, 4, {scale, DifferenceReference::Mean, ReplicateModel::Varying, {}});
+    const auto& loa = a.result.agreement->limits;
+    ASSERT_TRUE(loa.defined);
+    std::vector<PanelLine> units, percents;
+    for (const double limit : {loa.lower, loa.upper}) {
+      const double share = scale == DifferenceScale::Percent ? limit / 100 : 2 * (limit - 1) / (limit + 1);
+      units.push_back({LineStyle::LimitsOfAgreement, 0, share, false});
+      percents.push_back({LineStyle::LimitsOfAgreement, 100 * share, 0, false});
+    }
+    ExpectLines(svg, a.layout.panel(PanelKind::AbsoluteDifference), LineStyle::LimitsOfAgreement, units);
+    ExpectLines(svg, a.layout.panel(PanelKind::PercentDifference), LineStyle::LimitsOfAgreement, percents);
+    const Panel& absolute = a.layout.panel(PanelKind::AbsoluteDifference);
+    std::vector<std::pair<double, double>> expected;
+    for (std::size_t i = 0; i < a.standard.size(); ++i)
+      expected.emplace_back(absolute.frame.px((a.standard[i] + a.tested[i]) / 2),
+                            absolute.frame.py(a.tested[i] - a.standard[i]));
+    std::sort(expected.begin(), expected.end());
+    const std::vector<std::pair<double, double>> drawn = PointsIn(svg, absolute);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_NEAR(drawn[i].first, expected[i].first, 1.0 / 256) << i;
+      EXPECT_NEAR(drawn[i].second, expected[i].second, 1.0 / 256) << i;
+    }
+  }
+}
+
+// The mountain plot: the differences ascending, the i-th (from 1) at
+// 100·i/(n + 1) folded at 50, joined in that order (cairo merges a point in
+// line with its neighbours into their segment: such a point lies on it).
+TEST(Figure, TheMountainPlotFoldsThePercentilesOfTheDifferences) {
+  TempDir dir;
+  const SvgDocument svg = DrawnSvg(trees(), "3", "4", dir);
+  const Analysed a = Analyse(trees(), 3, 4);
+  const Panel& panel = a.layout.panel(PanelKind::Mountain);
+  std::vector<double> d;
+  for (std::size_t i = 0; i < a.standard.size(); ++i) d.push_back(a.tested[i] - a.standard[i]);
+  std::sort(d.begin(), d.end());
+  std::vector<SvgPoint> expected;
+  const double n = static_cast<double>(d.size());
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const double percentile = 100 * static_cast<double>(i + 1) / (n + 1);
+    expected.push_back({panel.frame.px(d[i]), panel.frame.py(std::min(percentile, 100 - percentile))});
+  }
+  const std::vector<std::vector<SvgPoint>> curves = LinesIn(svg, panel, LineStyle::Mountain);
+  ASSERT_EQ(curves.size(), 1u);
+  const std::vector<SvgPoint>& drawn = curves.front();
+  const auto same = [](SvgPoint p, SvgPoint q) { return std::hypot(p.x - q.x, p.y - q.y) < 1.0 / 128; };
+  ASSERT_TRUE(same(drawn.front(), expected.front()) && same(drawn.back(), expected.back()));
+  std::size_t j = 0;
+  for (std::size_t k = 1; k < drawn.size(); ++k) {
+    const SvgPoint from = drawn[k - 1];
+    std::size_t next = j + 1;
+    while (next < expected.size() && !same(drawn[k], expected[next])) {
+      const SvgPoint p = expected[next], to = drawn[k];
+      const double across = (to.x - from.x) * (p.y - from.y) - (to.y - from.y) * (p.x - from.x);
+      EXPECT_LT(std::fabs(across) / std::hypot(to.x - from.x, to.y - from.y), 1.0 / 64) << "rank " << next;
+      ++next;
+    }
+    ASSERT_LT(next, expected.size()) << "a drawn point at no difference";
+    j = next;
+  }
+  EXPECT_EQ(j, expected.size() - 1);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ struct Output {
   const char* file;
 };
 const Output Outputs[] = {
-    {"JSON results", {"-t", "1,2,4", "--format", "json", "-o"}, "results.json"},
+    {"JSON results", {"-t", "1,2,4", "--format", "json", "--agreement", "-o"}, "results.json"},
     {"a figure", {"-t", "4", "--plot"}, "fig.svg"},
     {"CSV appended", {"-t", "1,2,4", "--format", "csv", "--append", "-o"}, "runs.csv"},
     {"screen format appended", {"-t", "1,2,4", "--append", "-o"}, "runs.txt"},
@@ -173,12 +173,17 @@ void expectEveryFileKept(const fs::path& folder, const std::string& reason,
   }
 }
 
+// The CSV heading line of the program's results.
+std::string CsvHeading() {
+  const std::string csv = runCli({"-q", "-s", "3", "-t", "4", "--format", "csv", examplesDir() + "/trees.csv"}).out;
+  return csv.substr(0, csv.find('\n') + 1);
+}
+
 // Old files of `size` bytes each; those appended to hold a record of their
 // format (a CSV heading and a record of its cells, a result screen), so that
 // the append is allowed and begins.
 void writeOldOutputs(const fs::path& folder, std::size_t size) {
-  const std::string csv = runCli({"-q", "-s", "3", "-t", "4", "--format", "csv", examplesDir() + "/trees.csv"}).out;
-  const std::string heading = csv.substr(0, csv.find('\n') + 1);
+  const std::string heading = CsvHeading();
   const std::string commas(static_cast<std::size_t>(std::count(heading.begin(), heading.end(), ',')), ',');
   for (const Output& o : Outputs) {
     const std::string name = o.file;
@@ -220,8 +225,9 @@ TEST(FailedWrites, AFullDiskLeavesEveryFileAsItWasAndSaysWhy) {
 TEST(FailedWrites, AFileSizeLimitLeavesEveryFileAsItWasAndSaysWhy) {
   TempDir dir;
   // A limit 100 bytes beyond the old files: an append begins, then fails, and
-  // every new file stops part way.
-  constexpr std::size_t OldSize = 3200;  // room for the CSV heading, and less than a new document
+  // every new file stops part way.  The old files have room for the CSV
+  // heading and a record of empty cells, and are smaller than a new document.
+  const std::size_t OldSize = std::max<std::size_t>(3600, 2 * CsvHeading().size());
   writeOldOutputs(dir.path(), OldSize);
   const auto before = filesOf(dir.path());
   struct Limit {
@@ -274,9 +280,9 @@ TEST(Appending, ConcurrentRunsWriteWholeRecordsAndOneHeading) {
     }
     const std::vector<std::string> rows = lines(contents(csv));
     ASSERT_EQ(rows.size(), 1u + 2 * Runs);
-    EXPECT_EQ(rows[0].rfind("file,observations,", 0), 0u);
+    EXPECT_EQ(rows[0].rfind("file,file_sha256,group,by_field,by_name,failure,observations,", 0), 0u);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-      EXPECT_EQ(rows[r].rfind(data + ",31,double,", 0), 0u) << rows[r];
+      EXPECT_EQ(rows[r].rfind(data + ",,,,,,31,double,", 0), 0u) << rows[r];
       EXPECT_EQ(std::count(rows[r].begin(), rows[r].end(), ','), std::count(rows[0].begin(), rows[0].end(), ','));
     }
     const std::vector<std::string> documents = lines(contents(json));
@@ -310,7 +316,7 @@ TEST(Appending, TheHeadingIsDecidedUnderTheLock) {
   const std::vector<std::string> rows = lines(contents(csv));
   ASSERT_EQ(rows.size(), 2u) << contents(csv);
   EXPECT_EQ(rows[0] + "\n", heading);
-  EXPECT_EQ(rows[1].rfind(examplesDir() + "/trees.csv,31,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[1].rfind(examplesDir() + "/trees.csv,,,,,,31,", 0), 0u) << rows[1];
 }
 
 TEST(Appending, EachFormatExtendsTheFileAsItsKindWants) {
@@ -322,7 +328,7 @@ TEST(Appending, EachFormatExtendsTheFileAsItsKindWants) {
     std::size_t lines;    // after two runs of one analysis each
     std::string between;  // where the second record begins
   } cases[] = {
-      {"csv", 3, ",\n" + data + ",31,"},  // the heading once
+      {"csv", 3, ",\n" + data + ",,,,,,31,"},  // the heading once
       {"json", 2, "}\n{\"file\":"},       // JSON Lines
       {"screen", 21 * 2 + 1, "Precision: double\n\f\nERRSCOPE\n"},  // 19 rows, an empty line, the precision
   };
@@ -393,7 +399,7 @@ TEST(OutputTargets, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
   const std::string own = dir.write("own.csv", "old\n");
   fs::create_symlink(own, shared / "own.csv");
   EXPECT_EQ(runCli({"-q", "-s", "3", "-t", "4", "--format", "csv", "-o", (shared / "own.csv").string(), trees}).status, 0);
-  EXPECT_EQ(contents(own).rfind("file,observations,", 0), 0u);
+  EXPECT_EQ(contents(own).rfind("file,file_sha256,group,by_field,by_name,failure,observations,", 0), 0u);
   EXPECT_TRUE(fs::is_symlink(shared / "own.csv"));
 }
 

@@ -80,6 +80,30 @@ TEST(CommandLineThreads, AgreementMeasuresAreTheSameForEveryThreadCount) {
   ExpectSameOnEveryThreadCount(path, "single", true);
 }
 
+// The bootstrap's resamples and jackknife groups on the threads, with the
+// decision levels and Linnet's weighted Deming: the same JSON for every
+// thread count and for the same seed run after run; another seed other
+// intervals.
+TEST(CommandLineThreads, BootstrapIntervalsAreTheSameForEveryThreadCountAndSeed) {
+  TempDir dir;
+  const std::string path = dir.write("t2.dat", StudentT2File(400, 9));
+  for (const char* precision : {"double", "single"}) {
+    SCOPED_TRACE(precision);
+    const auto run = [&](unsigned threads, const char* seed) {
+      return runCli({"--format", "json", "--precision", precision, "--threads", std::to_string(threads), "-s", "1",
+                     "-t", "2", "--agreement", "--decision-levels", "60,100,140", "--deming", "weighted",
+                     "--bootstrap", "120", "--seed", seed, path});
+    };
+    const CliRun one = run(1, "17");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const nlohmann::json boot = nlohmann::json::parse(one.out)["agreement"]["bootstrap"];
+    ASSERT_TRUE(boot["passing_bablok_slope_interval"].is_array()) << boot;
+    ASSERT_EQ(boot["jackknife_samples"], 100);
+    for (const unsigned threads : {1u, 2u, 3u, 7u, 15u}) EXPECT_EQ(run(threads, "17").out, one.out) << threads;
+    EXPECT_NE(run(3, "18").out, one.out);
+  }
+}
+
 // Standards of 0 on lines 70,001 and 150,001, in different parts of the
 // errors' work: every thread count names the first.
 TEST(CommandLineThreads, TheFirstFailingObservationIsNamedForEveryThreadCount) {

@@ -33,7 +33,7 @@ void ExpectEverythingFits(const FigureLayout& layout) {
     EXPECT_TRUE(figure.contains(t.box)) << Describe(t);
     EXPECT_GE(t.size, SmallestText) << Describe(t);
   }
-  ASSERT_EQ(layout.panels.size(), 6u);
+  ASSERT_EQ(layout.panels.size(), 7u);
   for (const Panel& p : layout.panels) {
     SCOPED_TRACE(static_cast<int>(p.kind));
     EXPECT_TRUE(figure.contains(p.cell));
@@ -43,7 +43,7 @@ void ExpectEverythingFits(const FigureLayout& layout) {
       EXPECT_GE(t.size, SmallestText) << Describe(t);
     }
     if (p.kind == PanelKind::Key) {
-      ASSERT_GE(p.key.size(), 9u);
+      ASSERT_GE(p.key.size(), 12u);
       for (const KeyEntry& e : p.key) {
         EXPECT_TRUE(p.cell.contains(e.sampleBox));
         for (const TextItem& t : e.text) {

@@ -35,6 +35,12 @@ CASES = [
     ("missing values skipped, single", "missing.csv", "standard", ["skewed"],
      ["--missing", "skip", "--precision", "single"], {"missing": "skip", "precision": "single"}),
     ("a standard of 0", "zeros.csv", "standard", ["normal"], ["--agreement"], {"agreement": True}),
+    ("percent of the mean, a standard of 0", "zeros.csv", "standard", ["normal"],
+     ["--agreement", "--difference", "percent", "--against", "mean"],
+     {"agreement": True, "difference": "percent", "against": "mean"}),
+    ("ratios, single", "several.csv", "standard", ["skewed"],
+     ["--agreement", "--difference", "ratio", "--precision", "single"],
+     {"agreement": True, "difference": "ratio", "precision": "single"}),
 ]
 
 

@@ -77,18 +77,27 @@ test_that("as.data.frame gives the program's CSV columns and cells", {
   }
 })
 
+# The members of the program's JSON: its leaves but the groups null as a
+# whole (the groups of a grouped run), which summary leaves out.
+json_members <- function(json) {
+  leaves <- json_leaves(json)
+  leaves[names(leaves) %in% errscope:::result_schema()$path]
+}
+
 test_that("summary lists every member of the JSON, its value and meaning", {
-  leaves <- json_leaves(program_json(trees_file, trees_args)[[1]])
+  leaves <- json_members(program_json(trees_file, trees_args)[[1]])
   members <- summary(fit)
   expect_identical(members$member, names(leaves))
   expect_true(all(nchar(members$meaning) > 0))
   for (k in seq_along(leaves)[-1]) {  # the file apart
     value <- if (is.list(leaves[[k]])) unlist(leaves[[k]]) else leaves[[k]]
-    if (is.null(value)) value <- vector(typeof(members$value[[k]]), 0)
-    expect(
-      same_values(members$value[[k]], value, FALSE),
-      paste(members$member[k], "differs")
-    )
+    # A null of the JSON is NA in the object, an interval's two bounds NA.
+    same <- if (is.null(value)) {
+      all(is.na(members$value[[k]]))
+    } else {
+      same_values(members$value[[k]], value, FALSE)
+    }
+    expect(same, paste(members$member[k], "differs"))
   }
   printed <- capture.output(print(members))
   expect_length(printed, length(leaves))
@@ -100,13 +109,18 @@ test_that("summary lists every member of the JSON, its value and meaning", {
 
 test_that("tidy has a row per number of the JSON, glance the CSV's row", {
   skip_if_not_installed("generics")
-  leaves <- json_leaves(program_json(trees_file, trees_args)[[1]])
-  numbers <- Filter(function(v) is.numeric(unlist(v)) && length(v) %in% 1:2, leaves)
+  leaves <- json_members(program_json(trees_file, trees_args)[[1]])
+  # The numbers, counts and intervals of the schema that the data define
+  # (a null of the JSON has no row).
+  members <- summary(fit)
+  numeric <- members$member[members$type %in% c("number", "whole", "interval")]
+  numeric <- Filter(function(m) length(unlist(leaves[[m]])) > 0, numeric)
   rows <- generics::tidy(fit)
-  expect_identical(rows$term, names(numbers))
-  for (k in seq_along(numbers)) {
-    value <- as.double(unlist(numbers[[k]]))
-    shown <- if (length(value) == 2) {
+  expect_identical(rows$term, numeric)
+  for (k in seq_along(numeric)) {
+    value <- as.double(unlist(leaves[[numeric[k]]]))
+    interval <- members$type[members$member == numeric[k]] == "interval"
+    shown <- if (interval) {
       c(rows$conf.low[k], rows$conf.high[k])
     } else {
       rows$estimate[k]

@@ -39,9 +39,11 @@ void LeafPaths(const ordered& j, const std::string& prefix, std::vector<std::str
 }
 
 TEST(Schema, JsonHoldsExactlyTheMembersInTheirOrder) {
+  // An analysis of no group has its group's field as one null.
   std::vector<std::string> expected;
   for (const Member& m : ResultMembers())
-    if (!m.path.empty()) expected.push_back(m.path);
+    if (!m.path.empty() && m.path.rfind("by.", 0) != 0) expected.push_back(m.path);
+  expected.insert(std::find(expected.begin(), expected.end(), "failure"), "by");
   const AnalysisResult with = TreesResult(true);
   std::vector<std::string> paths;
   LeafPaths(ordered::parse(JsonDocument({&with, 1})), "", paths);
@@ -64,7 +66,7 @@ TEST(Schema, CsvHoldsExactlyTheColumnsAndOneCellEach) {
   std::vector<std::string> expected;
   for (const Member& m : ResultMembers()) {
     if (m.column.empty()) continue;
-    if (m.type == MemberType::Interval) {
+    if (m.type == MemberType::Interval || m.type == MemberType::Intervals) {
       expected.push_back(m.column + "_lower");
       expected.push_back(m.column + "_upper");
     } else {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "stats/paired_points.h"
 #include "support/agreement_data.h"
 
 namespace errscope {
@@ -101,6 +102,73 @@ TYPED_TEST(LimitsOfAgreementTest, DegenerateInputs) {
   EXPECT_LT(r.upperExact.lower, r.upper);
   EXPECT_GT(r.upperExact.upper, r.upper);
   EXPECT_TRUE(std::isfinite(r.upperExact.upper));
+}
+
+// Percent differences of the standard and of the mean, and ratios, against
+// their definitions in binary128: 100·(y − x)/level and log(y/x), their mean
+// and SD (n − 1), the limits mean ± z·SD, a ratio's limits and bias the
+// exponentials; a ratio's exact intervals are those of its log ratios, taken
+// to their exponentials.  A standard of 0 (a mean of 0, a value not
+// positive) leaves its pair out and is counted.
+TYPED_TEST(LimitsOfAgreementTest, PercentAndRatioDifferences) {
+  using T = TypeParam;
+  std::vector<double> x = TreesVolume, y = TreesPredicted;
+  x.push_back(0), y.push_back(1);     // no percent of a standard of 0, no ratio
+  x.push_back(-2), y.push_back(2);    // a mean of 0: no percent of the mean, no ratio
+  const std::vector<T> s = As<T>(x), t = As<T>(y);
+  const PairedPoints pairs = SortedPairs<T>(s, t);
+  const std::span<const SlopePoint> span(pairs);
+  const double z = 1.9599639845400536;
+  struct Scaled {
+    DifferenceScale scale;
+    DifferenceReference reference;
+    std::size_t leftOut;
+  };
+  for (const Scaled c : {Scaled{DifferenceScale::Percent, DifferenceReference::Standard, 1},
+                         Scaled{DifferenceScale::Percent, DifferenceReference::Mean, 1},
+                         Scaled{DifferenceScale::Ratio, DifferenceReference::Standard, 2}}) {
+    SCOPED_TRACE(static_cast<int>(c.scale) * 10 + static_cast<int>(c.reference));
+    std::vector<Quad> d;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const Quad a = static_cast<T>(x[i]), b = static_cast<T>(y[i]);
+      const Quad level = c.reference == DifferenceReference::Standard ? a : (a + b) / 2;
+      if (c.scale == DifferenceScale::Percent && level != 0) d.push_back(100 * (b - a) / level);
+      if (c.scale == DifferenceScale::Ratio && a > 0 && b > 0) d.push_back(std::log(static_cast<long double>(b / a)));
+    }
+    Quad mean = 0, squares = 0;
+    for (const Quad v : d) mean += v;
+    mean /= static_cast<Quad>(d.size());
+    for (const Quad v : d) squares += (v - mean) * (v - mean);
+    const double sd = static_cast<double>(QuadSqrt(squares / static_cast<Quad>(d.size() - 1)));
+    const double m = static_cast<double>(mean);
+    const LimitsOfAgreementResult<T> r = LimitsOfAgreement<T>(span, T(0.05), {}, c.scale, c.reference);
+    ASSERT_TRUE(r.defined);
+    EXPECT_EQ(r.leftOut, c.leftOut);
+    EXPECT_EQ(r.pairs, x.size() - c.leftOut);
+    // The log ratio in long double loses its last bits beside binary128.
+    const double tolerance = std::max(Tolerance<T>, 1e-14);
+    EXPECT_CLOSE(r.standardDeviation, sd, tolerance);
+    if (c.scale == DifferenceScale::Percent) {
+      EXPECT_CLOSE(r.bias, m, tolerance);
+      EXPECT_CLOSE(r.lower, m - z * sd, tolerance);
+      EXPECT_CLOSE(r.upper, m + z * sd, tolerance);
+      continue;
+    }
+    EXPECT_CLOSE(r.bias, std::exp(m), tolerance);
+    EXPECT_CLOSE(r.lower, std::exp(m - z * sd), tolerance);
+    EXPECT_CLOSE(r.upper, std::exp(m + z * sd), tolerance);
+    // The log ratios as the differences of pairs (0, log ratio).
+    std::vector<T> zeros, logs;
+    for (const SlopePoint& p : pairs)
+      if (p.x > 0 && p.y > 0) zeros.push_back(0), logs.push_back(T(std::log1p((Ext{p.y} - Ext{p.x}) / Ext{p.x})));
+    const LimitsOfAgreementResult<T> onLogs = LimitsOfAgreement<T>(zeros, logs, T(0.05));
+    const double exact = std::is_same_v<T, float> ? 2e-7 : 4e-16;
+    const std::pair<T, T> ends[] = {{r.lowerExact.lower, onLogs.lowerExact.lower},
+                                    {r.lowerExact.upper, onLogs.lowerExact.upper},
+                                    {r.upperExact.lower, onLogs.upperExact.lower},
+                                    {r.upperExact.upper, onLogs.upperExact.upper}};
+    for (const std::pair<T, T>& end : ends) EXPECT_CLOSE(end.first, std::exp(static_cast<double>(end.second)), exact);
+  }
 }
 
 }  // namespace

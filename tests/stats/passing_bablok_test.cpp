@@ -371,7 +371,7 @@ void ExpectSameAsDecimalBruteForce(const std::vector<std::int64_t>& x, const std
   };
   const PairedPoints pairs = SortedScaledPairs(read(x), read(y), decimals);
   const BruteForcePassingBablok<T> b = BruteForceOfDecimals<T>(x, y, decimals, 0.05);
-  const PassingBablokResult<T> r = PassingBablok<T>(pairs, T(0.05), tuning, {}, PointScale{decimals});
+  const PassingBablokResult<T> r = PassingBablok<T>(pairs, T(0.05), tuning, {}, PassingBablokScope::All, PointScale{decimals});
   EXPECT_EQ(r.slopeCount, b.count);
   EXPECT_EQ(r.belowMinusOne, b.belowMinusOne);
   EXPECT_EQ(r.minusOneCount, b.minusOnes);

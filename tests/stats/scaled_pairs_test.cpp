@@ -100,14 +100,14 @@ TYPED_TEST(ScaledPairsTest, DifferencesAreTheDecimalOnesRoundedOnce) {
     }
     // The limits' bias is their mean (binary128 over the differences as doubles).
     const LimitsOfAgreementResult<T> limits =
-        LimitsOfAgreement<T>(pairs, T(0.05), {}, PointScale{f.decimals});
+        LimitsOfAgreement<T>(pairs, T(0.05), {}, DifferenceScale::Absolute, DifferenceReference::Standard, PointScale{f.decimals});
     EXPECT_CLOSE(limits.bias, sum / Quad(static_cast<double>(pairs.size())), Tolerance<T>);
   }
   // The trees' mean difference: the exact decimal mean 2.68064516129032258…
   // (Python's fractions) rounded once, where the binary differences give
   // 2.680645161290323.
   if constexpr (std::is_same_v<T, double>) {
-    EXPECT_EQ(LimitsOfAgreement<double>(Scaled(Trees()), 0.05, {}, PointScale{1}).bias, 2.6806451612903226);
+    EXPECT_EQ(LimitsOfAgreement<double>(Scaled(Trees()), 0.05, {}, DifferenceScale::Absolute, DifferenceReference::Standard, PointScale{1}).bias, 2.6806451612903226);
     EXPECT_EQ(LimitsOfAgreement<double>(TreesVolume, TreesPredicted, 0.05).bias, 2.680645161290323);
   }
 }
@@ -117,7 +117,7 @@ TYPED_TEST(ScaledPairsTest, DifferencesAreTheDecimalOnesRoundedOnce) {
 // exactly), 0.125 in double and 0.1336 in single from the binary values.
 TYPED_TEST(ScaledPairsTest, KendallTiesOfTheDecimals) {
   using T = TypeParam;
-  const KendallTauResult<T> decimal = Heteroscedasticity<T>(Scaled(Trees()), T(0.05), {}, PointScale{1});
+  const KendallTauResult<T> decimal = Heteroscedasticity<T>(Scaled(Trees()), T(0.05), {}, DifferenceReference::Standard, PointScale{1});
   EXPECT_CLOSE(decimal.tau, 0.13189258555815428, Tolerance<T>);
   EXPECT_CLOSE(decimal.pValue, 0.2994424478782594, 1e-4);  // the normal approximation's, as R's cor.test gives it
   const KendallTauResult<T> binary = Heteroscedasticity<T>(As<T>(TreesVolume), As<T>(TreesPredicted), T(0.05));
@@ -126,7 +126,7 @@ TYPED_TEST(ScaledPairsTest, KendallTiesOfTheDecimals) {
   // The offset file: ties of |d| on the grid, the same at the scale as in
   // exact arithmetic on the texts (every |d| a multiple of 0.07).
   const DecimalFile f = Offset();
-  const KendallTauResult<T> offset = Heteroscedasticity<T>(Scaled(f), T(0.05), {}, PointScale{2});
+  const KendallTauResult<T> offset = Heteroscedasticity<T>(Scaled(f), T(0.05), {}, DifferenceReference::Standard, PointScale{2});
   std::vector<double> x, d;
   for (std::size_t i = 0; i < f.standard.size(); ++i) {
     x.push_back(static_cast<double>(std::llround(std::strtod(f.standard[i].c_str(), nullptr) * 100)));
@@ -158,7 +158,7 @@ TYPED_TEST(ScaledPairsTest, ValuesAsTHoldsThem) {
     std::vector<T> sx;
     for (const SlopePoint& p : scaled) sx.push_back(ValueOf<T>(p.x, scale));
     const QuadMoments m = QuadCentred(sx, d);
-    const ProportionalBiasResult<T> r = ProportionalBias<T>(scaled, T(0.05), {}, false, scale);
+    const ProportionalBiasResult<T> r = ProportionalBias<T>(scaled, T(0.05), {}, false, DifferenceReference::Standard, scale);
     EXPECT_CLOSE(r.slope, m.sxy / m.sxx, Tolerance<T>);
     EXPECT_CLOSE(r.intercept, m.meanY - m.sxy / m.sxx * m.meanX, Tolerance<T> * 100);
   }

@@ -7,10 +7,19 @@
 errscope <- function(standard, tested, data = NULL, precision = "double",
                      normality_level = .05, level = .05, confidence = .95,
                      proportion = .95, agreement = FALSE, deming_ratio = 1,
-                     na.action = c("fail", "omit"), threads = NULL) {
+                     na.action = c("fail", "omit"), threads = NULL,
+                     decision_levels = numeric(0), bootstrap = 0, seed = 1,
+                     deming = c("unweighted", "weighted"),
+                     difference = "absolute", against = "standard",
+                     subject = NULL, replicates = "varying", by = NULL) {
   call <- sys.call()
   precision <- match.arg(precision, c("double", "single"))
+  difference <- match.arg(difference, c("absolute", "percent", "ratio"))
+  against <- match.arg(against, c("standard", "mean"))
+  replicates <- match.arg(replicates, c("varying", "fixed"))
   na.action <- match.arg(na.action)
+  deming <- match.arg(deming)
+  if (!is.numeric(decision_levels)) refuse("`decision_levels` must be numbers")
   series <- if (is.null(data)) {
     vector_series(standard, tested)
   } else {
@@ -26,8 +35,20 @@ errscope <- function(standard, tested, data = NULL, precision = "double",
     agreement = one_truth(agreement, "agreement"),
     deming_ratio = one_number(deming_ratio, "deming_ratio"),
     omit = na.action == "omit",
-    threads = thread_count(threads)
+    threads = thread_count(threads),
+    decision_levels = as.double(decision_levels),
+    bootstrap = whole_number(bootstrap, "bootstrap"),
+    seed = whole_number(seed, "seed"),
+    deming = deming,
+    difference = difference,
+    against = against,
+    replicates = replicates,
+    subject = subject_numbers(subject, data)
   )
+  if (!is.null(by)) {
+    groups <- group_texts(by, data, length(series[[1]]$values))
+    return(grouped(series, options, groups, several, call))
+  }
   answer <- answered(.Call(errscope_analyse, series, options), call)
   results <- lapply(seq_along(answer$analyses), function(k) {
     new_errscope(answer$analyses[[k]], series[c(1, k + 1)], options)
@@ -36,12 +57,94 @@ errscope <- function(standard, tested, data = NULL, precision = "double",
   if (several) results else results[[1]]
 }
 
+# The groups as the library takes them: one text per observation (NA: no
+# group), from a vector or, with a data frame, one of its columns.  A
+# factor's groups are its labels; numbers are written as R writes them,
+# refused where two different numbers would read alike.
+group_texts <- function(by, data, n) {
+  field <- 0
+  name <- "by"
+  values <- by
+  if (!is.null(data) && length(by) == 1 && n != 1) {
+    position <- column_position(data, by)
+    if (is.na(position)) refuse("`data` has no column ", deparse(by), " (the groups)")
+    field <- position
+    name <- names(data)[position]
+    values <- data[[position]]
+  }
+  if (!is.atomic(values) || length(values) != n) {
+    refuse("`by` must give one group per observation (", n, ")")
+  }
+  texts <- as.character(values)
+  if (is.double(values)) {
+    given <- !is.na(values)
+    if (length(unique(texts[given])) != length(unique(values[given]))) {
+      refuse("`by` holds numbers that differ beyond the digits R writes; give them as texts")
+    }
+  }
+  list(texts = enc2utf8(texts), field = as.double(field), name = enc2utf8(name))
+}
+
+# One result per group (a list of them, by tested series, for several), in
+# the order first seen, named by the groups; a group that failed is a result
+# whose `failure` says why, and a warning names it.
+grouped <- function(series, options, groups, several, call) {
+  answer <- answered(.Call(errscope_analyse_groups, series, options, groups), call)
+  results <- lapply(answer$groups, function(group) {
+    rows <- group$rows
+    own <- lapply(series, function(s) {
+      s$values <- s$values[rows]
+      s
+    })
+    one <- lapply(seq_along(group$analyses), function(k) {
+      new_errscope(group$analyses[[k]], own[c(1, k + 1)], options)
+    })
+    names(one) <- names(group$analyses)
+    if (several) one else one[[1]]
+  })
+  names(results) <- names(answer$groups)
+  failed <- names(answer$groups)[vapply(answer$groups, `[[`, TRUE, "failed")]
+  if (length(failed) > 0) {
+    reasons <- vapply(failed, function(g) {
+      first <- results[[g]]
+      if (several) first <- first[[1]]
+      paste0("group '", g, "': ", first$failure)
+    }, "")
+    warning(paste(reasons, collapse = "\n"), call. = FALSE)
+  }
+  structure(results, class = "errscope_groups")
+}
+
 refuse <- function(...) stop(..., call. = FALSE)
+
+# The subjects' labels (a vector beside the series, or with `data` the name
+# or position of its column) as numbers from 0 in the order they first
+# appear; NULL: no subjects.
+subject_numbers <- function(subject, data) {
+  if (is.null(subject)) return(NULL)
+  if (!is.null(data) && length(subject) == 1) {
+    position <- column_position(data, subject)
+    if (is.na(position)) {
+      refuse("`data` has no column ", deparse(subject), " (the subject)")
+    }
+    subject <- data[[position]]
+  }
+  if (!is.atomic(subject)) refuse("`subject` must be a vector of labels")
+  if (anyNA(subject)) refuse("a subject is missing (NA)")
+  match(subject, unique(subject)) - 1L
+}
 
 one_number <- function(value, name) {
   if (!is.numeric(value) || length(value) != 1) {
     refuse("`", name, "` must be one number")
   }
+  as.double(value)
+}
+
+whole_number <- function(value, name) {
+  whole <- is.numeric(value) && length(value) == 1 && !is.na(value) &&
+    value == round(value) && value >= 0
+  if (!whole) refuse("`", name, "` must be a whole number from 0")
   as.double(value)
 }
 

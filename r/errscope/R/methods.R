@@ -53,6 +53,11 @@ shown_value <- function(value, type, digits) {
   } else {
     as.character(value)
   }
+  if (type == "intervals" && !is.list(value)) return("NA")
+  if (type == "intervals") {
+    pairs <- vapply(value, shown_value, "", type = "interval", digits = digits)
+    return(paste(pairs, collapse = " "))
+  }
   text[is.na(value)] <- "NA"
   if (type == "interval") {
     paste0("[", text[1], ", ", text[2], "]")
@@ -62,10 +67,11 @@ shown_value <- function(value, type, digits) {
 }
 
 # One row per number of the result: a number or a count as its estimate, an
-# interval as its bounds.
+# interval as its bounds; none for a member that is not defined (NA).
 tidy.errscope <- function(x, ...) {
   members <- present_members(x)
-  numeric <- members$type %in% c("number", "whole", "interval")
+  defined <- !vapply(members$value, function(v) all(is.na(unlist(v))), TRUE)
+  numeric <- members$type %in% c("number", "whole", "interval") & defined
   interval <- members$type[numeric] == "interval"
   first <- vapply(members$value[numeric], `[`, 0, 1)
   last <- vapply(members$value[numeric], function(v) v[length(v)], 0)
@@ -111,4 +117,24 @@ figure_module_places <- function() {
     system.file("figure", "errscope-figure.so", package = "errscope")
   )
   places[places != ""]
+}
+
+# A grouped analysis: each group's result screen in turn, and one data frame
+# of every group's rows.
+print.errscope_groups <- function(x, ...) {
+  for (group in x) {
+    if (inherits(group, "errscope")) print(group) else lapply(group, print)
+  }
+  invisible(x)
+}
+
+as.data.frame.errscope_groups <- function(x, row.names = NULL,
+                                          optional = FALSE, ...) {
+  each <- lapply(x, function(group) {
+    if (inherits(group, "errscope")) group <- list(group)
+    do.call(rbind, lapply(group, as.data.frame))
+  })
+  frame <- do.call(rbind, each)
+  row.names(frame) <- row.names
+  frame
 }

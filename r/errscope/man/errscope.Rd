@@ -15,7 +15,11 @@
 errscope(standard, tested, data = NULL, precision = "double",
          normality_level = .05, level = .05, confidence = .95,
          proportion = .95, agreement = FALSE, deming_ratio = 1,
-         na.action = c("fail", "omit"), threads = NULL)
+         na.action = c("fail", "omit"), threads = NULL,
+         decision_levels = numeric(0), bootstrap = 0, seed = 1,
+         deming = c("unweighted", "weighted"),
+         difference = "absolute", against = "standard",
+         subject = NULL, replicates = "varying", by = NULL)
 }
 \arguments{
   \item{standard}{the standard: a numeric vector, or with \code{data} the
@@ -47,6 +51,33 @@ errscope(standard, tested, data = NULL, precision = "double",
   \item{threads}{the threads the analysis runs on, the calling one
     included; \code{NULL} or 0 gives one per core.  The results have the
     same bits for every number of threads.}
+  \item{decision_levels}{levels of the standard at which each regression's
+    bias tested \eqn{-} standard is given with its interval (with
+    \code{agreement}).}
+  \item{bootstrap}{the bootstrap's resamples for BCa intervals (0: none;
+    with \code{agreement}).}
+  \item{seed}{the bootstrap's seed: the same seed gives the same intervals
+    on every machine and number of threads.}
+  \item{deming}{\code{"unweighted"}, Deming's regression, or
+    \code{"weighted"}, Linnet's regression for errors proportional to the
+    level.}
+  \item{difference}{the limits of agreement's differences, as the command
+    line's \code{--difference}: \code{"absolute"}, \code{"percent"} or
+    \code{"ratio"}.}
+  \item{against}{the level the differences are set against, as
+    \code{--against}: \code{"standard"} or \code{"mean"} (of both methods).}
+  \item{subject}{the subject of each observation, for the limits of
+    agreement of repeated measurements
+    (\code{fit$agreement$repeated_measures}): a vector of labels beside the
+    series, or with \code{data} the name or position of its column;
+    \code{NULL}, one pair per subject.}
+  \item{replicates}{\code{"varying"}: a subject's true value may change
+    between its pairs; \code{"fixed"}: one true value per subject.}
+  \item{by}{\code{NULL}, or one analysis per group: a vector of one group
+    per observation (texts, numbers, a factor or truth values; \code{NA}
+    for none), or with \code{data} the name or position of a column.  The
+    groups are analysed in the order first seen, each on its own
+    observations alone, as the command line's \code{--by} does.}
 }
 \details{
   Double vectors are read in place, without a copy; integer vectors are
@@ -71,6 +102,17 @@ errscope(standard, tested, data = NULL, precision = "double",
   The inputs must hold at least 3 observations (after those omitted).
 }
 \value{
+  With \code{by}, a list of class \code{"errscope_groups"} named by the
+  groups, each element what the call without \code{by} gives for the
+  group's observations alone (its \code{group} and \code{by} members set);
+  a group that could not be analysed (too few observations, a value
+  refused) is a result whose \code{failure} says why and whose other
+  results are \code{NA}, and a warning names it.  Its \code{print} shows
+  each group's result screen, its \code{as.data.frame} one row per group
+  and tested series.  An observation without a group stops the call with
+  \code{na.action = "fail"} and is left out of every group with
+  \code{"omit"}, which each result's warnings say.
+
   One tested series gives an object of class \code{"errscope"}; several
   tested columns, or a list of tested vectors, give a list of them, named
   by the tested series.  The object is a list with the names and nesting of

@@ -1,11 +1,13 @@
 #include "call_arguments.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include <Rcpp.h>
 
+#include "analysis/agreement.h"
 #include "analysis/failure.h"
 
 namespace errscope::r {
@@ -87,7 +89,7 @@ SeriesArguments SeriesOf(SEXP series) {
   return arguments;
 }
 
-AnalysisOptions OptionsOf(SEXP options) {
+AnalysisOptions OptionsOf(SEXP options, std::vector<std::uint32_t>& subjects) {
   AnalysisOptions o;
   const std::string precision = Text(options, "precision");
   if (precision == PrecisionName(Precision::Single))
@@ -102,12 +104,49 @@ AnalysisOptions OptionsOf(SEXP options) {
   o.proportion = Number(options, "proportion");
   o.agreement = Truth(options, "agreement");
   o.demingRatio = Number(options, "deming_ratio");
+  SEXP levels = Element(options, "decision_levels");
+  if (TYPEOF(levels) != REALSXP) Unexpected("decision_levels not as doubles");
+  o.regressions.decisionLevels.assign(REAL(levels), REAL(levels) + XLENGTH(levels));
+  const double resamples = Number(options, "bootstrap"), seed = Number(options, "seed");
+  // Whole numbers from 0 (the R code checks), the library their limits: one
+  // beyond them stays beyond when converted.
+  if (!(resamples >= 0 && seed >= 0)) Unexpected("bootstrap or seed below 0");
+  o.regressions.bootstrapResamples = resamples > 1e15 ? static_cast<std::size_t>(1e15) : static_cast<std::size_t>(resamples);
+  o.regressions.bootstrapSeed = seed >= 1.8e19 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(seed);
+  o.regressions.deming = Text(options, "deming") == "weighted" ? DemingWeighting::Weighted : DemingWeighting::Unweighted;
   o.missing = Truth(options, "omit") ? MissingValueRule::Skip : MissingValueRule::Stop;
   const double threads = Number(options, "threads");
   if (!(threads >= 0 && threads <= 4294967295.0)) Unexpected("threads out of range");
   o.threads = static_cast<unsigned>(threads);
   o.keepSeries = false;
+  const auto choice = [&](const char* name, auto named) {
+    const auto value = named(Text(options, name));
+    if (!value) Unexpected(std::string("the ") + name + " " + Text(options, name));
+    return *value;
+  };
+  o.difference = choice("difference", &DifferenceScaleNamed);
+  o.against = choice("against", &DifferenceReferenceNamed);
+  o.replicates = choice("replicates", &ReplicateModelNamed);
+  SEXP subject = Element(options, "subject");
+  if (subject != R_NilValue) {
+    if (TYPEOF(subject) != INTSXP) Unexpected("the subjects not as integers");
+    const int* codes = INTEGER(subject);
+    subjects.assign(codes, codes + XLENGTH(subject));
+    o.subjects = subjects;
+  }
   return o;
+}
+
+GroupArguments GroupsOf(SEXP by) {
+  SEXP texts = Element(by, "texts");
+  if (TYPEOF(texts) != STRSXP) Unexpected("the groups not as texts");
+  GroupArguments arguments{{static_cast<int>(Number(by, "field")), Text(by, "name")}, {}};
+  arguments.groups = NumberGroups(static_cast<std::size_t>(XLENGTH(texts)), [&](std::size_t i) -> std::optional<std::string_view> {
+    SEXP text = STRING_ELT(texts, static_cast<R_xlen_t>(i));
+    if (text == NA_STRING) return std::nullopt;
+    return CHAR(text);
+  });
+  return arguments;
 }
 
 }  // namespace errscope::r

@@ -2,9 +2,11 @@
 // The arguments of the R functions as the library takes them.  The R code has
 // checked their types and lengths; the library checks their values (menus,
 // levels, threads) and refuses with the command line's messages.
+#include <cstdint>
 #include <vector>
 
 #include "analysis/analyse.h"
+#include "analysis/analyse_groups.h"
 
 #include <Rinternals.h>
 
@@ -21,7 +23,18 @@ SeriesArguments SeriesOf(SEXP series);
 
 // `options`: a list of precision ("single" or "double"), normality_level,
 // level, confidence, proportion, agreement, deming_ratio, omit (NA values
-// left out rather than refused) and threads (0: one per core).
-AnalysisOptions OptionsOf(SEXP options);
+// left out rather than refused), threads (0: one per core), difference,
+// against, replicates (the library's words) and subject (NULL, or an
+// integer vector of subject numbers from 0, copied into `subjects`, which
+// the options then point into).
+AnalysisOptions OptionsOf(SEXP options, std::vector<std::uint32_t>& subjects);
+
+// `by`: a list of texts (a character vector, UTF-8, NA for a missing group),
+// field (its column, 0: none) and name; the groups numbered by the library.
+struct GroupArguments {
+  FieldLabel by;
+  NumberedGroups groups;
+};
+GroupArguments GroupsOf(SEXP by);
 
 }  // namespace errscope::r

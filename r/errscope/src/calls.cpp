@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analyse.h"
+#include "analysis/analyse_groups.h"
 #include "drawing/figure_module.h"
 #include "drawing/figure_request.h"
 #include "results/screen_document.h"
@@ -42,11 +43,38 @@ RValue AnalysisValue(const Analysis& analysis) {
 
 RValue Analyses(SEXP series, SEXP options) {
   const SeriesArguments arguments = SeriesOf(series);
-  const std::vector<Analysis> analyses = Analyse(arguments.standard, arguments.tested, OptionsOf(options));
+  std::vector<std::uint32_t> subjects;
+  const std::vector<Analysis> analyses = Analyse(arguments.standard, arguments.tested, OptionsOf(options, subjects));
   RValue all = RValue::List();
   for (const Analysis& analysis : analyses) all.add(analysis.result.tested.name, AnalysisValue(analysis));
   RValue answer = RValue::List();
   answer.add("analyses", std::move(all));
+  return answer;
+}
+
+// One list per group, in the order first seen: its name, whether it
+// failed, its rows (from 1) and its analyses by tested series.
+RValue GroupedAnalyses(SEXP series, SEXP options, SEXP by) {
+  const SeriesArguments arguments = SeriesOf(series);
+  const GroupArguments groups = GroupsOf(by);
+  const Grouping grouping{groups.by, groups.groups.groupOf, groups.groups.names};
+  std::vector<std::uint32_t> subjects;
+  const AnalysisOptions chosen = OptionsOf(options, subjects);
+  RValue all = RValue::List();
+  AnalyseGroups(arguments.standard, arguments.tested, grouping, chosen, {}, [&](GroupAnalyses& group) {
+    RValue one = RValue::List();
+    one.add("failed", RValue::Truth(group.failed ? TRUE : FALSE));
+    RValue rows;
+    rows.kind = RValue::Kind::Numbers;
+    for (const std::size_t i : group.observations) rows.numbers.push_back(static_cast<double>(i + 1));
+    one.add("rows", std::move(rows));
+    RValue analyses = RValue::List();
+    for (const Analysis& analysis : group.analyses) analyses.add(analysis.result.tested.name, AnalysisValue(analysis));
+    one.add("analyses", std::move(analyses));
+    all.add(groups.groups.names[group.group], std::move(one));
+  });
+  RValue answer = RValue::List();
+  answer.add("groups", std::move(all));
   return answer;
 }
 
@@ -75,7 +103,8 @@ FigureSize FittedSize(SEXP size) {
 RValue Figure(SEXP series, SEXP options, SEXP size, SEXP places) {
   const FigureModule module = FigureModule::Load(TextsOf(places));
   const SeriesArguments arguments = SeriesOf(series);
-  AnalysisOptions o = OptionsOf(options);
+  std::vector<std::uint32_t> subjects;
+  AnalysisOptions o = OptionsOf(options, subjects);
   o.keepSeries = true;
   o.agreement = true;
   const std::vector<Analysis> analyses = Analyse(arguments.standard, arguments.tested, o);
@@ -94,6 +123,12 @@ extern "C" {
 SEXP errscope_analyse(SEXP series, SEXP options) {
   BEGIN_RCPP
   return errscope::r::Guarded([&] { return errscope::r::Analyses(series, options); });
+  END_RCPP
+}
+
+SEXP errscope_analyse_groups(SEXP series, SEXP options, SEXP by) {
+  BEGIN_RCPP
+  return errscope::r::Guarded([&] { return errscope::r::GroupedAnalyses(series, options, by); });
   END_RCPP
 }
 
@@ -131,6 +166,7 @@ DL_FUNC Entry(Function* function) {
 
 const R_CallMethodDef CallEntries[] = {
     {"errscope_analyse", Entry(&errscope_analyse), 2},
+    {"errscope_analyse_groups", Entry(&errscope_analyse_groups), 3},
     {"errscope_figure", Entry(&errscope_figure), 4},
     {"errscope_schema", Entry(&errscope_schema), 0},
     {"errscope_values_address", Entry(&errscope_values_address), 1},

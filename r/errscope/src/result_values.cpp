@@ -18,9 +18,11 @@ const char* TypeName(MemberType type) {
     case MemberType::Truth: return "truth";
     case MemberType::Interval: return "interval";
     case MemberType::Wholes: return "wholes";
-    case MemberType::Texts: break;
+    case MemberType::Texts: return "texts";
+    case MemberType::Numbers: return "numbers";
+    case MemberType::Intervals: break;
   }
-  return "texts";
+  return "intervals";
 }
 
 RValue Numbers(std::vector<double> numbers) {
@@ -47,6 +49,17 @@ RValue ValueOf(MemberType type, const MemberValue& value) {
   if (const auto* wholes = std::get_if<std::vector<std::int64_t>>(&value))
     return Numbers(std::vector<double>(wholes->begin(), wholes->end()));
   if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) return Texts(*texts);
+  if (const auto* numbers = std::get_if<NumberList>(&value)) {
+    std::vector<double> v;
+    for (const std::optional<double>& x : *numbers) v.push_back(x ? *x : NA_REAL);
+    return Numbers(std::move(v));
+  }
+  if (const auto* intervals = std::get_if<IntervalList>(&value)) {
+    RValue list = RValue::List();
+    for (const std::optional<Interval<double>>& x : *intervals)
+      list.add("", Numbers(x ? std::vector<double>{x->lower, x->upper} : std::vector<double>{NA_REAL, NA_REAL}));
+    return list;
+  }
   switch (type) {  // none: NA of the member's type
     case MemberType::Number:
     case MemberType::Whole: return RValue::Number(NA_REAL);
@@ -54,9 +67,11 @@ RValue ValueOf(MemberType type, const MemberValue& value) {
     case MemberType::Truth: return RValue::Truth(NA_LOGICAL);
     case MemberType::Interval: return Numbers({NA_REAL, NA_REAL});
     case MemberType::Wholes: return Numbers({});
-    case MemberType::Texts: break;
+    case MemberType::Texts: return Texts({});
+    case MemberType::Numbers: return RValue::Number(NA_REAL);
+    case MemberType::Intervals: break;
   }
-  return Texts({});
+  return Numbers({NA_REAL, NA_REAL});
 }
 
 // The list at `path`'s parent below `root`, created as needed, and the last key.
@@ -93,8 +108,10 @@ RValue ResultRow(const AnalysisResult& result) {
     const std::vector<std::string> columns = CsvColumnsOf(member);
     if (columns.empty()) continue;
     const MemberValue value = member.value(shown);
-    if (member.type == MemberType::Wholes || member.type == MemberType::Texts) {
-      row.add(columns.front(), RValue::Text(CsvCellsOf(member, value, shown.precision).front()));
+    if (member.type == MemberType::Wholes || member.type == MemberType::Texts ||
+        member.type == MemberType::Numbers || member.type == MemberType::Intervals) {
+      const std::vector<std::string> cells = CsvCellsOf(member, value, shown.precision);
+      for (std::size_t k = 0; k < columns.size(); ++k) row.add(columns[k], RValue::Text(cells[k]));
       continue;
     }
     const RValue r = ValueOf(member.type, value);
