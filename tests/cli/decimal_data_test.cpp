@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cli_run.h"
+#include "support/passing_bablok_brute_force.h"
 #include "support/scenario.h"
 #include "support/temp_dir.h"
 
@@ -44,30 +46,51 @@ TEST(DecimalData, TheDecimalsByDefaultTheBinaryValuesOnRequest) {
 }
 
 // A haemoglobin-like file (g/dL to one decimal, a method reading 2 % high
-// less 0.3): the Passing–Bablok intercept is the exact rational over the
-// decimals rounded once, so the single one is the double one rounded to
-// float, whatever the precision the values are held in.
+// less 0.3): Passing–Bablok's slope, intercept and intercept interval, and
+// its bias at decision levels, are the exact brute force's over the decimals
+// as rationals (support/passing_bablok_brute_force.h), rounded once to each
+// precision, so the single ones are the double ones rounded to float; on the
+// binary values the intercept's digits depend on the precision.
 TEST(DecimalData, PassingBablokInterceptDoesNotDependOnThePrecision) {
   TempDir dir;
   std::mt19937 random(2027);
   std::string rows;
+  std::vector<std::int64_t> x, y;  // tenths
   char line[64];
   for (int i = 0; i < 120; ++i) {
-    const int standard = 80 + static_cast<int>(random() % 90);  // tenths
-    const int tested = static_cast<int>((standard * 102 + 50) / 100) - 3 + static_cast<int>(random() % 7) - 3;
+    const int standard = 80 + static_cast<int>(random() % 90);
+    const int tested = (standard * 102 + 50) / 100 - 3 + static_cast<int>(random() % 7) - 3;
     std::snprintf(line, sizeof line, "%d.%d %d.%d\n", standard / 10, standard % 10, tested / 10, tested % 10);
     rows += line;
+    x.push_back(standard), y.push_back(tested);
   }
   const std::string file = dir.write("haemoglobin.dat", rows);
-  const json single = Agreement({"--precision", "single", "-s", "1", "-t", "2", file});
-  const json twice = Agreement({"-s", "1", "-t", "2", file});
-  const json& s = single["agreement"]["passing_bablok"];
-  const json& d = twice["agreement"]["passing_bablok"];
-  ASSERT_TRUE(d["intercept"].is_number());
+  const BruteForcePassingBablok<double> exact = BruteForceOfDecimals<double>(x, y, 1, 0.05);
+  const BruteForcePassingBablok<float> exactSingle = BruteForceOfDecimals<float>(x, y, 1, 0.05);
+  ASSERT_TRUE(exact.defined && exact.intervalsDefined);
+  ASSERT_EQ(exact.slope, 1);  // so the bias at every level is the intercept
+  const std::vector<std::string> levels = {"--decision-levels", "10,12", "-s", "1", "-t", "2", file};
+  std::vector<std::string> singleArgs = levels, binaryArgs = levels, binarySingleArgs = levels;
+  singleArgs.insert(singleArgs.begin(), {"--precision", "single"});
+  binaryArgs.insert(binaryArgs.begin(), "--binary-values");
+  binarySingleArgs.insert(binarySingleArgs.begin(), {"--binary-values", "--precision", "single"});
+  const json twice = Agreement(levels)["agreement"], single = Agreement(singleArgs)["agreement"];
+  const json& d = twice["passing_bablok"];
+  const json& s = single["passing_bablok"];
+  EXPECT_EQ(d["intercept"].get<double>(), exact.intercept);
+  EXPECT_EQ(s["intercept"].get<float>(), exactSingle.intercept);
   EXPECT_EQ(s["intercept"].get<float>(), static_cast<float>(d["intercept"].get<double>()));
-  EXPECT_EQ(s["slope"].get<float>(), static_cast<float>(d["slope"].get<double>()));
-  for (int k = 0; k < 2; ++k)
-    EXPECT_EQ(s["intercept_interval"][k].get<float>(), static_cast<float>(d["intercept_interval"][k].get<double>()));
+  EXPECT_EQ(d["intercept_interval"][0].get<double>(), exact.interceptLow);
+  EXPECT_EQ(d["intercept_interval"][1].get<double>(), exact.interceptHigh);
+  EXPECT_EQ(s["intercept_interval"][0].get<float>(), exactSingle.interceptLow);
+  EXPECT_EQ(s["intercept_interval"][1].get<float>(), exactSingle.interceptHigh);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(twice["decision_levels"]["passing_bablok"]["bias"][k].get<double>(), exact.intercept);
+    EXPECT_EQ(single["decision_levels"]["passing_bablok"]["bias"][k].get<float>(), exactSingle.intercept);
+  }
+  const json binary = Agreement(binaryArgs)["agreement"]["passing_bablok"];
+  const json binarySingle = Agreement(binarySingleArgs)["agreement"]["passing_bablok"];
+  EXPECT_NE(binarySingle["intercept"].get<float>(), static_cast<float>(binary["intercept"].get<double>()));
 }
 
 // A value with more digits than the scale holds: the binary values, and the

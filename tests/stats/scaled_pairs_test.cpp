@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -13,11 +14,15 @@
 #include <vector>
 
 #include "stats/concordance.h"
+#include "stats/decision_level_bias.h"
 #include "stats/deming_regression.h"
 #include "stats/limits_of_agreement.h"
 #include "stats/paired_points.h"
+#include "stats/passing_bablok.h"
 #include "stats/proportional_bias.h"
+#include "stats/scaled_differences.h"
 #include "support/agreement_data.h"
+#include "support/passing_bablok_brute_force.h"
 
 namespace errscope {
 namespace {
@@ -161,6 +166,65 @@ TYPED_TEST(ScaledPairsTest, ValuesAsTHoldsThem) {
     const ProportionalBiasResult<T> r = ProportionalBias<T>(scaled, T(0.05), {}, false, DifferenceReference::Standard, scale);
     EXPECT_CLOSE(r.slope, m.sxy / m.sxx, Tolerance<T>);
     EXPECT_CLOSE(r.intercept, m.meanY - m.sxy / m.sxx * m.meanX, Tolerance<T> * 100);
+  }
+}
+
+// The percent differences of the standard and of the mean, and the mean
+// level, of the decimals: the exact rationals 100·(Y − X)/X, 200·(Y − X)/(X + Y)
+// and (X + Y)/(2·10^k) of the whole numbers rounded once (the brute force's
+// RoundRational).
+TYPED_TEST(ScaledPairsTest, PercentDifferencesAndMeanLevelsOfTheDecimalsRoundedOnce) {
+  using T = TypeParam;
+  using testing::BigInt;
+  const auto rounded = [](std::int64_t num, std::int64_t den) {
+    if (den < 0) num = -num, den = -den;
+    return testing::RoundRational<T>(testing::Rational{BigInt(num), BigInt(den)});
+  };
+  for (const DecimalFile& f : {Trees(), Offset()}) {
+    const PointScale scale{f.decimals};
+    std::int64_t unit = 1;
+    for (int k = 0; k < f.decimals; ++k) unit *= 10;
+    for (const SlopePoint& p : Scaled(f)) {
+      const auto x = static_cast<std::int64_t>(p.x), y = static_cast<std::int64_t>(p.y);
+      EXPECT_EQ(ScaledDifference<T>(p, DifferenceScale::Percent, DifferenceReference::Standard, scale),
+                rounded(100 * (y - x), x));
+      EXPECT_EQ(ScaledDifference<T>(p, DifferenceScale::Percent, DifferenceReference::Mean, scale),
+                rounded(200 * (y - x), x + y));
+      EXPECT_EQ(StoredLevelOf<T>(p, DifferenceReference::Mean, scale), rounded(x + y, 2 * unit));
+    }
+  }
+}
+
+// Passing–Bablok's bias at a level X, a + (b − 1)·X, is the intercept of the
+// points moved by −X in both coordinates (the slopes stay): the brute
+// force's exact intercept of the moved decimals, rounded once.
+TYPED_TEST(ScaledPairsTest, PassingBablokBiasAtLevelsOfTheDecimals) {
+  using T = TypeParam;
+  for (const DecimalFile& f : {Trees(), Offset()}) {
+    std::vector<std::int64_t> x, y;
+    const auto whole = [](std::string t) {
+      t.erase(t.find('.'), 1);
+      return std::stoll(t);
+    };
+    for (std::size_t i = 0; i < f.standard.size(); ++i) x.push_back(whole(f.standard[i])), y.push_back(whole(f.tested[i]));
+    const PassingBablokResult<T> fit =
+        PassingBablok<T>(Scaled(f), T(0.05), {}, {}, PassingBablokScope::All, PointScale{f.decimals});
+    ASSERT_TRUE(fit.defined);
+    // Levels of the file's own decimals (X·10^k whole) that T holds exactly.
+    const std::vector<std::int64_t> levels = f.decimals == 1 ? std::vector<std::int64_t>{0, 205, 555}
+                                                             : std::vector<std::int64_t>{500025, 500150, -25};
+    std::vector<T> values;
+    for (const std::int64_t l : levels)
+      values.push_back(static_cast<T>(std::strtod((std::to_string(l) + "e-" + std::to_string(f.decimals)).c_str(), nullptr)));
+    const LevelBiases<T> biases = PassingBablokBiasAt<T>(fit, values);
+    ASSERT_TRUE(biases.defined);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      ASSERT_EQ(static_cast<double>(values[k]) * std::pow(10.0, f.decimals), static_cast<double>(levels[k]));
+      std::vector<std::int64_t> mx = x, my = y;
+      for (auto& v : mx) v -= levels[k];
+      for (auto& v : my) v -= levels[k];
+      EXPECT_EQ(biases.bias[k], testing::BruteForceOfDecimals<T>(mx, my, f.decimals, 0.05).intercept) << levels[k];
+    }
   }
 }
 
