@@ -48,8 +48,8 @@ class PlainLines {
   };
 
   // The line from `p`: its kept values written to out[slot][at], and with
-  // `decimals` each one's places after the point into decimals[slot] where
-  // more than it holds.
+  // `decimals` each one's places after the point to decimals[slot] (what a
+  // line that is not plain wrote is to be ignored, as its values are).
   Line read(const char* p, const char* end, double* const* out, std::size_t at, int* decimals = nullptr) const {
     if (p < end && *p == comment_ && comment_ != 0) return {};
     std::size_t index = 0;
@@ -95,8 +95,8 @@ class PlainLines {
   }
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-  // A kept value from `p`, written to `to` (its places after the point into
-  // *decimals, where more): the end of its text, or nullptr when it is no
+  // A kept value from `p`, written to `to` (its places after the point to
+  // *decimals): the end of its text, or nullptr when it is no
   // plain number.  Its digits are gathered as they are scanned
   // into an integer m and a power of ten e; where m ≤ 2^53 and |e| ≤ 22 both
   // are doubles exactly and m × 10^e (m / 10^-e) is one correctly rounded
@@ -148,7 +148,7 @@ class PlainLines {
     if (value == 0) value = 0;
     if (LeftToSinglePrecisionRules(value)) return nullptr;
     *to = value;
-    if (decimals != nullptr) *decimals = std::max(*decimals, std::min(-e, Value::MostDecimalPlaces));
+    if (decimals != nullptr) *decimals = std::clamp(-e, 0, Value::MostDecimalPlaces);
     return p;
   }
 

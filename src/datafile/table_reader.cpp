@@ -347,10 +347,13 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
   LineScan again;
   PlainLineCount plain(plainLines);
   const PlainLines fast(rules, slotOf, expected);
+  // A plain line's places after the point, kept once the whole line is read
+  // (a line the fast path gives up on may be left out).
+  std::vector<int> lineDecimals(decimals.size(), 0);
   while (in.pos < in.end && !countOnly) {
     if (plain.tried()) {
       const PlainLines::Line read =
-          fast.read(in.pos, in.end, out.data(), observations, decimals.empty() ? nullptr : decimals.data());
+          fast.read(in.pos, in.end, out.data(), observations, decimals.empty() ? nullptr : lineDecimals.data());
       if (plain.count(read.next != nullptr)) {
         in.pos = read.next;
         ++lines;
@@ -359,6 +362,7 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
         } else {
           ++rows;
           ++observations;
+          for (std::size_t c = 0; c < decimals.size(); ++c) decimals[c] = std::max(decimals[c], lineDecimals[c]);
         }
         continue;
       }
