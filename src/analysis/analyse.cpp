@@ -260,9 +260,12 @@ class DecimalChoices {
   std::string beyond(const NamedSeries& s, bool isStandard, std::size_t k, int decimals) const {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%.2g", ScaledLimit / PowerOfTen(decimals));
-    return BinaryValuesNote(PlaceOf(source_, observations_.index(k)) + " of " + RoleOf(s, isStandard) +
-                            " holds more digits than exact decimal arithmetic takes at " + std::to_string(decimals) +
-                            (decimals == 1 ? " decimal" : " decimals") + " (magnitudes below " + limit + ")");
+    // The scale is the values' most decimals; at it the whole numbers must
+    // stay below 2^50, which this value's magnitude exceeds.
+    return BinaryValuesNote("at " + std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals") +
+                            ", the most the values have, exact decimal arithmetic takes magnitudes below " + limit +
+                            ", which " + PlaceOf(source_, observations_.index(k)) + " of " + RoleOf(s, isStandard) +
+                            " exceeds");
   }
 
   const NamedSeries& standardSeries_;

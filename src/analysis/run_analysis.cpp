@@ -47,24 +47,30 @@ void ComputeErrors(std::span<const T> standard, std::span<const T> tested, const
                    const AnalysisHooks& hooks, bool percentPlaceholders, int decimals) {
   const std::string_view range = std::is_same_v<T, float> ? "single-precision" : "double-precision";
   const std::size_t n = standard.size();
-  ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const ObservationErrors<T> errors = WithContext(
-          [&] {
-            const bool percent = !(percentPlaceholders && standard[i] == 0);
-            if constexpr (std::is_same_v<T, double>)
-              if (decimals >= 0) return ComputeDecimalErrors(standard[i], tested[i], decimals, percent);
-            return ComputeObservationErrors<T>(standard[i], tested[i], percent);
-          },
-          [&] {
-            // The absolute error fails only when it is itself beyond the range.
-            const bool inPercent = std::isfinite(static_cast<T>(static_cast<Ext>(standard[i]) - tested[i]));
-            return ErrorCause(standard[i], tested[i], inPercent, PlaceOf(hooks, i), range);
-          });
-      series.absolute[i] = errors.absolute;
-      series.percent[i] = errors.percent;
+  // One loop for each way of computing, so that the binary values' loop
+  // stays as tight as it is without the decimals.
+  const auto computeAll = [&](auto compute) {
+    ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const ObservationErrors<T> errors = WithContext(
+            [&] { return compute(standard[i], tested[i], !(percentPlaceholders && standard[i] == 0)); },
+            [&] {
+              // The absolute error fails only when it is itself beyond the range.
+              const bool inPercent = std::isfinite(static_cast<T>(static_cast<Ext>(standard[i]) - tested[i]));
+              return ErrorCause(standard[i], tested[i], inPercent, PlaceOf(hooks, i), range);
+            });
+        series.absolute[i] = errors.absolute;
+        series.percent[i] = errors.percent;
+      }
+    });
+  };
+  if constexpr (std::is_same_v<T, double>) {
+    if (decimals >= 0) {
+      computeAll([decimals](double s, double t, bool percent) { return ComputeDecimalErrors(s, t, decimals, percent); });
+      return;
     }
-  });
+  }
+  computeAll([](T s, T t, bool percent) { return ComputeObservationErrors<T>(s, t, percent); });
 }
 
 // One long step over both series, reported as one count of `total`: each

@@ -103,7 +103,11 @@ TEST(DecimalData, AValueThatDoesNotFitFallsBackAndEveryOutputSaysSo) {
   const json j = Agreement({"-s", "1", "-t", "2", file});
   ASSERT_EQ(j["warnings"].size(), 1u);
   EXPECT_EQ(j["warnings"][0].get<std::string>().rfind(note, 0), 0u) << j["warnings"];
-  EXPECT_NE(j["warnings"][0].get<std::string>().find("line 1"), std::string::npos);
+  // The scale of the 18 decimals of line 4 holds magnitudes below 2^50/10^18,
+  // which 1.5 on line 1 exceeds.
+  EXPECT_NE(j["warnings"][0].get<std::string>().find("at 18 decimals"), std::string::npos) << j["warnings"];
+  EXPECT_NE(j["warnings"][0].get<std::string>().find("below 0.0011, which line 1 of the standard"), std::string::npos)
+      << j["warnings"];
   const json binary = Agreement({"--binary-values", "-s", "1", "-t", "2", file});
   EXPECT_EQ(j["agreement"], binary["agreement"]);  // the binary values indeed
   for (const char* format : {"screen", "csv", "html"}) {
