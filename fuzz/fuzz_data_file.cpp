@@ -700,24 +700,28 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
     FUZZ_CHECK(values.lines().lineOf(i) == model.lines[i], where("line of observation " + std::to_string(i + 1)));
   FUZZ_CHECK(values.leftOut().firstLines == model.leftOut && values.leftOut().count == model.leftOutCount,
              where("left out"));
-  // Field 1 as the group field too: the same observations, each in the
-  // group of its text as written, the groups numbered in the order first seen.
+  // Field 1 and the last kept field as text fields too (the same field
+  // twice when it is the only one): the same observations, each in each
+  // field's text as written, numbered in the order first seen.
   if (!kept.empty() && kept.front() == 1) {
     errscope::TableReader again(path, rules, errscope::FaultAdvice{}, headingRule);
-    errscope::ColumnRequest grouped = request;
-    grouped.groupField = 1;
-    errscope::TableValues byGroup = again.read(grouped);
-    FUZZ_CHECK(!byGroup.fault(errscope::Precision::Double), where("a fault with the group field"));
-    FUZZ_CHECK(byGroup.observations() == values.observations(), where("observations with the group field"));
-    const std::vector<std::uint32_t> groups = byGroup.takeGroups();
-    const std::vector<std::string> names = byGroup.takeGroupNames();
-    FUZZ_CHECK(groups.size() == model.texts.size(), where("a group per observation"));
-    std::uint32_t next = 0;
-    for (std::size_t i = 0; i < groups.size() && i < model.texts.size(); ++i) {
-      FUZZ_CHECK(groups[i] <= next && groups[i] < names.size(), where("groups numbered in the order first seen"));
-      next = std::max(next, groups[i] + 1);
-      FUZZ_CHECK(names[groups[i]] == model.texts[i][0], where("group " + quoted(names[groups[i]]) + " of observation " +
-                                                              std::to_string(i + 1)));
+    errscope::ColumnRequest withTexts = request;
+    withTexts.textFields = {1, kept.back()};
+    errscope::TableValues texts = again.read(withTexts);
+    FUZZ_CHECK(!texts.fault(errscope::Precision::Double), where("a fault with the text fields"));
+    FUZZ_CHECK(texts.observations() == values.observations(), where("observations with the text fields"));
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::vector<std::uint32_t> numbers = texts.takeTextNumbers(k);
+      const std::vector<std::string> names = texts.takeTexts(k);
+      FUZZ_CHECK(numbers.size() == model.texts.size(), where("a text per observation"));
+      std::uint32_t next = 0;
+      for (std::size_t i = 0; i < numbers.size() && i < model.texts.size(); ++i) {
+        FUZZ_CHECK(numbers[i] <= next && numbers[i] < names.size(), where("texts numbered in the order first seen"));
+        next = std::max(next, numbers[i] + 1);
+        const std::string& text = k == 0 ? model.texts[i].front() : model.texts[i].back();
+        FUZZ_CHECK(names[numbers[i]] == text,
+                   where("text " + quoted(names[numbers[i]]) + " of observation " + std::to_string(i + 1)));
+      }
     }
   }
   const bool single = !model.fault[rule][0];

@@ -116,8 +116,8 @@ bool AllFinite(const ValuesSpan& values) {
       values);
 }
 
-// Checks every value (a NaN is missing, an infinity refused) and finds the
-// observations kept.
+// Checks every value (a NaN is missing, an infinity refused) and subject (a
+// NoSubject is missing) and finds the observations kept.
 Observations CheckValues(const NamedSeries& standard, std::span<const NamedSeries> tested,
                          const AnalysisOptions& options, const DataSource& source, LeftOutObservations& leftOut) {
   Observations o;
@@ -126,7 +126,8 @@ Observations CheckValues(const NamedSeries& standard, std::span<const NamedSerie
   for (const NamedSeries& t : tested) all.push_back(&t);
   bool finite = true;
   for (const NamedSeries* s : all) finite = finite && AllFinite(s->values);
-  if (finite) return o;
+  const std::span<const std::uint32_t> subjects = options.subjects;
+  if (finite && std::find(subjects.begin(), subjects.end(), NoSubject) == subjects.end()) return o;
   std::vector<std::size_t> kept;
   bool skipped = false;
   for (std::size_t i = 0; i < o.n; ++i) {
@@ -138,6 +139,12 @@ Observations CheckValues(const NamedSeries& standard, std::span<const NamedSerie
       if (options.missing == MissingValueRule::Stop)
         RefuseInput("A value is missing (NaN)", RoleOf(*s, s == &standard) + " at " + PlaceOf(source, i) +
                                                     "; skipping missing values leaves such observations out");
+      missing = true;
+    }
+    if (!subjects.empty() && subjects[i] == NoSubject) {
+      if (options.missing == MissingValueRule::Stop)
+        RefuseInput("A subject is missing",
+                    "at " + PlaceOf(source, i) + "; skipping missing values leaves such observations out");
       missing = true;
     }
     if (missing) {

@@ -101,7 +101,9 @@ struct AnalysisOptions {
   // the level the differences are set against (the standard or the mean of
   // both), and repeated measurements: the subject of each observation given
   // (a number per value of the series, in any numbering: only which
-  // observations share a subject counts), with the model of the replicates.
+  // observations share a subject counts; NoSubject: its subject is missing,
+  // which `missing` stops at or leaves the observation out for), with the
+  // model of the replicates.
   DifferenceScale difference = DifferenceScale::Absolute;
   DifferenceReference against = DifferenceReference::Standard;
   std::span<const std::uint32_t> subjects;     // empty: no repeated-measures limits
@@ -123,6 +125,9 @@ struct AnalysisOptions {
 };
 
 inline constexpr unsigned MaximumThreads = 1024;
+
+// The subject of an observation whose subject is missing (AnalysisOptions::subjects).
+inline constexpr std::uint32_t NoSubject = UINT32_MAX;
 
 // The standard and tested values an analysis read, in its value type T: the
 // caller's own arrays where they were read in place, else the copies the

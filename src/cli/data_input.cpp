@@ -42,6 +42,23 @@ std::string TooFewContext(const DataTable& table) {
   return context;
 }
 
+// The reader's text fields: the group field's, then the subject field's.
+std::vector<std::size_t> TextFieldsOf(const ReadChoices& choices) {
+  std::vector<std::size_t> fields;
+  for (const std::size_t field : {choices.groupField, choices.subjectField})
+    if (field != 0) fields.push_back(field);
+  return fields;
+}
+
+void TakeTexts(const ReadChoices& choices, TableValues& values, DataTable& table) {
+  std::size_t k = 0;
+  if (choices.groupField != 0) {
+    table.groupOf = values.takeTextNumbers(k);
+    table.groupNames = values.takeTexts(k++);
+  }
+  if (choices.subjectField != 0) table.subjectOf = values.takeTextNumbers(k);
+}
+
 }  // namespace
 
 std::string ShownFileName(const std::string& file) {
@@ -138,7 +155,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
   request.fields = choices.fields;
   request.expected = table.fields;
   request.missing = choices.missing;
-  request.groupField = choices.groupField;
+  request.textFields = TextFieldsOf(choices);
   request.threads = choices.threads;
   request.parallel = choices.parallel;
   request.decimals = choices.decimals;
@@ -179,10 +196,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
     table.doubles = std::move(taken.values);
     table.decimals = std::move(taken.decimals);
   }
-  if (choices.groupField != 0) {
-    table.groupOf = values.takeGroups();
-    table.groupNames = values.takeGroupNames();
-  }
+  TakeTexts(choices, values, table);
   const std::size_t fewest = choices.groupField != 0 ? 1 : MinimumRows;
   if (table.observations < fewest) throw AnalysisFailure(TooFewRowsMessage, TooFewContext(table));
 }

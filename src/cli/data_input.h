@@ -61,6 +61,9 @@ struct DataTable {
   // its group is missing) and the groups' names, in the order first seen.
   std::vector<std::uint32_t> groupOf;
   std::vector<std::string> groupNames;
+  // With a subject field: each observation's subject number, in the order
+  // first seen (FirstSeenNames::None: its subject is missing).
+  std::vector<std::uint32_t> subjectOf;
   std::string checksum;  // the SHA-256 of the file's bytes, when asked for
   // What the reading assumed where the file left it open, for every output
   // and standard error.
@@ -108,6 +111,7 @@ struct ReadChoices {
   std::function<Precision(std::size_t rows)> precision = [](std::size_t) { return Precision::Single; };
   MissingValues missing = MissingValues::Stop;
   std::size_t groupField = 0;  // the field whose texts group the observations (1-based; 0: none)
+  std::size_t subjectField = 0;  // the field whose texts name each observation's subject (1-based; 0: none)
   unsigned threads = 0;  // 0: UsableCores()
   ParallelFor parallel = {};  // the run's threads (empty: `threads` of the reader's own)
   bool decimals = false;      // also the decimals written (DataTable::decimals)

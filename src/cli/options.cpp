@@ -382,6 +382,29 @@ void DescribeLimits(CLI::App& app, CommandLineOptions& o) {
       ->group(AgreementGroup);
 }
 
+// Repeated measurements: the subject field adds the limits of repeated
+// measures to the agreement block, so it needs --agreement, and the model of
+// the replicates needs a subject field.
+void DescribeRepeatedMeasures(CLI::App& app, CommandLineOptions& o) {
+  CLI::Option* subject =
+      app.add_option("--subject", o.subject,
+                     "with --agreement, several pairs per subject: FIELD (a number or a name; its values text or "
+                     "numbers) names each observation's subject, for the limits of agreement from the between- and "
+                     "within-subject variances with MOVER intervals")
+          ->needs(app.get_option("--agreement"))
+          ->type_name("FIELD")
+          ->group(AgreementGroup);
+  app.add_option("--replicates", o.replicates,
+                 "the subjects' pairs: varying (the default: the true value may change between them) or fixed (one "
+                 "true value per subject)")
+      ->transform(Choice<ReplicateModel>(
+          {{std::string(ReplicateModelName(ReplicateModel::Varying)), ReplicateModel::Varying},
+           {std::string(ReplicateModelName(ReplicateModel::Fixed)), ReplicateModel::Fixed}}))
+      ->needs(subject)
+      ->type_name("varying|fixed")
+      ->group(AgreementGroup);
+}
+
 void DescribeOutputs(CLI::App& app, CommandLineOptions& o) {
   app.add_option("--format", o.format,
                  "screen (the default): the result screen's rows; json; csv: a heading line and one line per "
@@ -446,6 +469,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   DescribeAgreement(app, options);
   DescribeRegressions(app, options.regressions);
   DescribeLimits(app, options);
+  DescribeRepeatedMeasures(app, options);
   DescribeOutputs(app, options);
   // Set last, so that --help lists them last.
   app.set_help_flag("-h,--help", "print this help and exit")->group(ProgramGroup);

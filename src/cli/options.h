@@ -29,6 +29,8 @@ struct CommandLineOptions {
   RegressionOptions regressions;    // decision levels, bootstrap, Deming's weighting
   DifferenceScale difference = DifferenceScale::Absolute;      // the limits of agreement's differences
   DifferenceReference against = DifferenceReference::Standard;  // the level the differences are set against
+  std::optional<std::string> subject;  // the field naming each observation's subject
+  ReplicateModel replicates = ReplicateModel::Varying;  // the repeated measures' model
   std::optional<Precision> precision;  // none: single where the dialogue could hold the file, double beyond
   OutputFormat format = OutputFormat::Screen;
   std::string output;               // empty: standard output

@@ -43,14 +43,31 @@ struct Fields {
   FieldLabel standard;
   std::vector<FieldLabel> tested;
   std::optional<FieldLabel> by;  // the field whose values group the observations
+  std::optional<FieldLabel> subject;  // the field whose values name the subjects
 };
+
+// The subject field: a field of its own, neither one analysed nor the group
+// field (each group would be one subject, whose limits are never defined).
+std::optional<FieldLabel> ResolveSubject(const CommandLineOptions& o, const DataTable& table, const Fields& fields) {
+  if (!o.subject) return std::nullopt;
+  const auto number = static_cast<int>(ResolveField(*o.subject, table, "subject"));
+  const auto refuseIf = [number](bool same, const char* role) {
+    if (same)
+      throw UsageError(std::string("the subject field and the ") + role + " field are the same (field " +
+                       std::to_string(number) + ")");
+  };
+  refuseIf(number == fields.standard.number, "standard");
+  for (const FieldLabel& tested : fields.tested) refuseIf(number == tested.number, "tested");
+  refuseIf(fields.by && number == fields.by->number, "group");
+  return FieldLabel{number, table.name(static_cast<std::size_t>(number))};
+}
 
 Fields ResolveFields(const CommandLineOptions& o, const DataTable& table) {
   const auto label = [&](const std::string& given, const char* role) {
     const std::size_t number = ResolveField(given, table, role);
     return FieldLabel{static_cast<int>(number), table.name(number)};
   };
-  Fields fields{label(o.standard, "standard"), {}, std::nullopt};
+  Fields fields{label(o.standard, "standard"), {}, std::nullopt, std::nullopt};
   for (const std::string& field : o.tested) {
     FieldLabel tested = label(field, "tested");
     if (SameField(fields.standard.number, tested.number))
@@ -58,6 +75,7 @@ Fields ResolveFields(const CommandLineOptions& o, const DataTable& table) {
     fields.tested.push_back(std::move(tested));
   }
   if (!o.by.empty()) fields.by = label(o.by, "group");
+  fields.subject = ResolveSubject(o, table, fields);
   return fields;
 }
 
@@ -142,6 +160,7 @@ AnalysisOptions OptionsFor(const CommandLineOptions& o, Precision precision, Pro
   a.regressions = o.regressions;
   a.difference = o.difference;
   a.against = o.against;
+  a.replicates = o.replicates;
   a.missing = o.skipMissing ? MissingValueRule::Skip : MissingValueRule::Stop;
   a.keepSeries = figures;
   a.parallel = &parallel;
@@ -388,6 +407,7 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   // which counts its own.
   reading.missing = !o.skipMissing ? MissingValues::Stop : grouped ? MissingValues::Keep : MissingValues::Skip;
   if (grouped) reading.groupField = static_cast<std::size_t>(fields.by->number);
+  if (fields.subject) reading.subjectField = static_cast<std::size_t>(fields.subject->number);
   // The decimals written: for the errors of double precision and for the
   // agreement measures (a figure's lines among them).
   reading.decimals = !o.binaryValues && (precision == Precision::Double || o.agreement || !o.plot.empty());
@@ -409,7 +429,8 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   const std::size_t analyses = fields.tested.size() * (grouped ? table.groupNames.size() : 1);
   const bool pageFigures = PageFigures(o, analyses);
   const ParallelFor parallel = pool.executor();
-  const AnalysisOptions options = OptionsFor(o, table.precision, bar, parallel, pageFigures);
+  AnalysisOptions options = OptionsFor(o, table.precision, bar, parallel, pageFigures);
+  options.subjects = table.subjectOf;
   StagedFiles files;
   FigureMaker maker(o, module ? &*module : nullptr, pageFigures, files);
   FigureMaker* figuresDrawn = !o.plot.empty() || pageFigures ? &maker : nullptr;

@@ -197,36 +197,43 @@ bool IsMissingGroup(std::string_view text) {
   return lower.empty() || std::find(std::begin(Markers), std::end(Markers), lower) != std::end(Markers);
 }
 
-// A row's values and the text of its group field, kept whole as written (a
-// number's too); a missing group is the row's missing value, or with
-// MissingValues::Keep no group.
-struct GroupedRowSink : RowSink {
-  GroupedRowSink(const std::vector<int>& slots, std::size_t columns, bool keep, bool keepDecimals,
-                 std::size_t groupAt)
-      : RowSink(slots, columns, keep, keepDecimals), groupIndex(groupAt) {}
+// A row's values and the texts of its text fields (a group's, a subject's),
+// each kept whole as written (a number's too); a missing text is the row's
+// missing value, or with MissingValues::Keep no text.  The fields are few:
+// each value's index is looked up among them in turn.
+struct TextRowSink : RowSink {
+  TextRowSink(const std::vector<int>& slots, std::size_t columns, bool keep, bool keepDecimals,
+              const std::vector<std::size_t>& fields)
+      : RowSink(slots, columns, keep, keepDecimals), textFields(fields), texts(fields.size()), noText(fields.size()) {}
   void reset() {
     RowSink::reset();
-    group.clear();
-    noGroup = false;
+    for (std::string& text : texts) text.clear();
+    std::fill(noText.begin(), noText.end(), false);
   }
   void restart() { reset(); }
-  bool wants(std::size_t index) const { return index == groupIndex || RowSink::wants(index); }
+  bool isText(std::size_t index) const {
+    return std::find(textFields.begin(), textFields.end(), index + 1) != textFields.end();
+  }
+  bool wants(std::size_t index) const { return isText(index) || RowSink::wants(index); }
   void take(std::size_t index, const Value& value) {
-    if (index == groupIndex) {
-      if (!IsMissingGroup(value.wholeText()))
-        group.assign(value.wholeText());
-      else if (keepMissing)
-        noGroup = true;
-      else
-        Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
+    if (isText(index)) {
+      const bool missingText = IsMissingGroup(value.wholeText());
+      if (missingText && !keepMissing) Note(missing, Fault::Kind::Missing, index, value, Precision::Double);
+      for (std::size_t k = 0; k < textFields.size(); ++k) {
+        if (textFields[k] != index + 1) continue;
+        if (missingText)
+          noText[k] = keepMissing;
+        else
+          texts[k].assign(value.wholeText());
+      }
       if (!RowSink::wants(index)) return;
     }
     RowSink::take(index, value);
   }
 
-  std::size_t groupIndex;
-  std::string group;
-  bool noGroup = false;
+  const std::vector<std::size_t>& textFields;  // 1-based, as requested
+  std::vector<std::string> texts;
+  std::vector<bool> noText;
 };
 
 }  // namespace
@@ -246,8 +253,8 @@ struct TableReader::Piece {
   std::vector<TableValues::SingleFix> fixes;
   std::vector<std::pair<std::size_t, std::size_t>> skipped;  // observation, lines before it
   LeftOut leftOut;
-  FirstSeenNames groupNames;          // with a group field: the piece's groups, numbered in it
-  std::vector<std::uint32_t> groupOf;  // by observation of the piece
+  std::vector<FirstSeenNames> textNames;          // per text field: the piece's texts, numbered in it
+  std::vector<std::vector<std::uint32_t>> textOf;  // per text field, by observation of the piece
   Fault single, precise;          // the first faults, missing values left out
   Fault stopSingle, stopPrecise;  // the first faults where a missing value stops the reading
   std::exception_ptr failure;
@@ -305,8 +312,8 @@ class PlainLineCount {
 };
 
 // A piece without a separator holds no line that the rule of separators
-// alone splits otherwise: it is parsed by the plain path alone.  The group
-// field has a sink of its own, so that a reading without one pays nothing.
+// alone splits otherwise: it is parsed by the plain path alone.  Text
+// fields have a sink of their own, so that a reading without one pays nothing.
 void TableReader::Piece::parse(const ReadingRules& rules, const std::vector<int>& slotOf, std::size_t slots,
                                std::size_t expected, const ColumnRequest& request) {
   const auto size = static_cast<std::size_t>(end - begin);
@@ -318,9 +325,11 @@ void TableReader::Piece::parse(const ReadingRules& rules, const std::vector<int>
     else
       parseLines<false>(rules, sink, slotOf, slots, expected, plainLines);
   };
-  if (request.groupField != 0) {
-    // The fast path keeps numbers alone: a group's text takes the full scan.
-    GroupedRowSink sink(slotOf, slots, keep, !decimals.empty(), request.groupField - 1);
+  if (!request.textFields.empty()) {
+    // The fast path keeps numbers alone: a text takes the full scan.
+    textNames.resize(request.textFields.size());
+    textOf.resize(request.textFields.size());
+    TextRowSink sink(slotOf, slots, keep, !decimals.empty(), request.textFields);
     parseWith(sink, false);
   } else {
     RowSink sink(slotOf, slots, keep, !decimals.empty());
@@ -394,8 +403,9 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
     for (std::size_t c = 0; c < slots; ++c) out[c][observations] = sink.values[c];
     if (!decimals.empty()) keepDecimals(sink);
     for (const auto& [column, value] : sink.fixes) fixes.push_back({observations, column, value});
-    if constexpr (std::is_same_v<Sink, GroupedRowSink>)
-      groupOf.push_back(sink.noGroup ? FirstSeenNames::None : groupNames.add(sink.group));
+    if constexpr (std::is_same_v<Sink, TextRowSink>)
+      for (std::size_t k = 0; k < sink.texts.size(); ++k)
+        textOf[k].push_back(sink.noText[k] ? FirstSeenNames::None : textNames[k].add(sink.texts[k]));
     ++observations;
   }
   if (countOnly) {
@@ -752,6 +762,17 @@ bool TableReader::settlePrologue(std::size_t cut, const FaultAdvice& advice, Hea
   return firstRow(firstStart, firstLine, firstCount);
 }
 
+// A piece's texts numbered anew in file order: those first seen in it keep
+// their order after the earlier pieces' texts.
+void TableReader::JoinTexts(const Piece& piece, TableValues& result) {
+  for (std::size_t k = 0; k < piece.textNames.size(); ++k) {
+    std::vector<std::uint32_t> number(piece.textNames[k].size());
+    for (std::size_t t = 0; t < number.size(); ++t) number[t] = result.textNames_[k].add(piece.textNames[k].names()[t]);
+    for (const std::uint32_t t : piece.textOf[k])
+      result.texts_[k].push_back(t == FirstSeenNames::None ? t : number[t]);
+  }
+}
+
 TableValues TableReader::read(const ColumnRequest& request) {
   TableValues result;
   result.stopping_ = request.missing == MissingValues::Stop;
@@ -764,6 +785,9 @@ TableValues TableReader::read(const ColumnRequest& request) {
   for (std::size_t k = 0; k < slots; ++k) slotOf[result.fields_[k] - 1] = static_cast<int>(k);
   result.columns_.assign(slots, {});
   if (request.decimals) result.decimals_.assign(slots, 0);
+  for (const std::size_t field : request.textFields) ERRSCOPE_EXPECTS(field >= 1 && field <= fields_);
+  result.texts_.resize(request.textFields.size());
+  result.textNames_.resize(request.textFields.size());
   if (fields_ == 0) return result;
   result.lines_.skip(0, firstRowLine_ - 1);
 
@@ -895,12 +919,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
             result.singleFixes_.push_back({first + fix.observation, fix.column, fix.value});
           for (std::size_t c = 0; c < result.decimals_.size(); ++c)
             result.decimals_[c] = std::max(result.decimals_[c], piece.decimals[c]);
-          // The piece's groups numbered anew in file order: those first seen
-          // in it keep their order after the earlier pieces' groups.
-          std::vector<std::uint32_t> number(piece.groupNames.size());
-          for (std::size_t g = 0; g < number.size(); ++g) number[g] = result.groupNames_.add(piece.groupNames.names()[g]);
-          for (const std::uint32_t g : piece.groupOf)
-            result.groups_.push_back(g == FirstSeenNames::None ? g : number[g]);
+          JoinTexts(piece, result);
           result.observations_ = first + piece.observations;
         }
         line += piece.lines;

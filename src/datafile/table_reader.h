@@ -139,11 +139,12 @@ struct ColumnRequest {
   std::vector<std::size_t> fields;  // 1-based; duplicates and any order allowed
   std::size_t expected = 0;         // values per row (the first row's count when 0)
   MissingValues missing = MissingValues::Stop;
-  // The field (1-based; 0: none) whose texts group the observations: each
-  // observation's group is numbered in the order first seen; its text is
-  // kept as written, a number's too, and a missing one (empty, NA, N/A, NaN,
-  // NULL or <NA> in any case) is a missing value.
-  std::size_t groupField = 0;
+  // The fields (1-based) whose texts are kept, numbered (the group field of
+  // a grouped analysis, the subject field of repeated measures): in each,
+  // every observation's text is numbered in the order first seen; the text
+  // is kept as written, a number's too, and a missing one (empty, NA, N/A,
+  // NaN, NULL or <NA> in any case) is a missing value.
+  std::vector<std::size_t> textFields;
   unsigned threads = 0;             // 0: UsableCores(); used when `parallel` is empty
   ParallelFor parallel = {};        // the threads the pieces run on (empty: a pool of `threads`)
   std::size_t windowBytes = 0;      // bytes parsed at a time (0: 4 MiB a thread, 8 to 64 MiB)
@@ -194,9 +195,11 @@ class TableValues {
   template <typename T>
   TableColumns<T> take(const FaultAdvice& advice = {});
 
-  // With a group field: each observation's group number, and the groups' names.
-  std::vector<std::uint32_t> takeGroups() { return std::move(groups_); }
-  std::vector<std::string> takeGroupNames() { return std::move(groupNames_).take(); }
+  // Text field k of the request: each observation's number (with
+  // MissingValues::Keep FirstSeenNames::None for a missing text), and the
+  // texts by number.
+  std::vector<std::uint32_t> takeTextNumbers(std::size_t k) { return std::move(texts_.at(k)); }
+  std::vector<std::string> takeTexts(std::size_t k) { return std::move(textNames_.at(k)).take(); }
 
  private:
   friend class TableReader;
@@ -223,8 +226,8 @@ class TableValues {
   std::vector<Column<double>> columns_;
   std::vector<int> decimals_;  // by column, when asked for; else empty
   std::vector<SingleFix> singleFixes_;  // values halfway between two floats, rounded from their text
-  std::vector<std::uint32_t> groups_;   // by observation, with a group field
-  FirstSeenNames groupNames_;
+  std::vector<std::vector<std::uint32_t>> texts_;  // per text field, by observation
+  std::vector<FirstSeenNames> textNames_;
 };
 
 class TableReader {
@@ -268,6 +271,7 @@ class TableReader {
 
  private:
   struct Piece;
+  static void JoinTexts(const Piece& piece, TableValues& result);
   void readPrologue(const FaultAdvice& advice, HeadingRule heading);
   bool settlePrologue(std::size_t cut, const FaultAdvice& advice, HeadingRule heading);
   bool fillWindow();

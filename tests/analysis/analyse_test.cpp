@@ -189,6 +189,36 @@ TEST(Analyse, SkippedNaNsLeaveTheirObservationsOut) {
   EXPECT_EQ(Json(skipped), Json(alone));
 }
 
+// A missing subject (NoSubject, a reader's missing text) stops the
+// analysis naming its row, or is left out as a missing value is, with the
+// subjects of the observations kept.
+TEST(Analyse, AMissingSubjectStopsOrLeavesItsObservationOut) {
+  const std::vector<double> standard = TreesVolume, tested = Shifted(TreesVolume, 0.25);
+  std::vector<std::uint32_t> subjects;
+  for (std::size_t k = 0; k < standard.size(); ++k) subjects.push_back(static_cast<std::uint32_t>(k % 6));
+  subjects[7] = NoSubject;
+  AnalysisOptions options;
+  options.agreement = true;
+  options.subjects = subjects;
+  EXPECT_EQ(Refusal(standard, tested, options),
+            "A subject is missing: at row 8; skipping missing values leaves such observations out");
+  options.missing = MissingValueRule::Skip;
+  const Analysis skipped = AnalyseOne(standard, tested, options).front();
+  EXPECT_EQ(skipped.result.leftOut.firstLines, (std::vector<std::size_t>{8}));
+  ASSERT_TRUE(skipped.result.agreement && skipped.result.agreement->repeatedMeasures);
+  EXPECT_EQ(skipped.result.agreement->repeatedMeasures->pairs, 30u);
+  std::vector<double> keptStandard = standard, keptTested = tested;
+  std::vector<std::uint32_t> keptSubjects = subjects;
+  keptStandard.erase(keptStandard.begin() + 7), keptTested.erase(keptTested.begin() + 7);
+  keptSubjects.erase(keptSubjects.begin() + 7);
+  AnalysisOptions alone;
+  alone.agreement = true;
+  alone.subjects = keptSubjects;
+  Analysis without = AnalyseOne(keptStandard, keptTested, alone).front();
+  without.result.leftOut = skipped.result.leftOut;
+  EXPECT_EQ(Json(skipped), Json(without));
+}
+
 // The same bits on any number of threads, and the progress callback only on
 // the thread that called (a binding's interpreter must never be entered from
 // a worker).

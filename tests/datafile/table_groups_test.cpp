@@ -31,7 +31,7 @@ Grouped ReadGroups(const std::string& path, MissingValues missing, unsigned thre
   TableReader reader(path);
   ColumnRequest request;
   request.fields = {2};
-  request.groupField = 1;
+  request.textFields = {1};
   request.missing = missing;
   request.threads = threads;
   request.windowBytes = window;
@@ -39,8 +39,8 @@ Grouped ReadGroups(const std::string& path, MissingValues missing, unsigned thre
   Grouped g;
   g.fault = values.fault(Precision::Double).message();
   g.leftOut = values.leftOut().count;
-  g.groups = values.takeGroups();
-  g.names = values.takeGroupNames();
+  g.groups = values.takeTextNumbers(0);
+  g.names = values.takeTexts(0);
   if (g.fault.empty()) {
     const TableColumns<double> columns = values.take<double>();
     g.values.assign(columns.values.front().begin(), columns.values.front().end());
@@ -103,6 +103,51 @@ TEST(TableGroups, TheSameGroupsForEveryNumberOfThreads) {
     EXPECT_EQ(many.groups, one.groups) << threads;
     EXPECT_EQ(many.values, one.values) << threads;
   }
+}
+
+// Two text fields (a group and a subject) numbered each on its own, over
+// pieces and threads, a missing text in either the row's missing value; a
+// field asked for twice gives the same numbers twice.
+TEST(TableGroups, SeveralTextFieldsAreNumberedEachOnItsOwn) {
+  std::ostringstream text;
+  text << "site,patient,value\n";
+  for (int i = 0; i < 30'000; ++i)
+    text << (i % 3 == 0 ? "North" : "South") << ",p" << (i * 7919) % 997 << ',' << i << '\n';
+  text << "North,NA,1\n";
+  TempDir dir;
+  const std::string path = dir.write("t.csv", text.str());
+  const auto read = [&](std::vector<std::size_t> fields, MissingValues missing, unsigned threads) {
+    TableReader reader(path);
+    ColumnRequest request;
+    request.fields = {3};
+    request.textFields = std::move(fields);
+    request.missing = missing;
+    request.threads = threads;
+    request.windowBytes = 20'000;
+    return reader.read(request);
+  };
+  TableValues one = read({1, 2}, MissingValues::Skip, 1);
+  EXPECT_EQ(one.leftOut().firstLines, (std::vector<std::size_t>{30'002}));
+  const std::vector<std::uint32_t> sites = one.takeTextNumbers(0), patients = one.takeTextNumbers(1);
+  ASSERT_EQ(patients.size(), 30'000u);
+  EXPECT_EQ(one.takeTexts(0), (std::vector<std::string>{"North", "South"}));
+  const std::vector<std::string> names = one.takeTexts(1);
+  ASSERT_EQ(names.size(), 997u);
+  for (std::size_t i = 0; i < patients.size(); ++i) {
+    ASSERT_EQ(sites[i], i % 3 == 0 ? 0u : 1u) << i;
+    ASSERT_EQ(names[patients[i]], "p" + std::to_string(i * 7919 % 997)) << i;
+  }
+  for (const unsigned threads : {2u, 7u}) {
+    TableValues many = read({2, 1, 2}, MissingValues::Keep, threads);
+    std::vector<std::uint32_t> keptPatients = patients, keptSites = sites;
+    keptPatients.push_back(None);
+    keptSites.push_back(0);
+    EXPECT_EQ(many.takeTextNumbers(0), keptPatients) << threads;
+    EXPECT_EQ(many.takeTextNumbers(2), keptPatients) << threads;
+    EXPECT_EQ(many.takeTextNumbers(1), keptSites) << threads;
+  }
+  EXPECT_EQ(read({2}, MissingValues::Stop, 3).fault(Precision::Double).message(),
+            "Missing value \"NA\" in data file line 30002, field 2");
 }
 
 // The SHA-256 of every byte, those after a Ctrl-Z included.  Reference

@@ -12,24 +12,9 @@ namespace {
 
 using namespace errscope::testing;
 
-// Bland and Altman (2007), J Biopharm Stat 17:571–582, table 1: cardiac
-// ejection fraction of 12 subjects by radionuclide ventriculography (RV)
-// and impedance cardiography (IC), 60 pairs in all, 1 to 6 a subject.
-struct Pair {
-  std::uint32_t subject;
-  double rv, ic;
-};
-const std::vector<Pair> Ejection = {
-    {1, 7.83, 6.57}, {1, 7.42, 5.62}, {1, 7.89, 6.9},  {1, 7.12, 6.57}, {1, 7.88, 6.35}, {2, 6.16, 4.06},
-    {2, 7.26, 4.29}, {2, 6.71, 4.26}, {2, 6.54, 4.09}, {3, 4.75, 4.71}, {3, 5.24, 5.5},  {3, 4.86, 5.08},
-    {3, 4.78, 5.02}, {3, 6.05, 6.01}, {3, 5.42, 5.67}, {4, 4.21, 4.14}, {4, 3.61, 4.2},  {4, 3.72, 4.61},
-    {4, 3.87, 4.68}, {4, 3.92, 5.04}, {5, 3.13, 3.03}, {5, 2.98, 2.86}, {5, 2.85, 2.77}, {5, 3.17, 2.46},
-    {5, 3.09, 2.32}, {5, 3.12, 2.43}, {6, 5.92, 5.9},  {6, 6.42, 5.81}, {6, 5.92, 5.7},  {6, 6.27, 5.76},
-    {7, 7.13, 5.09}, {7, 6.62, 4.63}, {7, 6.58, 4.61}, {7, 6.93, 5.09}, {8, 4.54, 4.72}, {8, 4.81, 4.61},
-    {8, 5.11, 4.36}, {8, 5.29, 4.2},  {8, 5.39, 4.36}, {8, 5.57, 4.2},  {9, 4.48, 3.17}, {9, 4.92, 3.12},
-    {9, 3.97, 2.96}, {10, 4.22, 4.35}, {10, 4.65, 4.62}, {10, 4.74, 3.16}, {10, 4.44, 3.53}, {10, 4.5, 3.53},
-    {11, 6.78, 7.2}, {11, 6.07, 6.09}, {11, 6.52, 7.0}, {11, 6.42, 7.1}, {11, 6.41, 7.4}, {11, 5.76, 6.8},
-    {12, 5.06, 4.5}, {12, 4.72, 4.2},  {12, 4.9, 3.8},  {12, 4.8, 3.8},  {12, 4.9, 4.2},  {12, 5.1, 4.5}};
+// Bland and Altman's (2007) ejection fraction data (support/agreement_data.h).
+using Pair = SubjectPair;
+const std::vector<Pair>& Ejection = EjectionFraction;
 
 // Few subjects and an offset of 10^6: one subject of a single pair, two of
 // three with a duplicated pair, values in halves and quarters.
