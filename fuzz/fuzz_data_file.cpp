@@ -12,7 +12,9 @@
 //    values, and the kept values with their lines, and with field 1 the
 //    group field too, each observation's group, and the same reading with
 //    the fast path of plain lines turned off (every line by the slow path)
-//    giving the same bits.  Its lines are split by
+//    giving the same bits; with the decimals kept, by either path, the same
+//    doubles and each field's most places after the decimal mark those of
+//    its texts.  Its lines are split by
 //    the command line's rules: a line holding a separator outside quotes at
 //    its separators alone, `\"` a quote inside quotes, comment lines blank.
 #include <fcntl.h>
@@ -566,6 +568,61 @@ void checkSlowPathAgrees(const std::string& path, const errscope::ReadingRules& 
                  where("slow path: float " + exact(d.values[k][i]) + ", fast " + exact(c.values[k][i])));
 }
 
+// The places after the decimal mark a number's text reaches, as the reader
+// keeps them: the digits after the mark less the exponent, within 0 and the
+// reader's most.
+int modelPlaces(const std::string& text, bool decimalComma) {
+  const std::size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  const std::size_t mark = mantissa.find(decimalComma ? ',' : '.');
+  long long places = 0;
+  if (mark != std::string::npos)
+    for (std::size_t i = mark + 1; i < mantissa.size(); ++i) places += mantissa[i] >= '0' && mantissa[i] <= '9';
+  if (e != std::string::npos) {
+    std::size_t i = e + 1;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    long long exponent = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1000000000);
+    places -= negative ? -exponent : exponent;
+  }
+  return static_cast<int>(std::clamp<long long>(places, 0, errscope::Value::MostDecimalPlaces));
+}
+
+// The reading with the decimals kept, by the fast path and the slow: the
+// same doubles, each field's most places those of the model's texts, and in
+// single precision the doubles carried beside the floats.
+template <typename Where>
+void checkDecimals(const std::string& path, const errscope::ReadingRules& rules, errscope::HeadingRule heading,
+                   errscope::ColumnRequest request, const errscope::TableColumns<double>& doubles,
+                   const std::vector<std::vector<std::string>>& texts, bool single, const Where& where) {
+  std::vector<int> most(request.fields.size(), 0);
+  for (const std::vector<std::string>& row : texts)
+    for (std::size_t k = 0; k < most.size() && k < row.size(); ++k)
+      most[k] = std::max(most[k], modelPlaces(row[k], rules.decimalComma));
+  request.decimals = true;
+  for (const bool plain : {true, false}) {
+    request.plainLines = plain;
+    errscope::TableValues kept = errscope::TableReader(path, rules, errscope::FaultAdvice{}, heading).read(request);
+    errscope::TableValues copy = kept;
+    const errscope::TableColumns<double> d = kept.take<double>();
+    FUZZ_CHECK(d.decimals == most, where(std::string("decimals kept") + (plain ? "" : ", slow path")));
+    for (std::size_t k = 0; k < d.values.size(); ++k)
+      FUZZ_CHECK(std::equal(d.values[k].begin(), d.values[k].end(), doubles.values[k].begin(), doubles.values[k].end(),
+                            [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }),
+                 where("doubles with the decimals kept"));
+    if (!single) continue;
+    const errscope::TableColumns<float> f = copy.take<float>();
+    FUZZ_CHECK(f.decimals == most && f.nearest.size() == doubles.values.size(), where("decimals kept in single"));
+    for (std::size_t k = 0; k < f.nearest.size() && k < doubles.values.size(); ++k)
+      FUZZ_CHECK(std::equal(f.nearest[k].begin(), f.nearest[k].end(), doubles.values[k].begin(),
+                            doubles.values[k].end(),
+                            [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }),
+                 where("the doubles carried in single"));
+  }
+}
+
 void checkTable(const std::string& path, std::string_view bytes, const std::vector<std::string>& lines,
                 std::uint8_t choice, std::uint8_t more) {
   const bool decimalComma = choice & 1;
@@ -672,6 +729,7 @@ void checkTable(const std::string& path, std::string_view bytes, const std::vect
   const errscope::TableColumns<double> doubles = values.take<double>();
   std::optional<errscope::TableColumns<float>> floats;
   if (single) floats = copy.take<float>();
+  checkDecimals(path, rules, headingRule, request, doubles, model.texts, single, where);
   for (std::size_t i = 0; i < model.texts.size(); ++i)
     for (std::size_t k = 0; k < kept.size(); ++k) {
       const std::string& text = model.texts[i][k];

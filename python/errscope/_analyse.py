@@ -35,7 +35,10 @@ def analyse(standard, tested, data=None, *, precision="double", normality_level=
         (the dialogue's arithmetic to the bit).  In single precision each
         float64 value is rounded once to single, where the command line
         rounds the text of the file once: a value that lies halfway between
-        two floats may round otherwise than the command line's.
+        two floats may round otherwise than the command line's.  The values
+        are their binary numbers; the command line decides ties, slopes and
+        differences on a file's decimals written unless given
+        --binary-values, which gives these results on the same data.
     normality_level, level, confidence, proportion, agreement,
     deming_ratio: as the command line's --normality-level, --level,
         --confidence, --proportion, --agreement and --deming-ratio.

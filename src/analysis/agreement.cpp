@@ -1,8 +1,11 @@
 #include "analysis/agreement.h"
 
+#include <vector>
+
 #include "analysis/regression_measures.h"
 #include "core/contract.h"
 #include "stats/concordance.h"
+#include "stats/decimal_values.h"
 #include "stats/deming_regression.h"
 #include "stats/limits_of_agreement.h"
 #include "stats/nonparametric_limits.h"
@@ -34,13 +37,13 @@ void StoreLine(LineFit& line, const Kernel& fit, bool intervalsDefined) {
 
 template <typename T>
 void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                           bool lineOnly) {
-  const ProportionalBiasResult<T> r = ProportionalBias<T>(pairs, alpha, parallel, lineOnly, a.against);
+                           bool lineOnly, PointScale scale) {
+  const ProportionalBiasResult<T> r = ProportionalBias<T>(pairs, alpha, parallel, lineOnly, a.against, scale);
   StoreLine(a.proportionalBias, r, r.defined && !lineOnly);
   a.proportionalBias.pValue = r.pValue;
   a.proportionalBias.significant = r.significant;
   if (lineOnly) return;
-  const KendallTauResult<T> h = Heteroscedasticity<T>(pairs, alpha, parallel, a.against);
+  const KendallTauResult<T> h = Heteroscedasticity<T>(pairs, alpha, parallel, a.against, scale);
   a.heteroscedasticity.defined = h.defined;
   a.heteroscedasticity.tau = h.tau;
   a.heteroscedasticity.pValue = h.pValue;
@@ -48,8 +51,10 @@ void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs
 }
 
 template <typename T>
-void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
-  const LimitsOfAgreementResult<T> r = LimitsOfAgreement<T>(pairs, alpha, parallel, a.limits.scale, a.against);
+void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                 PointScale scale) {
+  const LimitsOfAgreementResult<T> r =
+      LimitsOfAgreement<T>(pairs, alpha, parallel, a.limits.scale, a.against, scale);
   auto& limits = a.limits;
   limits.defined = r.defined;
   limits.pairs = r.pairs;
@@ -66,8 +71,9 @@ void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha,
 }
 
 template <typename T>
-void StoreConcordance(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
-  const ConcordanceResult<T> r = Concordance<T>(pairs, alpha, parallel);
+void StoreConcordance(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                      PointScale scale) {
+  const ConcordanceResult<T> r = Concordance<T>(pairs, alpha, parallel, scale);
   auto& c = a.concordance;
   c.defined = r.defined;
   c.rho = r.rho;
@@ -80,8 +86,8 @@ void StoreConcordance(AgreementResult& a, std::span<const SlopePoint> pairs, T a
 
 template <typename T>
 PassingBablokResult<T> StorePassingBablok(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha,
-                                          const ParallelFor& parallel) {
-  PassingBablokResult<T> p = PassingBablok<T>(pairs, alpha, {}, parallel);
+                                          const ParallelFor& parallel, PointScale scale) {
+  PassingBablokResult<T> p = PassingBablok<T>(pairs, alpha, {}, parallel, PassingBablokScope::All, scale);
   auto& pb = a.passingBablok;
   StoreLine(pb, p, p.intervalsDefined);
   pb.slopes = p.slopeCount;
@@ -98,8 +104,9 @@ AgreementResult::LimitsByLevel::Line LineOf(const LevelLine<T>& line) {
 }
 
 template <typename T>
-void StoreLimitsByLevel(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
-  const RegressionLimitsResult<T> r = RegressionLimits<T>(pairs, alpha, a.against, parallel);
+void StoreLimitsByLevel(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                        PointScale scale) {
+  const RegressionLimitsResult<T> r = RegressionLimits<T>(pairs, alpha, a.against, parallel, scale);
   auto& l = a.limitsByLevel;
   l.defined = r.defined;
   l.bias = LineOf(r.bias);
@@ -129,8 +136,9 @@ std::optional<bool> NormalLimitsSupported(const AnalysisResult& result, const Ag
 
 template <typename T>
 void StoreNonparametricLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha,
-                              const ParallelFor& parallel, const AnalysisResult& result) {
-  const NonparametricLimitsResult<T> r = NonparametricLimits<T>(pairs, alpha, a.limits.scale, a.against, parallel);
+                              const ParallelFor& parallel, const AnalysisResult& result, PointScale scale) {
+  const NonparametricLimitsResult<T> r =
+      NonparametricLimits<T>(pairs, alpha, a.limits.scale, a.against, parallel, scale);
   auto& n = a.nonparametricLimits;
   n.defined = r.defined;
   n.pairs = r.pairs;
@@ -143,10 +151,23 @@ void StoreNonparametricLimits(AgreementResult& a, std::span<const SlopePoint> pa
 
 template <typename T>
 void StoreRepeatedMeasures(AgreementResult& a, std::span<const T> standard, std::span<const T> tested, T alpha,
-                           const LimitsChoices& choices, const ParallelFor& parallel) {
-  const SubjectPoints grouped = GroupedBySubject<T>(standard, tested, choices.subjects, parallel);
+                           const LimitsChoices& choices, const ParallelFor& parallel,
+                           const std::optional<DecimalPairs>& decimals) {
+  SubjectPoints grouped;
+  PointScale scale;
+  if (decimals) {
+    // The decimals written as whole numbers, in the rows' order.
+    scale.decimals = decimals->decimals;
+    const double unit = PowerOfTen(scale.decimals);
+    std::vector<double> x(standard.size()), y(standard.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+      x[i] = ScaledWhole(decimals->standard[i], unit), y[i] = ScaledWhole(decimals->tested[i], unit);
+    grouped = GroupedBySubject<double>(x, y, choices.subjects, parallel);
+  } else {
+    grouped = GroupedBySubject<T>(standard, tested, choices.subjects, parallel);
+  }
   const RepeatedMeasuresResult<T> r =
-      RepeatedMeasuresLimits<T>(std::span<const SubjectPoint>(grouped), choices.replicates, alpha, parallel);
+      RepeatedMeasuresLimits<T>(std::span<const SubjectPoint>(grouped), choices.replicates, alpha, parallel, scale);
   AgreementResult::RepeatedMeasures m;
   m.defined = r.defined;
   m.replicates = choices.replicates;
@@ -174,12 +195,13 @@ void StoreRepeatedMeasures(AgreementResult& a, std::span<const T> standard, std:
 template <typename T>
 void StoreAllLimits(AgreementResult& a, const AnalysisResult& result, std::span<const SlopePoint> pairs,
                     std::span<const T> standard, std::span<const T> tested, T alpha, const LimitsChoices& choices,
-                    const ParallelFor& parallel, bool all) {
-  StoreLimits<T>(a, pairs, alpha, parallel);
-  StoreLimitsByLevel<T>(a, pairs, alpha, parallel);
+                    const ParallelFor& parallel, bool all, const std::optional<DecimalPairs>& decimals) {
+  const PointScale scale{decimals ? decimals->decimals : -1};
+  StoreLimits<T>(a, pairs, alpha, parallel, scale);
+  StoreLimitsByLevel<T>(a, pairs, alpha, parallel, scale);
   if (!all) return;
-  StoreNonparametricLimits<T>(a, pairs, alpha, parallel, result);
-  if (!choices.subjects.empty()) StoreRepeatedMeasures<T>(a, standard, tested, alpha, choices, parallel);
+  StoreNonparametricLimits<T>(a, pairs, alpha, parallel, result, scale);
+  if (!choices.subjects.empty()) StoreRepeatedMeasures<T>(a, standard, tested, alpha, choices, parallel, decimals);
 }
 
 }  // namespace
@@ -220,7 +242,8 @@ std::optional<ReplicateModel> ReplicateModelNamed(std::string_view name) {
 template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
                       double demingRatio, const ParallelFor& parallel, AgreementScope scope,
-                      const RegressionOptions& regressions, const LimitsChoices& limits) {
+                      const RegressionOptions& regressions, const LimitsChoices& limits,
+                      const std::optional<DecimalPairs>& decimals) {
   ERRSCOPE_EXPECTS(standard.size() == tested.size() && standard.size() == result.observations);
   ERRSCOPE_EXPECTS(limits.subjects.empty() || limits.subjects.size() == standard.size());
   ERRSCOPE_EXPECTS(result.twoSidedLevel > 0 && result.twoSidedLevel < 1 && demingRatio > 0);
@@ -230,8 +253,11 @@ void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::
   a.limits.scale = limits.scale;
   a.against = limits.against;
   const T alpha = ValueAs<T>(result.twoSidedLevel), ratio = static_cast<T>(demingRatio);
-  // Every measure over the pairs in one order, that of (x, y), held once.
-  const PairedPoints sorted = SortedPairs(standard, tested, parallel);
+  // Every measure over the pairs in one order, that of (x, y), held once:
+  // the values, or the decimals written as whole numbers at their scale.
+  const PointScale scale{decimals ? decimals->decimals : -1};
+  const PairedPoints sorted = decimals ? SortedScaledPairs(decimals->standard, decimals->tested, scale.decimals, parallel)
+                                       : SortedPairs(standard, tested, parallel);
   const std::span<const SlopePoint> pairs(sorted);
   // Passing–Bablok, most of the work, beside the others; each task writes
   // its own members.  The others come first, so that on one thread and on
@@ -242,23 +268,23 @@ void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::
   DemingResult<T> deming;
   parallel.run(2, [&](std::size_t task) {
     if (task == 1) {
-      if (!a.passingBablok.leftOut) passingBablok = StorePassingBablok<T>(a, pairs, alpha, parallel);
+      if (!a.passingBablok.leftOut) passingBablok = StorePassingBablok<T>(a, pairs, alpha, parallel, scale);
       return;
     }
-    StoreProportionalBias<T>(a, pairs, alpha, parallel, !all);
-    StoreAllLimits<T>(a, result, pairs, standard, tested, alpha, limits, parallel, all);
-    if (all) StoreConcordance<T>(a, pairs, alpha, parallel);
-    deming = StoreDemingFit<T>(a, pairs, alpha, ratio, regressions.deming, parallel, !all);
+    StoreProportionalBias<T>(a, pairs, alpha, parallel, !all, scale);
+    StoreAllLimits<T>(a, result, pairs, standard, tested, alpha, limits, parallel, all, decimals);
+    if (all) StoreConcordance<T>(a, pairs, alpha, parallel, scale);
+    deming = StoreDemingFit<T>(a, pairs, alpha, ratio, regressions.deming, parallel, !all, scale);
   });
-  if (all) StoreRegressionExtras<T>(a, pairs, alpha, ratio, regressions, deming, passingBablok, parallel);
+  if (all) StoreRegressionExtras<T>(a, pairs, alpha, ratio, regressions, deming, passingBablok, parallel, scale);
   result.agreement = a;
 }
 
 template void MeasureAgreement<float>(AnalysisResult&, std::span<const float>, std::span<const float>, double,
                                       const ParallelFor&, AgreementScope, const RegressionOptions&,
-                                      const LimitsChoices&);
+                                      const LimitsChoices&, const std::optional<DecimalPairs>&);
 template void MeasureAgreement<double>(AnalysisResult&, std::span<const double>, std::span<const double>, double,
                                        const ParallelFor&, AgreementScope, const RegressionOptions&,
-                                       const LimitsChoices&);
+                                       const LimitsChoices&, const std::optional<DecimalPairs>&);
 
 }  // namespace errscope

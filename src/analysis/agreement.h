@@ -26,6 +26,17 @@ inline constexpr std::string_view DifferenceConvention = "tested - standard";
 enum class AgreementScope { All, FigureLines };
 inline constexpr std::size_t FigurePassingBablokLimit = 100000;
 
+// The decimals written of both series (a data file's), on which the measures
+// are decided: the doubles nearest them, each held as a whole number at the
+// scale 10^decimals (FirstUnscaled, stats/decimal_values.h, finds none).
+// Ties, slopes and their order are then exact on the decimals, and every
+// difference and intercept is the exact decimal value rounded once; the
+// least squares, Deming and concordance read the values as T holds them.
+struct DecimalPairs {
+  std::span<const double> standard, tested;
+  int decimals = 0;
+};
+
 // What the limits of agreement are computed on: the scale of the
 // differences, the level they are set against (which the proportional bias
 // and the heteroscedasticity take too), and the subjects of repeated
@@ -62,7 +73,7 @@ template <typename T>
 void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::span<const T> tested,
                       double demingRatio, const ParallelFor& parallel = {},
                       AgreementScope scope = AgreementScope::All, const RegressionOptions& regressions = {},
-                      const LimitsChoices& limits = {});
+                      const LimitsChoices& limits = {}, const std::optional<DecimalPairs>& decimals = std::nullopt);
 
 // The default error-variance ratio of the Deming regression.
 inline constexpr double DefaultDemingRatio = 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -14,9 +15,11 @@
 #include "analysis/menus.h"
 #include "analysis/regression_measures.h"
 #include "analysis/rules.h"
+#include "core/contract.h"
 #include "core/text_util.h"
 #include "core/thread_pool.h"
 #include "core/usable_cores.h"
+#include "stats/decimal_values.h"
 
 namespace errscope {
 
@@ -188,6 +191,98 @@ class TypedValues {
   std::span<const T> view_;
 };
 
+// The doubles that carry a series's decimals written (NamedSeries::written),
+// for the observations kept: `nearest`, or the values themselves; copied
+// only where some observations are left out.  None for arrays.
+class DecimalCarrier {
+ public:
+  DecimalCarrier(const NamedSeries& series, const Observations& o) {
+    if (!series.written) return;
+    std::span<const double> all = series.written->nearest;
+    if (const auto* doubles = std::get_if<std::span<const double>>(&series.values); all.empty() && doubles)
+      all = *doubles;
+    ERRSCOPE_EXPECTS(all.size() == o.n && series.written->decimals >= 0);
+    decimals_ = series.written->decimals;
+    if (!o.kept) {
+      view_ = all;
+      return;
+    }
+    copy_.resize(o.count());
+    for (std::size_t k = 0; k < o.count(); ++k) copy_[k] = all[o.index(k)];
+    view_ = copy_;
+  }
+  bool present() const { return decimals_ >= 0; }
+  int decimals() const { return decimals_; }
+  std::span<const double> view() const { return view_; }
+
+ private:
+  int decimals_ = -1;
+  std::vector<double> copy_;
+  std::span<const double> view_;
+};
+
+// The scale at which an analysis reads the standard and a tested series as
+// their decimals written: the larger of their numbers of decimals, where
+// both have decimals and every value fits (FirstUnscaled finds none), else
+// the binary values, with the note that says why.
+struct DecimalChoice {
+  int decimals = -1;  // −1: the binary values
+  std::string note;   // why the decimals are not kept (empty: nothing to say)
+};
+
+std::string BinaryValuesNote(const std::string& why) {
+  return "Decimals not kept: " + why + "; ties, slopes and differences are those of the binary values.";
+}
+
+class DecimalChoices {
+ public:
+  DecimalChoices(const NamedSeries& standard, const Observations& o, const DataSource& source,
+                 const ParallelFor& parallel)
+      : standardSeries_(standard), standard_(standard, o), observations_(o), source_(source), parallel_(parallel) {}
+
+  const DecimalCarrier& standard() const { return standard_; }
+
+  DecimalChoice of(const NamedSeries& testedSeries, const DecimalCarrier& tested) {
+    if (!standard_.present() || !tested.present()) return {};
+    const int decimals = std::max(standard_.decimals(), tested.decimals());
+    const auto tooMany = [&](const NamedSeries& s, bool isStandard, int d) {
+      return BinaryValuesNote(RoleOf(s, isStandard) + " has values of " + std::to_string(d) +
+                              " decimals, beyond the " + std::to_string(MostDecimals) +
+                              " of exact decimal arithmetic");
+    };
+    if (standard_.decimals() > MostDecimals) return {-1, tooMany(standardSeries_, true, standard_.decimals())};
+    if (tested.decimals() > MostDecimals) return {-1, tooMany(testedSeries, false, tested.decimals())};
+    const auto standardCheck = standardChecks_.find(decimals);
+    const std::optional<std::size_t> standardUnscaled =
+        standardCheck != standardChecks_.end()
+            ? standardCheck->second
+            : standardChecks_.emplace(decimals, FirstUnscaled(standard_.view(), decimals, parallel_)).first->second;
+    if (standardUnscaled) return {-1, beyond(standardSeries_, true, *standardUnscaled, decimals)};
+    if (const std::optional<std::size_t> i = FirstUnscaled(tested.view(), decimals, parallel_))
+      return {-1, beyond(testedSeries, false, *i, decimals)};
+    return {decimals, {}};
+  }
+
+ private:
+  std::string beyond(const NamedSeries& s, bool isStandard, std::size_t k, int decimals) const {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.2g", ScaledLimit / PowerOfTen(decimals));
+    // The scale is the values' most decimals; at it the whole numbers must
+    // stay below 2^50, which this value's magnitude exceeds.
+    return BinaryValuesNote("at " + std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals") +
+                            ", the most the values have, exact decimal arithmetic takes magnitudes below " + limit +
+                            ", which " + PlaceOf(source_, observations_.index(k)) + " of " + RoleOf(s, isStandard) +
+                            " exceeds");
+  }
+
+  const NamedSeries& standardSeries_;
+  DecimalCarrier standard_;
+  const Observations& observations_;
+  const DataSource& source_;
+  const ParallelFor& parallel_;
+  std::map<int, std::optional<std::size_t>> standardChecks_;  // FirstUnscaled of the standard, by scale
+};
+
 // Runs step(); a shortage of memory leaves as a Resource failure saying what
 // needed it and at what size.
 template <typename Step>
@@ -344,6 +439,10 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
   std::optional<ZeroStandards<T>> zeros;
   if (options.percentWithoutZeroStandards) zeros = FindZeroStandards<T>(standardValues.view(), observations, source);
   const bool inputsFree = !options.agreement && !options.keepSeries && !zeros;
+  // The decimals are needed for the errors of double precision and for the
+  // agreement measures.
+  const bool decimalsNeeded = std::is_same_v<T, double> || options.agreement;
+  DecimalChoices decimalChoices(standard, observations, source, hooks.parallel);
   const std::vector<std::uint32_t> keptSubjects = SubjectsKept(options.subjects, observations);
   LimitsChoices limits{options.difference, options.against, options.replicates, options.subjects};
   if (observations.kept && !options.subjects.empty()) limits.subjects = keptSubjects;
@@ -351,7 +450,10 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
   for (std::size_t k = 0; k < tested.size(); ++k) {
     const NamedSeries& t = tested[k];
     const TypedValues<T> testedValues(t, observations, false, source);
-    const AnalysisRequest request{source.name, standard.label, t.label, choices, source.fields, zeros.has_value()};
+    const DecimalCarrier testedDecimals(t, observations);
+    const DecimalChoice decimals = decimalsNeeded ? decimalChoices.of(t, testedDecimals) : DecimalChoice{};
+    AnalysisRequest request{source.name, standard.label, t.label, choices, source.fields, zeros.has_value()};
+    if constexpr (std::is_same_v<T, double>) request.decimals = decimals.decimals;
     AnalysisSeries<T> series;
     Analysis analysis;
     const std::string size = std::to_string(observations.count()) + " observations";
@@ -366,13 +468,17 @@ std::vector<Analysis> AnalyseAs(const NamedSeries& standard, std::span<const Nam
     AnalysisResult& result = analysis.result;
     result.leftOut = leftOut;
     result.notes = source.notes;
+    if (!decimals.note.empty()) result.notes.push_back(decimals.note);
+    std::optional<DecimalPairs> decimalPairs;
+    if (decimals.decimals >= 0)
+      decimalPairs = DecimalPairs{decimalChoices.standard().view(), testedDecimals.view(), decimals.decimals};
     result.fileChecksum = source.checksum;
     result.group = source.group;
     if (options.agreement)
       NeedingMemory(NoMemoryForAgreement, size, [&] {
         WithContext([&] { MeasureAgreement<T>(result, standardValues.view(), testedValues.view(),
                                               options.demingRatio, hooks.parallel, options.agreementScope,
-                                              options.regressions, limits); },
+                                              options.regressions, limits, decimalPairs); },
                     [] { return std::string("while computing the agreement measures"); });
       });
     if (options.keepSeries) analysis.series = std::move(series);

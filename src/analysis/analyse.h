@@ -27,9 +27,25 @@ namespace errscope {
 // a single-precision analysis, floats widened exactly for a double one).
 using ValuesSpan = std::variant<std::span<const double>, std::span<const float>>;
 
+// The decimals written, for a series read from text: every value is the
+// double nearest a decimal of at most `decimals` places, as `nearest` holds
+// them (empty: the values themselves, which are then doubles).  Ties,
+// slopes and differences are then decided on the decimals (agreement.h), at
+// the larger of the two series' numbers of decimals, and in double
+// precision the errors are the exact decimal ones (ComputeDecimalErrors);
+// where a value does not fit that arithmetic (beyond 2^50 as a whole number
+// at the scale, or more than 22 decimals), the analysis reads the binary
+// values and its notes say so.
+struct WrittenDecimals {
+  std::span<const double> nearest;
+  int decimals = 0;
+};
+
 struct NamedSeries {
   FieldLabel label;  // its field number (0: none) and name
   ValuesSpan values;
+  // None for arrays, whose values are their binary ones.
+  std::optional<WrittenDecimals> written = std::nullopt;
 };
 
 // Where the values came from, for the outputs and the messages.

@@ -12,6 +12,7 @@
 #include "core/first_seen_names.h"
 #include "core/text_util.h"
 #include "core/thread_pool.h"
+#include "stats/decimal_values.h"
 
 namespace errscope {
 
@@ -159,10 +160,28 @@ void AnalyseGroup(const GroupRequest& request, std::size_t g, GroupAnalyses& out
   out.group = g;
   out.values.push_back(Gather(request.standard.values, rows));
   for (const NamedSeries& t : request.tested) out.values.push_back(Gather(t.values, rows));
-  const NamedSeries standard{request.standard.label, ViewOf(out.values[0])};
+  // The decimals written of the group's values, at the group's own scale.
+  std::vector<std::vector<double>> nearest;
+  nearest.reserve(request.tested.size() + 1);
+  const auto writtenOf = [&](const NamedSeries& whole, const HeldValues& held) -> std::optional<WrittenDecimals> {
+    if (!whole.written) return std::nullopt;
+    std::span<const double> doubles;
+    if (!whole.written->nearest.empty()) {
+      nearest.push_back(std::get<std::vector<double>>(Gather(whole.written->nearest, rows)));
+      doubles = nearest.back();
+    } else {
+      doubles = std::get<std::vector<double>>(held);
+    }
+    return WrittenDecimals{whole.written->nearest.empty() ? std::span<const double>{} : doubles,
+                           whole.written->decimals > MostDecimals ? whole.written->decimals
+                                                                  : LeastDecimals(doubles, whole.written->decimals)};
+  };
+  const NamedSeries standard{request.standard.label, ViewOf(out.values[0]),
+                             writtenOf(request.standard, out.values[0])};
   std::vector<NamedSeries> tested;
   for (std::size_t k = 0; k < request.tested.size(); ++k)
-    tested.push_back({request.tested[k].label, ViewOf(out.values[k + 1])});
+    tested.push_back({request.tested[k].label, ViewOf(out.values[k + 1]),
+                      writtenOf(request.tested[k], out.values[k + 1])});
 
   const DataSource& whole = request.source;
   DataSource source;

@@ -53,19 +53,19 @@ void AppendBiases(std::vector<double>& out, const LevelBiases<T>& b, std::size_t
 // levels of least squares, Deming and Passing–Bablok.
 template <typename T>
 std::vector<double> Statistics(std::span<const SlopePoint> pairs, std::span<const T> levels, T alpha, T ratio,
-                               DemingWeighting weighting) {
+                               DemingWeighting weighting, PointScale scale) {
   std::vector<double> out;
-  const PassingBablokResult<T> pb = PassingBablok<T>(pairs, alpha, {}, {}, PassingBablokScope::Estimates);
+  const PassingBablokResult<T> pb = PassingBablok<T>(pairs, alpha, {}, {}, PassingBablokScope::Estimates, scale);
   Append(out, pb.defined, pb.slope);
   Append(out, pb.defined, pb.intercept);
   const DemingResult<T> deming = weighting == DemingWeighting::Weighted
-                                     ? static_cast<DemingResult<T>>(WeightedDeming<T>(pairs, ratio, alpha, {}, true))
-                                     : DemingRegression<T>(pairs, ratio, alpha, {}, true);
+                                     ? static_cast<DemingResult<T>>(WeightedDeming<T>(pairs, ratio, alpha, {}, true, scale))
+                                     : DemingRegression<T>(pairs, ratio, alpha, {}, true, scale);
   Append(out, deming.defined, deming.slope);
   Append(out, deming.defined, deming.intercept);
-  const ConcordanceResult<T> c = Concordance<T>(pairs, alpha);
+  const ConcordanceResult<T> c = Concordance<T>(pairs, alpha, {}, scale);
   Append(out, c.defined, c.rho);
-  AppendBiases(out, LeastSquaresBiasAt<T>(pairs, levels, alpha, {}, true), levels.size());
+  AppendBiases(out, LeastSquaresBiasAt<T>(pairs, levels, alpha, {}, true, scale), levels.size());
   AppendBiases(out, DemingBiasAt<T>(deming, levels), levels.size());
   AppendBiases(out, PassingBablokBiasAt<T>(pb, levels), levels.size());
   return out;
@@ -77,17 +77,17 @@ std::optional<Interval<double>> IntervalOf(const BcaInterval& bca) {
 
 template <typename T>
 void StoreBootstrap(AgreementResult& a, std::span<const SlopePoint> pairs, std::span<const T> levels, T alpha,
-                    T ratio, const RegressionOptions& options, const ParallelFor& parallel) {
+                    T ratio, const RegressionOptions& options, const ParallelFor& parallel, PointScale scale) {
   auto& boot = a.bootstrap;
   boot.done = true;
   boot.resamples = options.bootstrapResamples;
   boot.seed = options.bootstrapSeed;
   if (pairs.empty()) return;
-  const std::vector<double> estimates = Statistics<T>(pairs, levels, alpha, ratio, options.deming);
+  const std::vector<double> estimates = Statistics<T>(pairs, levels, alpha, ratio, options.deming, scale);
   const BootstrapResult r = BootstrapIntervals(
       pairs, estimates,
       [&](std::span<const SlopePoint> sample, std::span<double> out) {
-        const std::vector<double> values = Statistics<T>(sample, levels, alpha, ratio, options.deming);
+        const std::vector<double> values = Statistics<T>(sample, levels, alpha, ratio, options.deming, scale);
         std::copy(values.begin(), values.end(), out.begin());
       },
       {options.bootstrapResamples, options.bootstrapSeed}, Ext{alpha}, parallel);
@@ -124,18 +124,19 @@ void CheckRegressionOptions(const RegressionOptions& o) {
 
 template <typename T>
 DemingResult<T> StoreDemingFit(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, T ratio,
-                               DemingWeighting weighting, const ParallelFor& parallel, bool lineOnly) {
+                               DemingWeighting weighting, const ParallelFor& parallel, bool lineOnly,
+                               PointScale scale) {
   a.demingWeighting = weighting;
   DemingResult<T> fit;
   if (weighting == DemingWeighting::Weighted) {
-    const WeightedDemingResult<T> w = WeightedDeming<T>(pairs, ratio, alpha, parallel, lineOnly);
+    const WeightedDemingResult<T> w = WeightedDeming<T>(pairs, ratio, alpha, parallel, lineOnly, scale);
     a.weightedDeming.fits = w.fits;
     a.weightedDeming.converged = w.outcome == WeightedDemingOutcome::Converged;
     a.weightedDeming.nonPositiveLevel = w.outcome == WeightedDemingOutcome::NonPositiveLevel;
     a.weightedDeming.refitted = w.refitted;
     fit = w;
   } else {
-    fit = DemingRegression<T>(pairs, ratio, alpha, parallel, lineOnly);
+    fit = DemingRegression<T>(pairs, ratio, alpha, parallel, lineOnly, scale);
   }
   LineFit& line = a.deming;
   line.defined = fit.defined;
@@ -150,27 +151,28 @@ DemingResult<T> StoreDemingFit(AgreementResult& a, std::span<const SlopePoint> p
 template <typename T>
 void StoreRegressionExtras(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, T ratio,
                            const RegressionOptions& options, const DemingResult<T>& deming,
-                           const PassingBablokResult<T>& passingBablok, const ParallelFor& parallel) {
+                           const PassingBablokResult<T>& passingBablok, const ParallelFor& parallel,
+                           PointScale scale) {
   const std::vector<T> levels = LevelsAs<T>(options.decisionLevels);
   auto& d = a.decisionLevels;
   d.levels.assign(levels.begin(), levels.end());
   if (!levels.empty()) {
-    d.leastSquares = Stored(LeastSquaresBiasAt<T>(pairs, levels, alpha, parallel));
+    d.leastSquares = Stored(LeastSquaresBiasAt<T>(pairs, levels, alpha, parallel, false, scale));
     d.deming = Stored(DemingBiasAt<T>(deming, levels));
     d.passingBablok = Stored(PassingBablokBiasAt<T>(passingBablok, levels));
   }
-  if (options.bootstrapResamples > 0) StoreBootstrap<T>(a, pairs, levels, alpha, ratio, options, parallel);
+  if (options.bootstrapResamples > 0) StoreBootstrap<T>(a, pairs, levels, alpha, ratio, options, parallel, scale);
 }
 
 template DemingResult<float> StoreDemingFit<float>(AgreementResult&, std::span<const SlopePoint>, float, float,
-                                                   DemingWeighting, const ParallelFor&, bool);
+                                                   DemingWeighting, const ParallelFor&, bool, PointScale);
 template DemingResult<double> StoreDemingFit<double>(AgreementResult&, std::span<const SlopePoint>, double, double,
-                                                     DemingWeighting, const ParallelFor&, bool);
+                                                     DemingWeighting, const ParallelFor&, bool, PointScale);
 template void StoreRegressionExtras<float>(AgreementResult&, std::span<const SlopePoint>, float, float,
                                            const RegressionOptions&, const DemingResult<float>&,
-                                           const PassingBablokResult<float>&, const ParallelFor&);
+                                           const PassingBablokResult<float>&, const ParallelFor&, PointScale);
 template void StoreRegressionExtras<double>(AgreementResult&, std::span<const SlopePoint>, double, double,
                                             const RegressionOptions&, const DemingResult<double>&,
-                                            const PassingBablokResult<double>&, const ParallelFor&);
+                                            const PassingBablokResult<double>&, const ParallelFor&, PointScale);
 
 }  // namespace errscope

@@ -18,12 +18,16 @@ void CheckRegressionOptions(const RegressionOptions& options);
 // The Deming regression the options ask for, stored in a.deming.
 template <typename T>
 DemingResult<T> StoreDemingFit(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, T ratio,
-                               DemingWeighting weighting, const ParallelFor& parallel, bool lineOnly);
+                               DemingWeighting weighting, const ParallelFor& parallel, bool lineOnly,
+                               PointScale scale = {});
 
-// The decision levels' biases from the fits, then the bootstrap, when asked for.
+// The decision levels' biases from the fits, then the bootstrap, when asked
+// for.  Over points at `scale`, every resample's fits at that scale too, so
+// that a resample gives the bits of a run on the resampled file.
 template <typename T>
 void StoreRegressionExtras(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, T ratio,
                            const RegressionOptions& options, const DemingResult<T>& deming,
-                           const PassingBablokResult<T>& passingBablok, const ParallelFor& parallel);
+                           const PassingBablokResult<T>& passingBablok, const ParallelFor& parallel,
+                           PointScale scale = {});
 
 }  // namespace errscope

@@ -44,24 +44,33 @@ constexpr std::size_t SeriesSideBySideFrom = 8192;
 // fails, as on one thread.
 template <typename T>
 void ComputeErrors(std::span<const T> standard, std::span<const T> tested, const SeriesPlaces<T>& series,
-                   const AnalysisHooks& hooks, bool percentPlaceholders) {
+                   const AnalysisHooks& hooks, bool percentPlaceholders, int decimals) {
   const std::string_view range = std::is_same_v<T, float> ? "single-precision" : "double-precision";
   const std::size_t n = standard.size();
-  ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const ObservationErrors<T> errors = WithContext(
-          [&] {
-            return ComputeObservationErrors<T>(standard[i], tested[i], !(percentPlaceholders && standard[i] == 0));
-          },
-          [&] {
-            // The absolute error fails only when it is itself beyond the range.
-            const bool inPercent = std::isfinite(static_cast<T>(static_cast<Ext>(standard[i]) - tested[i]));
-            return ErrorCause(standard[i], tested[i], inPercent, PlaceOf(hooks, i), range);
-          });
-      series.absolute[i] = errors.absolute;
-      series.percent[i] = errors.percent;
+  // One loop for each way of computing, so that the binary values' loop
+  // stays as tight as it is without the decimals.
+  const auto computeAll = [&](auto compute) {
+    ForEachPart(hooks.parallel, n, ErrorsPerTask, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        const ObservationErrors<T> errors = WithContext(
+            [&] { return compute(standard[i], tested[i], !(percentPlaceholders && standard[i] == 0)); },
+            [&] {
+              // The absolute error fails only when it is itself beyond the range.
+              const bool inPercent = std::isfinite(static_cast<T>(static_cast<Ext>(standard[i]) - tested[i]));
+              return ErrorCause(standard[i], tested[i], inPercent, PlaceOf(hooks, i), range);
+            });
+        series.absolute[i] = errors.absolute;
+        series.percent[i] = errors.percent;
+      }
+    });
+  };
+  if constexpr (std::is_same_v<T, double>) {
+    if (decimals >= 0) {
+      computeAll([decimals](double s, double t, bool percent) { return ComputeDecimalErrors(s, t, decimals, percent); });
+      return;
     }
-  });
+  }
+  computeAll([](T s, T t, bool percent) { return ComputeObservationErrors<T>(s, t, percent); });
 }
 
 // One long step over both series, reported as one count of `total`: each
@@ -235,7 +244,7 @@ AnalysisResult RunAnalysis(const AnalysisRequest& request, std::span<const T> st
   result.singleBeyondDialogue =
       std::is_same_v<T, float> && request.fields > 0 && !DialogueCouldHold(standard.size(), request.fields);
   const SeriesPlaces<T> series = PlacesFor(places, kept, standard.size());
-  ComputeErrors<T>(standard, tested, series, hooks, request.percentPlaceholders);
+  ComputeErrors<T>(standard, tested, series, hooks, request.percentPlaceholders, request.decimals);
   SortBoth(series, hooks);
   CorrelateBoth(result, series, hooks);
   SingleMatrix table;

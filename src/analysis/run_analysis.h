@@ -33,6 +33,12 @@ struct AnalysisRequest {
   // instead of failing, for an analysis whose percent series is replaced by
   // that of the other observations.
   bool percentPlaceholders = false;
+  // In double precision, 0 or more where every value is the double nearest
+  // a decimal written, held as a whole number at the scale 10^decimals
+  // (stats/decimal_values.h): the errors are then the exact decimal ones,
+  // each rounded once (ComputeDecimalErrors).  Single precision keeps the
+  // dialogue's arithmetic on its values.
+  int decimals = -1;
 };
 
 // The long steps, for a progress display; Groups counts the groups of a

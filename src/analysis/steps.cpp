@@ -10,6 +10,7 @@
 #include "core/contract.h"
 #include "stats/accuracy_measures.h"
 #include "stats/accurate_measures.h"
+#include "stats/decimal_values.h"
 #include "stats/distribution_free.h"
 #include "stats/error_series.h"
 #include "stats/exact_normal_scores.h"
@@ -61,6 +62,15 @@ ObservationErrors<T> ComputeObservationErrors(T standard, T tested, bool percent
   ObservationErrors<T> errors;
   errors.absolute = AbsoluteError<T>(standard, tested);
   if (percent) errors.percent = PercentError<T>(errors.absolute, standard);
+  return errors;
+}
+
+ObservationErrors<double> ComputeDecimalErrors(double standard, double tested, int decimals, bool percent) {
+  const double unit = PowerOfTen(decimals);
+  const double s = ScaledWhole(standard, unit), t = ScaledWhole(tested, unit);
+  ObservationErrors<double> errors;
+  errors.absolute = NearestOfScaled<double>(s - t, decimals);
+  if (percent) errors.percent = s != 0 ? PercentOfScaled(s, t) : PercentError<double>(errors.absolute, 0.0);
   return errors;
 }
 

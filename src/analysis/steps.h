@@ -37,6 +37,13 @@ struct ObservationErrors {
 template <typename T>
 ObservationErrors<T> ComputeObservationErrors(T standard, T tested, bool percent = true);
 
+// The same in double precision for values that are the doubles nearest the
+// decimals written, each held as a whole number at the scale 10^decimals
+// (stats/decimal_values.h): standard − tested the exact decimal difference
+// rounded once, the percent error 100·(S − T)/S of the whole numbers rounded
+// once.  A standard of 0 fails as above.
+ObservationErrors<double> ComputeDecimalErrors(double standard, double tested, int decimals, bool percent = true);
+
 // Sorts an error series ascending in place; afterPass(k) after each of the
 // sort's passes, of which there are SortPasses<T>(n).  In single precision
 // Shell sort, as the dialogue sorts; in double precision a radix sort in the

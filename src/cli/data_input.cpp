@@ -95,6 +95,18 @@ std::span<T> DataTable::columnToHandOver(std::size_t field) {
 template std::span<float> DataTable::columnToHandOver<float>(std::size_t);
 template std::span<double> DataTable::columnToHandOver<double>(std::size_t);
 
+std::optional<int> DataTable::decimalsOf(std::size_t field) const {
+  if (decimals.empty()) return std::nullopt;
+  const auto at = std::lower_bound(keptFields.begin(), keptFields.end(), field);
+  return decimals[static_cast<std::size_t>(at - keptFields.begin())];
+}
+
+std::span<const double> DataTable::nearestOf(std::size_t field) const {
+  if (nearest.empty()) return {};
+  const auto at = std::lower_bound(keptFields.begin(), keptFields.end(), field);
+  return nearest[static_cast<std::size_t>(at - keptFields.begin())];
+}
+
 DataTable OpenDataTable(const DataRequest& request) {
   DataTable table;
   table.file = request.file;
@@ -146,6 +158,7 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
   request.textFields = TextFieldsOf(choices);
   request.threads = choices.threads;
   request.parallel = choices.parallel;
+  request.decimals = choices.decimals;
   bool started = false;
   if (progress)
     request.progress = [&](std::uint64_t done, std::uint64_t total) {
@@ -175,10 +188,13 @@ void ReadDataValues(DataTable& table, const ReadChoices& choices, ProgressBar* p
     TableColumns<float> taken = values.take<float>();
     table.keptFields = std::move(taken.fields);
     table.singles = std::move(taken.values);
+    table.decimals = std::move(taken.decimals);
+    table.nearest = std::move(taken.nearest);
   } else {
     TableColumns<double> taken = values.take<double>();
     table.keptFields = std::move(taken.fields);
     table.doubles = std::move(taken.values);
+    table.decimals = std::move(taken.decimals);
   }
   TakeTexts(choices, values, table);
   const std::size_t fewest = choices.groupField != 0 ? 1 : MinimumRows;

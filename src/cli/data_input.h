@@ -47,6 +47,12 @@ struct DataTable {
   std::vector<std::size_t> keptFields;
   std::vector<Column<float>> singles;
   std::vector<Column<double>> doubles;
+  // With ReadChoices::decimals, the decimals written of each kept field: its
+  // most places after the point, and in single precision the doubles
+  // nearest its values' texts that carry them (in double precision the
+  // values themselves do).
+  std::vector<int> decimals;
+  std::vector<Column<double>> nearest;
   LineMap lines;    // the file line of each observation
   LeftOut leftOut;  // observations left out for a missing value (--missing skip)
   // The reading window's memory, kept for the analysis's working arrays.
@@ -75,6 +81,10 @@ struct DataTable {
   // The same memory, writable: for handing it over to the analysis.
   template <typename T>
   std::span<T> columnToHandOver(std::size_t field);
+  // A kept field's places after the point (none when the decimals were not
+  // read) and the doubles that carry its decimals (empty: the values).
+  std::optional<int> decimalsOf(std::size_t field) const;
+  std::span<const double> nearestOf(std::size_t field) const;
 
   // Internal: the names, and the reader open between the two steps.
   std::vector<std::string> givenNames;
@@ -104,6 +114,7 @@ struct ReadChoices {
   std::size_t subjectField = 0;  // the field whose texts name each observation's subject (1-based; 0: none)
   unsigned threads = 0;  // 0: UsableCores()
   ParallelFor parallel = {};  // the run's threads (empty: `threads` of the reader's own)
+  bool decimals = false;      // also the decimals written (DataTable::decimals)
 };
 
 // Reads every row, keeping the chosen fields' values.  The first fault in

@@ -228,6 +228,10 @@ void DescribeReading(CLI::App& app, CommandLineOptions& o) {
                "semicolons separate the values and commas mark the decimals (R's write.csv2, spreadsheets in "
                "most of Europe)")
       ->group(ReadingGroup);
+  app.add_flag("--binary-values", o.binaryValues,
+               "take each value as the binary number nearest its text, as the R and Python packages take their "
+               "arrays (default: as the decimal written, on which ties, slopes and differences are decided)")
+      ->group(ReadingGroup);
   app.add_option("--missing", o.skipMissing,
                  "a missing standard or tested value (NA, -, empty): stop (the default) names its line; skip "
                  "leaves its observation out and the outputs say which lines")

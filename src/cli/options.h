@@ -38,6 +38,7 @@ struct CommandLineOptions {
   std::string plot;                 // empty: no figure
   FigureSize plotSize;
   bool decimalComma = false;        // ';' between the values, ',' marking the decimals
+  bool binaryValues = false;        // the values' binary numbers alone, not their decimals written
   std::optional<bool> heading;      // none: judged from the first two lines
   char comment = 0;                 // lines beginning with it are skipped; 0: none
   bool skipMissing = false;         // leave out observations with a missing standard or tested value

@@ -185,9 +185,14 @@ DataSource SourceOf(const DataTable& table) {
   return source;
 }
 
+// The series of a field, with its decimals written when they were read.
 template <typename T>
 NamedSeries SeriesOf(const DataTable& table, const FieldLabel& field) {
-  return {field, table.column<T>(static_cast<std::size_t>(field.number))};
+  const auto number = static_cast<std::size_t>(field.number);
+  NamedSeries series{field, table.column<T>(number)};
+  if (const std::optional<int> decimals = table.decimalsOf(number))
+    series.written = WrittenDecimals{table.nearestOf(number), *decimals};
+  return series;
 }
 
 // The figures of a run: --plot's files, staged as each is drawn so that only
@@ -399,6 +404,9 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   reading.missing = !o.skipMissing ? MissingValues::Stop : grouped ? MissingValues::Keep : MissingValues::Skip;
   if (grouped) reading.groupField = static_cast<std::size_t>(fields.by->number);
   if (fields.subject) reading.subjectField = static_cast<std::size_t>(fields.subject->number);
+  // The decimals written: for the errors of double precision and for the
+  // agreement measures (a figure's lines among them).
+  reading.decimals = !o.binaryValues && (precision == Precision::Double || o.agreement || !o.plot.empty());
   // The threads of the reading and the analysis, started once there is work
   // for them.
   ThreadPool pool(ThreadsFor(o, table.fileBytes));

@@ -14,9 +14,11 @@
 // (line_scanner.h), whose every rule holds for it.
 //
 // Each kept value's digits are gathered into an integer and a power of ten
-// as its text is scanned, and its double is made from them: a second output
-// per value (its decimal digits as an exact scaled integer beside its binary
-// value) is those two, at no further scan of the text.
+// as its text is scanned, and its double is made from them.  Asked for, the
+// most places after the point of each kept field's values (digits after the
+// decimal mark less the exponent) are kept as well: with the doubles they
+// are the decimals written (stats/decimal_values.h), at no further scan of
+// the text.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -45,8 +47,10 @@ class PlainLines {
     bool blank = false;          // no value at all
   };
 
-  // The line from `p`: its kept values written to out[slot][at].
-  Line read(const char* p, const char* end, double* const* out, std::size_t at) const {
+  // The line from `p`: its kept values written to out[slot][at], and with
+  // `decimals` each one's places after the point to decimals[slot] (what a
+  // line that is not plain wrote is to be ignored, as its values are).
+  Line read(const char* p, const char* end, double* const* out, std::size_t at, int* decimals = nullptr) const {
     if (p < end && *p == comment_ && comment_ != 0) return {};
     std::size_t index = 0;
     Delimiter delimiter = Delimiter::None;
@@ -54,7 +58,8 @@ class PlainLines {
     if (p < end && classOf(*p) == ByteClass::Separator) return {};  // an empty first value
     while (p < end && classOf(*p) != ByteClass::LineEnd) {
       if (index < slotCount_ && slotOf_[index] >= 0) {
-        p = number(p, end, out[slotOf_[index]] + at);
+        const int slot = slotOf_[index];
+        p = number(p, end, out[slot] + at, decimals != nullptr ? decimals + slot : nullptr);
         if (p == nullptr) return {};
       } else {
         while (p < end && classOf(*p) == ByteClass::Ordinary) ++p;
@@ -90,14 +95,15 @@ class PlainLines {
   }
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-  // A kept value from `p`, written to `to`: the end of its text, or nullptr
-  // when it is no plain number.  Its digits are gathered as they are scanned
+  // A kept value from `p`, written to `to` (its places after the point to
+  // *decimals): the end of its text, or nullptr when it is no
+  // plain number.  Its digits are gathered as they are scanned
   // into an integer m and a power of ten e; where m ≤ 2^53 and |e| ≤ 22 both
   // are doubles exactly and m × 10^e (m / 10^-e) is one correctly rounded
   // operation: the nearest double, as from_chars gives it (Clinger's fast
   // path: W. D. Clinger, "How to read floating point numbers accurately",
   // PLDI 1990).  Other numbers are read by std::from_chars.
-  const char* number(const char* p, const char* end, double* to) const {
+  const char* number(const char* p, const char* end, double* to, int* decimals) const {
     constexpr std::ptrdiff_t Longest = 40;
     constexpr int MostDigits = 19;  // 19 digits always fit in 64 bits
     const char* const start = p;
@@ -142,6 +148,7 @@ class PlainLines {
     if (value == 0) value = 0;
     if (LeftToSinglePrecisionRules(value)) return nullptr;
     *to = value;
+    if (decimals != nullptr) *decimals = std::clamp(-e, 0, Value::MostDecimalPlaces);
     return p;
   }
 

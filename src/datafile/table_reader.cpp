@@ -128,8 +128,8 @@ void Note(Fault& fault, Fault::Kind kind, std::size_t index, const Value& value,
 // field order as each precision sees it, missing values aside, and the first
 // missing value.  Kept for every row of a piece.
 struct RowSink {
-  RowSink(const std::vector<int>& slots, std::size_t columns, bool keep)
-      : slotOf(slots), values(columns), keepMissing(keep) {}
+  RowSink(const std::vector<int>& slots, std::size_t columns, bool keep, bool keepDecimals)
+      : slotOf(slots), values(columns), decimals(keepDecimals ? columns : 0), keepMissing(keep) {}
   void reset() {
     single.kind = precise.kind = missing.kind = Fault::Kind::None;
     fixes.clear();
@@ -143,6 +143,7 @@ struct RowSink {
 
   const std::vector<int>& slotOf;  // by value index: the column, or -1
   std::vector<double> values;
+  std::vector<int> decimals;  // each value's places after the point, when kept
   bool keepMissing;  // a missing value is a NaN (MissingValues::Keep)
   std::vector<std::pair<std::size_t, float>> fixes;  // column, float
   Fault single, precise, missing;
@@ -159,6 +160,7 @@ struct RowSink {
           return;
         }
         values[column] = number.value;
+        if (!decimals.empty()) decimals[column] = value.decimalPlaces();
         if (IsSingleMidpoint(number.value)) {
           const Converted<float> nearest = value.as<float>();
           if (nearest.overflow)
@@ -200,8 +202,9 @@ bool IsMissingGroup(std::string_view text) {
 // missing value, or with MissingValues::Keep no text.  The fields are few:
 // each value's index is looked up among them in turn.
 struct TextRowSink : RowSink {
-  TextRowSink(const std::vector<int>& slots, std::size_t columns, bool keep, const std::vector<std::size_t>& fields)
-      : RowSink(slots, columns, keep), textFields(fields), texts(fields.size()), noText(fields.size()) {}
+  TextRowSink(const std::vector<int>& slots, std::size_t columns, bool keep, bool keepDecimals,
+              const std::vector<std::size_t>& fields)
+      : RowSink(slots, columns, keep, keepDecimals), textFields(fields), texts(fields.size()), noText(fields.size()) {}
   void reset() {
     RowSink::reset();
     for (std::string& text : texts) text.clear();
@@ -246,6 +249,7 @@ struct TableReader::Piece {
   std::size_t lineBound = 0;  // the lines of the piece, counted before it is parsed
   std::size_t lines = 0, rows = 0, observations = 0;
   std::vector<double*> out;   // per column: where the piece's first observation goes
+  std::vector<int> decimals;  // per column, when kept: the most places after the point of its observations
   std::vector<TableValues::SingleFix> fixes;
   std::vector<std::pair<std::size_t, std::size_t>> skipped;  // observation, lines before it
   LeftOut leftOut;
@@ -267,6 +271,7 @@ struct TableReader::Piece {
   void parseLines(const ReadingRules& rules, Sink& sink, const std::vector<int>& slotOf, std::size_t slots,
                   std::size_t expected, bool plainLines);
   bool takeFaults(const LineScan& scan, RowSink& sink, std::size_t line, std::size_t expected);
+  void keepDecimals(const RowSink& sink);
   void countLines();
   void countRows(char comment);
 };
@@ -324,10 +329,10 @@ void TableReader::Piece::parse(const ReadingRules& rules, const std::vector<int>
     // The fast path keeps numbers alone: a text takes the full scan.
     textNames.resize(request.textFields.size());
     textOf.resize(request.textFields.size());
-    TextRowSink sink(slotOf, slots, keep, request.textFields);
+    TextRowSink sink(slotOf, slots, keep, !decimals.empty(), request.textFields);
     parseWith(sink, false);
   } else {
-    RowSink sink(slotOf, slots, keep);
+    RowSink sink(slotOf, slots, keep, !decimals.empty());
     parseWith(sink, request.plainLines);
   }
 }
@@ -351,9 +356,13 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
   LineScan again;
   PlainLineCount plain(plainLines);
   const PlainLines fast(rules, slotOf, expected);
+  // A plain line's places after the point, kept once the whole line is read
+  // (a line the fast path gives up on may be left out).
+  std::vector<int> lineDecimals(decimals.size(), 0);
   while (in.pos < in.end && !countOnly) {
     if (plain.tried()) {
-      const PlainLines::Line read = fast.read(in.pos, in.end, out.data(), observations);
+      const PlainLines::Line read =
+          fast.read(in.pos, in.end, out.data(), observations, decimals.empty() ? nullptr : lineDecimals.data());
       if (plain.count(read.next != nullptr)) {
         in.pos = read.next;
         ++lines;
@@ -362,6 +371,7 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
         } else {
           ++rows;
           ++observations;
+          for (std::size_t c = 0; c < decimals.size(); ++c) decimals[c] = std::max(decimals[c], lineDecimals[c]);
         }
         continue;
       }
@@ -391,6 +401,7 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
       }
     }
     for (std::size_t c = 0; c < slots; ++c) out[c][observations] = sink.values[c];
+    if (!decimals.empty()) keepDecimals(sink);
     for (const auto& [column, value] : sink.fixes) fixes.push_back({observations, column, value});
     if constexpr (std::is_same_v<Sink, TextRowSink>)
       for (std::size_t k = 0; k < sink.texts.size(); ++k)
@@ -401,6 +412,11 @@ void TableReader::Piece::parseLines(const ReadingRules& rules, Sink& sink, const
     begin = in.pos;
     countRows(rules.comment);
   }
+}
+
+// The places after the point of a row kept, into the piece's most.
+void TableReader::Piece::keepDecimals(const RowSink& sink) {
+  for (std::size_t c = 0; c < decimals.size(); ++c) decimals[c] = std::max(decimals[c], sink.decimals[c]);
 }
 
 // The faults of a row that has one, or a missing value: the first of each
@@ -487,6 +503,7 @@ TableColumns<T> TableValues::take(const FaultAdvice& advice) {
   if (const Fault& first = fault(precision)) first.raise(advice);
   TableColumns<T> taken;
   taken.fields = fields_;
+  taken.decimals = decimals_;
   if constexpr (std::is_same_v<T, double>) {
     taken.values = std::move(columns_);
   } else {
@@ -496,10 +513,11 @@ TableColumns<T> TableValues::take(const FaultAdvice& advice) {
         const auto value = static_cast<float>(column[i]);
         singles[i] = value == 0 ? 0.0f : value;  // a zero reads as +0, as the full conversion gives it
       }
-      Column<double>().swap(column);
+      if (decimals_.empty()) Column<double>().swap(column);  // else the doubles carry the decimals
       taken.values.push_back(std::move(singles));
     }
     for (const SingleFix& fix : singleFixes_) taken.values[fix.column][fix.observation] = fix.value;
+    if (!decimals_.empty()) taken.nearest = std::move(columns_);
   }
   columns_.clear();
   return taken;
@@ -766,6 +784,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
   std::vector<int> slotOf(result.fields_.empty() ? 0 : result.fields_.back(), -1);
   for (std::size_t k = 0; k < slots; ++k) slotOf[result.fields_[k] - 1] = static_cast<int>(k);
   result.columns_.assign(slots, {});
+  if (request.decimals) result.decimals_.assign(slots, 0);
   for (const std::size_t field : request.textFields) ERRSCOPE_EXPECTS(field >= 1 && field <= fields_);
   result.texts_.resize(request.textFields.size());
   result.textNames_.resize(request.textFields.size());
@@ -813,6 +832,7 @@ TableValues TableReader::read(const ColumnRequest& request) {
         pieces[k].begin = from;
         pieces[k].end = to;
         pieces[k].countOnly = static_cast<bool>(result.double_);
+        if (request.decimals) pieces[k].decimals.assign(slots, 0);
         from = to;
       }
       // Each thread counts its piece's lines; then, once, the columns are
@@ -897,6 +917,8 @@ TableValues TableReader::read(const ColumnRequest& request) {
           result.leftOut_.count += piece.leftOut.count;
           for (const TableValues::SingleFix& fix : piece.fixes)
             result.singleFixes_.push_back({first + fix.observation, fix.column, fix.value});
+          for (std::size_t c = 0; c < result.decimals_.size(); ++c)
+            result.decimals_[c] = std::max(result.decimals_[c], piece.decimals[c]);
           JoinTexts(piece, result);
           result.observations_ = first + piece.observations;
         }

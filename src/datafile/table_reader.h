@@ -154,6 +154,8 @@ struct ColumnRequest {
   // Lines of plain values read by the fast path (plain_lines.h); false: every
   // line by the slow path, for the tests and the fuzzer that compare the two.
   bool plainLines = true;
+  // Also each kept field's decimals written (TableColumns::decimals).
+  bool decimals = false;
 };
 
 // The kept fields' values in T.
@@ -162,6 +164,14 @@ struct TableColumns {
   std::vector<std::size_t> fields;  // 1-based, ascending, each once
   std::vector<Column<T>> values;    // values[k]: field fields[k], by observation
   const Column<T>& of(std::size_t field) const;
+  // When asked for (ColumnRequest::decimals): the most places after the
+  // point of each field's kept values (decimals[k]: the digits after the
+  // decimal mark less the exponent, 0 for whole numbers, at most
+  // Value::MostDecimalPlaces), which with the doubles nearest the values'
+  // texts are the decimals written: the values themselves in double
+  // precision, `nearest` in single.
+  std::vector<int> decimals;
+  std::vector<Column<double>> nearest;
 };
 
 // What a reading found, until its values are taken in the precision chosen.
@@ -214,6 +224,7 @@ class TableValues {
   Fault single_, double_, stopSingle_, stopDouble_;
   std::vector<std::size_t> fields_;
   std::vector<Column<double>> columns_;
+  std::vector<int> decimals_;  // by column, when asked for; else empty
   std::vector<SingleFix> singleFixes_;  // values halfway between two floats, rounded from their text
   std::vector<std::vector<std::uint32_t>> texts_;  // per text field, by observation
   std::vector<FirstSeenNames> textNames_;

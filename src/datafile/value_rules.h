@@ -3,6 +3,7 @@
 // and the command line's reader of the whole file alike: what separates the
 // values, what a value's text must be to be a number, and the faults that
 // stop a reading, each named by its line and field.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -117,6 +118,20 @@ class Value {
   std::string_view text() const { return text_; }
   // The whole text, which a sink that keeps texts (the groups) takes.
   std::string_view wholeText() const { return whole_; }
+
+  // For a number: the places after the point its digits reach, the digits
+  // after the decimal mark less the exponent, clamped to 0 … MostDecimalPlaces
+  // (a whole number counts 0).
+  static constexpr int MostDecimalPlaces = 100000;
+  int decimalPlaces() const {
+    long long places = 0;
+    if (plain_.empty()) {
+      places = scanned_->decimalPlaces();
+    } else if (const std::size_t point = plain_.find(point_); point != std::string_view::npos) {
+      places = static_cast<long long>(plain_.size() - point - 1);
+    }
+    return static_cast<int>(std::clamp<long long>(places, 0, MostDecimalPlaces));
+  }
 
   template <typename T>
   Converted<T> as() const {

@@ -69,6 +69,7 @@ void NumberScanner::takeDigit(char c) {
     // up a place; one after it does not.
     if (c != '0') droppedNonZero_ = true;
     if (!seenPoint_ && power_ < PowerLimit) ++power_;
+    if (seenPoint_ && droppedFraction_ < PowerLimit) ++droppedFraction_;
     return;
   }
   if (significant) digits_.push_back(c);

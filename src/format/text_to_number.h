@@ -41,6 +41,12 @@ class NumberScanner {
   bool take(char c);
   bool hasDigits() const { return hasDigits_; }
   Conversion result(Precision precision) const;
+  // The places after the point that the digits taken reach: the digits
+  // after the point less the exponent (0 or less for a whole number; "1.50"
+  // 2, "2.5E-3" 4, "15E2" −2).
+  long long decimalPlaces() const {
+    return droppedFraction_ - (power_ + (exponentNegative_ ? -exponent_ : exponent_));
+  }
 
  private:
   enum class State { Start, Mantissa, ExponentStart, ExponentSign, ExponentDigits, Done };
@@ -52,6 +58,7 @@ class NumberScanner {
   bool hasDigits_ = false;
   bool seenPoint_ = false;
   bool droppedNonZero_ = false;  // a significant digit beyond the kept ones was not 0
+  long long droppedFraction_ = 0;  // digits beyond the kept ones after the point
   std::string digits_;           // significant digits, without leading zeros
   long long power_ = 0;          // value = digits × 10^Power (before the exponent)
   bool exponentNegative_ = false;

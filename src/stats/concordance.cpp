@@ -13,13 +13,15 @@
 namespace errscope {
 
 template <typename T>
-ConcordanceResult<T> Concordance(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel) {
+ConcordanceResult<T> Concordance(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                                 PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   ConcordanceResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 2) return result;
   const PairedMoments m = PairedMomentsOf(
-      n, [&](std::size_t i) { return Ext{pairs[i].x}; }, [&](std::size_t i) { return Ext{pairs[i].y}; }, parallel);
+      n, [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].x, scale)}; },
+      [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].y, scale)}; }, parallel);
   const Ext count = static_cast<Ext>(n);
   const Ext sxx = m.sxx / count, syy = m.syy / count, sxy = m.sxy / count;
   const Ext shift = m.meanY - m.meanX;
@@ -60,8 +62,10 @@ ConcordanceResult<T> Concordance(std::span<const T> standard, std::span<const T>
   return Concordance<T>(std::span<const SlopePoint>(pairs), alpha);
 }
 
-template ConcordanceResult<float> Concordance<float>(std::span<const SlopePoint>, float, const ParallelFor&);
-template ConcordanceResult<double> Concordance<double>(std::span<const SlopePoint>, double, const ParallelFor&);
+template ConcordanceResult<float> Concordance<float>(std::span<const SlopePoint>, float, const ParallelFor&,
+                                                    PointScale);
+template ConcordanceResult<double> Concordance<double>(std::span<const SlopePoint>, double, const ParallelFor&,
+                                                      PointScale);
 template ConcordanceResult<float> Concordance<float>(std::span<const float>, std::span<const float>, float);
 template ConcordanceResult<double> Concordance<double>(std::span<const double>, std::span<const double>, double);
 

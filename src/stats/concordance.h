@@ -9,6 +9,7 @@
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_points.h"
 
 namespace errscope {
 
@@ -37,10 +38,12 @@ struct ConcordanceResult {
   Interval<T> interval;
 };
 
-// Over the pairs sorted by (x, y) (stats/paired_points.h): the same bits
-// whatever the order of the rows.  The second form sorts them first.
+// Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
+// the same bits whatever the order of the rows.  The second form sorts them
+// first.
 template <typename T>
-ConcordanceResult<T> Concordance(std::span<const SlopePoint> sortedPairs, T alpha, const ParallelFor& parallel = {});
+ConcordanceResult<T> Concordance(std::span<const SlopePoint> sortedPairs, T alpha, const ParallelFor& parallel = {},
+                                 PointScale scale = {});
 template <typename T>
 ConcordanceResult<T> Concordance(std::span<const T> standard, std::span<const T> tested, T alpha);
 

@@ -12,13 +12,13 @@ namespace errscope {
 
 template <typename T>
 LevelBiases<T> LeastSquaresBiasAt(std::span<const SlopePoint> pairs, std::span<const T> levels, T alpha,
-                                  const ParallelFor& parallel, bool valuesOnly) {
+                                  const ParallelFor& parallel, bool valuesOnly, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   LevelBiases<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
-  const auto d = [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; };
-  const auto x = [&](std::size_t i) { return Ext{pairs[i].x}; };
+  const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
+  const auto x = [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].x, scale)}; };
   const PairedMoments m = PairedMomentsOf(n, x, d, parallel);
   if (m.constantX) return result;
   const Ext slope = m.sxy / m.sxx;
@@ -76,9 +76,9 @@ LevelBiases<T> PassingBablokBiasAt(const PassingBablokResult<T>& fit, std::span<
 }
 
 template LevelBiases<float> LeastSquaresBiasAt<float>(std::span<const SlopePoint>, std::span<const float>, float,
-                                                      const ParallelFor&, bool);
+                                                      const ParallelFor&, bool, PointScale);
 template LevelBiases<double> LeastSquaresBiasAt<double>(std::span<const SlopePoint>, std::span<const double>, double,
-                                                        const ParallelFor&, bool);
+                                                        const ParallelFor&, bool, PointScale);
 template LevelBiases<float> DemingBiasAt<float>(const DemingResult<float>&, std::span<const float>);
 template LevelBiases<double> DemingBiasAt<double>(const DemingResult<double>&, std::span<const double>);
 template LevelBiases<float> PassingBablokBiasAt<float>(const PassingBablokResult<float>&, std::span<const float>);

@@ -39,9 +39,11 @@ struct LevelBiases {
 
 // Least squares of d on x over the pairs sorted by (x, y); not defined for
 // fewer than 3 pairs or all standards equal.  With `valuesOnly` no intervals.
+// At a scale (the decimals written) d is the exact decimal difference
+// rounded once and x the standard as read.
 template <typename T>
 LevelBiases<T> LeastSquaresBiasAt(std::span<const SlopePoint> sortedPairs, std::span<const T> levels, T alpha,
-                                  const ParallelFor& parallel = {}, bool valuesOnly = false);
+                                  const ParallelFor& parallel = {}, bool valuesOnly = false, PointScale scale = {});
 
 // From a Deming fit (its intervals as the fit's own).
 template <typename T>

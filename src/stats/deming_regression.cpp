@@ -35,14 +35,14 @@ Ext LeaveOut(Ext total, Ext part) {
 
 template <typename T>
 DemingResult<T> DemingRegression(std::span<const SlopePoint> pairs, T errorRatio, T alpha, const ParallelFor& parallel,
-                                 bool lineOnly) {
+                                 bool lineOnly, PointScale pointScale) {
   ERRSCOPE_EXPECTS(errorRatio > 0);
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   DemingResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
-  const auto x = [&](std::size_t i) { return Ext{pairs[i].x}; };
-  const auto y = [&](std::size_t i) { return Ext{pairs[i].y}; };
+  const auto x = [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].x, pointScale)}; };
+  const auto y = [&](std::size_t i) { return Ext{ValueOf<T>(pairs[i].y, pointScale)}; };
   const PairedMoments m = PairedMomentsOf(n, x, y, parallel);
   const Ext lambda = errorRatio;
   const std::optional<Ext> slope = DemingSlopeOf(m.sxx, m.syy, m.sxy, lambda);
@@ -128,9 +128,9 @@ DemingResult<T> DemingRegression(std::span<const T> standard, std::span<const T>
 }
 
 template DemingResult<float> DemingRegression<float>(std::span<const SlopePoint>, float, float, const ParallelFor&,
-                                                     bool);
+                                                     bool, PointScale);
 template DemingResult<double> DemingRegression<double>(std::span<const SlopePoint>, double, double,
-                                                       const ParallelFor&, bool);
+                                                       const ParallelFor&, bool, PointScale);
 template DemingResult<float> DemingRegression<float>(std::span<const float>, std::span<const float>, float, float);
 template void SetJackknifeIntervals<float>(DemingResult<float>&, const LeaveOneOutShift&, float, const ParallelFor&);
 template void SetJackknifeIntervals<double>(DemingResult<double>&, const LeaveOneOutShift&, double,

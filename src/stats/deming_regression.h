@@ -10,6 +10,7 @@
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_points.h"
 
 namespace errscope {
 
@@ -74,12 +75,13 @@ void SetJackknifeIntervals(DemingResult<T>& result, const LeaveOneOutShift& shif
 //   intercept = ȳ − slope·x̄,
 // with u = Σ(x − x̄)², q = Σ(y − ȳ)², p = Σ(x − x̄)(y − ȳ).  Expects
 // errorRatio > 0 and 0 < alpha < 1.
-// Over the pairs sorted by (x, y) (stats/paired_points.h): the same bits
-// whatever the order of the rows.  The second form sorts them first.
-// With `lineOnly` (a figure's line) no jackknife: the intervals undefined.
+// Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
+// the same bits whatever the order of the rows.  The second form sorts them
+// first.  With `lineOnly` (a figure's line) no jackknife: the intervals
+// undefined.
 template <typename T>
 DemingResult<T> DemingRegression(std::span<const SlopePoint> sortedPairs, T errorRatio, T alpha,
-                                 const ParallelFor& parallel = {}, bool lineOnly = false);
+                                 const ParallelFor& parallel = {}, bool lineOnly = false, PointScale scale = {});
 template <typename T>
 DemingResult<T> DemingRegression(std::span<const T> standard, std::span<const T> tested, T errorRatio, T alpha);
 

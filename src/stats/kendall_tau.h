@@ -52,16 +52,17 @@ template <typename T>
 KendallTauResult<T> KendallTauOfGroups(KendallKeys& b, const std::vector<std::uint8_t>& startsGroup, T alpha,
                                        const ParallelFor& parallel = {});
 
-// τ-b of the pairs (a(i), b(i)), i < n, given in ascending order of a: 9
-// bytes a pair (the keys of b and where a changes) and the merge's buffer.
-template <typename T, typename A, typename B>
+// τ-b of the pairs (a(i), b(i)), i < n, given in ascending order of a, as
+// values of Key (T's own by default): 9 bytes a pair (the keys of b and
+// where a changes) and the merge's buffer.
+template <typename T, typename Key = T, typename A, typename B>
 KendallTauResult<T> KendallTauOfSorted(std::size_t n, A a, B b, T alpha, const ParallelFor& parallel = {}) {
   KendallKeys keys(n);
   std::vector<std::uint8_t> starts(n);
   ForEachPart(parallel, n, std::size_t{1} << 16, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      keys[i] = KendallKey<T>(b(i));
-      starts[i] = i == 0 || KendallKey<T>(a(i)) != KendallKey<T>(a(i - 1));
+      keys[i] = KendallKey<Key>(b(i));
+      starts[i] = i == 0 || KendallKey<Key>(a(i)) != KendallKey<Key>(a(i - 1));
     }
   });
   return KendallTauOfGroups<T>(keys, starts, alpha, parallel);

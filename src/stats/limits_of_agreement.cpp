@@ -70,11 +70,12 @@ void AsRatios(LimitsOfAgreementResult<T>& r) {
 
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                             DifferenceScale scale, DifferenceReference reference) {
+                                             DifferenceScale scale, DifferenceReference reference, PointScale points) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   if (scale == DifferenceScale::Absolute)
-    return LimitsOf<T>(pairs.size(), [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; }, alpha, parallel);
-  const std::vector<T> d = ScaledDifferences<T>(pairs, scale, reference);
+    return LimitsOf<T>(pairs.size(), [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], points)}; }, alpha,
+                       parallel);
+  const std::vector<T> d = ScaledDifferences<T>(pairs, scale, reference, points);
   LimitsOfAgreementResult<T> result = LimitsOf<T>(d.size(), [&](std::size_t i) { return Ext{d[i]}; }, alpha, parallel);
   result.leftOut = pairs.size() - d.size();
   if (result.defined && scale == DifferenceScale::Ratio) AsRatios(result);
@@ -88,10 +89,10 @@ LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::s
 }
 
 template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                                 DifferenceScale, DifferenceReference);
+                                                                 DifferenceScale, DifferenceReference, PointScale);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const SlopePoint>, double,
                                                                    const ParallelFor&, DifferenceScale,
-                                                                   DifferenceReference);
+                                                                   DifferenceReference, PointScale);
 template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const float>, std::span<const float>, float);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const double>, std::span<const double>,
                                                                    double);

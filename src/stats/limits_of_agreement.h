@@ -7,6 +7,7 @@
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_points.h"
 #include "stats/scaled_differences.h"
 
 namespace errscope {
@@ -43,15 +44,17 @@ struct LimitsOfAgreementResult {
 // < 1), which sets both the limits' coverage (1 − alpha) and the confidence
 // of their intervals.  Without spread (SD = 0, perfect agreement included)
 // the limits and every interval are d̄.
-// Over the pairs sorted by (x, y) (stats/paired_points.h): the same bits
-// whatever the order of the rows.  The second form sorts them first.  On a
-// percent or ratio scale the differences are those of ScaledDifference, the
-// pairs where it is not defined left out (and counted).
+// Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
+// the same bits whatever the order of the rows.  The second form sorts them
+// first.  On a percent or ratio scale the differences are those of
+// ScaledDifference, the pairs where it is not defined left out (and
+// counted).
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> sortedPairs, T alpha,
                                              const ParallelFor& parallel = {},
                                              DifferenceScale scale = DifferenceScale::Absolute,
-                                             DifferenceReference reference = DifferenceReference::Standard);
+                                             DifferenceReference reference = DifferenceReference::Standard,
+                                             PointScale points = {});
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha);
 

@@ -105,10 +105,11 @@ std::size_t PairsToBound(Ext tail) {
 
 template <typename T>
 NonparametricLimitsResult<T> NonparametricLimits(std::span<const SlopePoint> pairs, T alpha, DifferenceScale scale,
-                                                 DifferenceReference reference, const ParallelFor& parallel) {
+                                                 DifferenceReference reference, const ParallelFor& parallel,
+                                                 PointScale points) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   NonparametricLimitsResult<T> result;
-  std::vector<T> d = ScaledDifferences<T>(pairs, scale, reference);
+  std::vector<T> d = ScaledDifferences<T>(pairs, scale, reference, points);
   result.pairs = d.size();
   result.leftOut = pairs.size() - d.size();
   const Ext tail = Ext{alpha} / 2;
@@ -123,9 +124,9 @@ NonparametricLimitsResult<T> NonparametricLimits(std::span<const SlopePoint> pai
 
 template NonparametricLimitsResult<float> NonparametricLimits<float>(std::span<const SlopePoint>, float,
                                                                      DifferenceScale, DifferenceReference,
-                                                                     const ParallelFor&);
+                                                                     const ParallelFor&, PointScale);
 template NonparametricLimitsResult<double> NonparametricLimits<double>(std::span<const SlopePoint>, double,
                                                                        DifferenceScale, DifferenceReference,
-                                                                       const ParallelFor&);
+                                                                       const ParallelFor&, PointScale);
 
 }  // namespace errscope

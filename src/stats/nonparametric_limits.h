@@ -52,6 +52,6 @@ template <typename T>
 NonparametricLimitsResult<T> NonparametricLimits(std::span<const SlopePoint> sortedPairs, T alpha,
                                                  DifferenceScale scale = DifferenceScale::Absolute,
                                                  DifferenceReference reference = DifferenceReference::Standard,
-                                                 const ParallelFor& parallel = {});
+                                                 const ParallelFor& parallel = {}, PointScale points = {});
 
 }  // namespace errscope

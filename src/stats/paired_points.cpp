@@ -22,6 +22,18 @@ PairedPoints SortedPairs(std::span<const T> standard, std::span<const T> tested,
   return points;
 }
 
+PairedPoints SortedScaledPairs(std::span<const double> standard, std::span<const double> tested, int decimals,
+                               const ParallelFor& parallel) {
+  ERRSCOPE_EXPECTS(standard.size() == tested.size());
+  const double unit = PowerOfTen(decimals);
+  PairedPoints points(standard.size());
+  BucketSortInto(
+      points.size(),
+      [&](std::size_t i) { return SlopePoint{ScaledWhole(standard[i], unit), ScaledWhole(tested[i], unit)}; },
+      std::span<SlopePoint>(points), [](const SlopePoint& p) { return TotalOrderKey(p.x); }, PointLess{}, parallel);
+  return points;
+}
+
 template PairedPoints SortedPairs<float>(std::span<const float>, std::span<const float>, const ParallelFor&);
 template PairedPoints SortedPairs<double>(std::span<const double>, std::span<const double>, const ParallelFor&);
 

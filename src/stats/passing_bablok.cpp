@@ -12,6 +12,7 @@
 #include "core/uninitialised_allocator.h"
 #include "stats/paired_points.h"
 #include "stats/parallel_sort.h"
+#include "stats/scaled_intercept.h"
 
 namespace errscope {
 namespace {
@@ -236,7 +237,10 @@ MedianPoints MedianInterceptPoints(std::span<const SlopePoint> points, const Slo
 }
 
 template <typename T>
-T RoundMedianIntercept(const MedianPoints& m, const SlopeValue& b) {
+T RoundMedianIntercept(const MedianPoints& m, const SlopeValue& b, PointScale scale) {
+  if (scale.scaled())
+    return m.mean ? RoundScaledMeanOfIntercepts<T>(m.previous, m.point, b, scale.decimals)
+                  : RoundScaledIntercept<T>(m.point, b, scale.decimals);
   return m.mean ? RoundMeanOfIntercepts<T>(m.previous, m.point, b) : RoundIntercept<T>(m.point, b);
 }
 
@@ -447,13 +451,16 @@ void CusumTest(std::span<const SlopePoint> points, const SlopeValue& b, const Me
 
 template <typename T>
 T RoundBiasAt(const ExactLine& line, double level) {
+  if (line.decimals >= 0)
+    return line.mean ? RoundScaledMeanBiasAt<T>(line.previous, line.point, line.slope, line.decimals, level)
+                     : RoundScaledBiasAt<T>(line.point, line.slope, line.decimals, level);
   return line.mean ? RoundMeanBiasAt<T>(line.previous, line.point, line.slope, level)
                    : RoundBiasAt<T>(line.point, line.slope, level);
 }
 
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T alpha, SlopeSelectionTuning tuning,
-                                     const ParallelFor& parallel, PassingBablokScope scope) {
+                                     const ParallelFor& parallel, PassingBablokScope scope, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   PassingBablokResult<T> result;
   const std::span<const SlopePoint> points = sortedPairs;
@@ -505,8 +512,8 @@ PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T 
   const SlopeValue slope = odd ? SlopeValue(found[0]) : SlopeValue(found[0], found[1]);
   result.slope = RoundSlope<T>(slope);
   const MedianPoints intercept = MedianInterceptPoints(points, slope, parallel);
-  result.intercept = RoundMedianIntercept<T>(intercept, slope);
-  result.line = ExactLine{slope, intercept.point, intercept.previous, intercept.mean};
+  result.intercept = RoundMedianIntercept<T>(intercept, slope, scale);
+  result.line = ExactLine{slope, intercept.point, intercept.previous, intercept.mean, scale.decimals};
   if (!all) return result;
   if (limitsFinite) {
     result.intervalsDefined = true;
@@ -515,7 +522,7 @@ PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T 
     // A limit equal to the slope (data on one line) shares its intercept.
     const auto interceptAt = [&](const SlopeValue& limit) {
       if (!slope.isMean() && CompareSlopes(limit.first(), slope.first()) == 0) return result.intercept;
-      return RoundMedianIntercept<T>(MedianInterceptPoints(points, limit, parallel), limit);
+      return RoundMedianIntercept<T>(MedianInterceptPoints(points, limit, parallel), limit, scale);
     };
     result.interceptInterval = {interceptAt(upper), interceptAt(lower)};
   }
@@ -531,9 +538,9 @@ PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<cons
 }
 
 template PassingBablokResult<float> PassingBablok<float>(std::span<const SlopePoint>, float, SlopeSelectionTuning,
-                                                         const ParallelFor&, PassingBablokScope);
+                                                         const ParallelFor&, PassingBablokScope, PointScale);
 template PassingBablokResult<double> PassingBablok<double>(std::span<const SlopePoint>, double, SlopeSelectionTuning,
-                                                           const ParallelFor&, PassingBablokScope);
+                                                           const ParallelFor&, PassingBablokScope, PointScale);
 template float RoundBiasAt<float>(const ExactLine&, double);
 template double RoundBiasAt<double>(const ExactLine&, double);
 template PassingBablokResult<float> PassingBablok<float>(std::span<const float>, std::span<const float>, float,

@@ -26,27 +26,35 @@
 // quotient of its pair (or the exact mean of two), each intercept y − b·x
 // is ordered exactly with that b, and each reported value is its exact
 // value rounded once to T, to nearest; an offset common to the standards
-// costs the intercept no digit.
+// costs the intercept no digit.  Points that are the decimals written, as
+// whole numbers at a scale, make every one of those comparisons exact on the
+// decimals, and each intercept is then its exact value over the scale,
+// rounded once (stats/scaled_intercept.h); the slopes and the cusum test do
+// not depend on the scale.
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "core/interval.h"
 #include "core/parallel_for.h"
+#include "stats/paired_points.h"
 #include "stats/slope_selection.h"
 
 namespace errscope {
 
 // The line the regression selected, exactly: its slope as the real number
-// it is and the point (or the two points) of its median intercept.
+// it is and the point (or the two points) of its median intercept, in the
+// points' coordinates (whole numbers at the scale 10^decimals, or the
+// values themselves: −1).
 struct ExactLine {
   SlopeValue slope;
   SlopePoint point{}, previous{};
   bool mean = false;  // the intercept is the mean of those through previous and point
+  int decimals = -1;
 };
 
-// The difference tested − standard of the exact line at the level X,
-// a + (b − 1)·X, correctly rounded to T.
+// The difference tested − standard of the exact line at the level X (a
+// value, not scaled), a + (b − 1)·X, correctly rounded to T.
 template <typename T>
 T RoundBiasAt(const ExactLine& line, double level);
 
@@ -98,13 +106,13 @@ enum class PassingBablokScope { All, Estimates };
 
 // At the two-sided level alpha (0 < alpha < 1), for the intervals and the
 // cusum test alike, over the pairs sorted by (x, y) (SortedPairs), values
-// of T.  `tuning` only changes how fast the slopes are found; on `parallel`
-// the slope selection's sorts run in parts fixed by the data (the same
-// result on any number of threads).
+// of T or whole numbers at `scale`.  `tuning` only changes how fast the
+// slopes are found; on `parallel` the slope selection's sorts run in parts
+// fixed by the data (the same result on any number of threads).
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const SlopePoint> sortedPairs, T alpha, SlopeSelectionTuning tuning = {},
                                      const ParallelFor& parallel = {},
-                                     PassingBablokScope scope = PassingBablokScope::All);
+                                     PassingBablokScope scope = PassingBablokScope::All, PointScale scale = {});
 // The same of the pairs at the same index of standard and tested.
 template <typename T>
 PassingBablokResult<T> PassingBablok(std::span<const T> standard, std::span<const T> tested, T alpha,

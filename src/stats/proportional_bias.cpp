@@ -15,13 +15,13 @@ namespace errscope {
 
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                           bool lineOnly, DifferenceReference reference) {
+                                           bool lineOnly, DifferenceReference reference, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   ProportionalBiasResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
-  const auto d = [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; };
-  const auto x = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference)}; };
+  const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
+  const auto x = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference, scale)}; };
   const PairedMoments m = PairedMomentsOf(n, x, d, parallel);
   if (m.constantX) return result;
 
@@ -75,9 +75,30 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::spa
   return ProportionalBias<T>(std::span<const SlopePoint>(pairs), alpha);
 }
 
+// At a scale the keys are the whole numbers x and |y − x|, exact as
+// doubles: their ties are those of the decimals.
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                         DifferenceReference reference) {
+                                       DifferenceReference reference, PointScale scale) {
+  // At a scale the keys are the whole numbers X (or X + Y, twice the mean)
+  // and |Y − X|, exact as doubles: their ties are those of the decimals.
+  if (scale.scaled() && reference == DifferenceReference::Standard)
+    return KendallTauOfSorted<T, double>(
+        pairs.size(), [&](std::size_t i) { return pairs[i].x; },
+        [&](std::size_t i) { return std::fabs(pairs[i].y - pairs[i].x); }, alpha, parallel);
+  if (scale.scaled()) {
+    struct Whole {
+      double level, absolute;
+    };
+    std::vector<Whole> wholes(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      wholes[i] = {pairs[i].x + pairs[i].y, std::fabs(pairs[i].y - pairs[i].x)};
+    ParallelSort(std::span<Whole>(wholes), [](const Whole& a, const Whole& b) { return a.level < b.level; },
+                 parallel);
+    return KendallTauOfSorted<T, double>(
+        wholes.size(), [&](std::size_t i) { return wholes[i].level; },
+        [&](std::size_t i) { return wholes[i].absolute; }, alpha, parallel);
+  }
   if (reference == DifferenceReference::Standard)
     return KendallTauOfSorted<T>(
         pairs.size(), [&](std::size_t i) { return static_cast<T>(pairs[i].x); },
@@ -103,13 +124,14 @@ KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<co
 }
 
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                               bool, DifferenceReference);
+                                                               bool, DifferenceReference, PointScale);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const SlopePoint>, double,
-                                                                 const ParallelFor&, bool, DifferenceReference);
+                                                                 const ParallelFor&, bool, DifferenceReference,
+                                                                 PointScale);
 template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&,
-                                                          DifferenceReference);
+                                                          DifferenceReference, PointScale);
 template KendallTauResult<double> Heteroscedasticity<double>(std::span<const SlopePoint>, double,
-                                                            const ParallelFor&, DifferenceReference);
+                                                            const ParallelFor&, DifferenceReference, PointScale);
 template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const float>, std::span<const float>, float);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const double>, std::span<const double>,
                                                                  double);

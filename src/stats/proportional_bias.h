@@ -9,6 +9,7 @@
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_points.h"
 #include "stats/kendall_tau.h"
 #include "stats/scaled_differences.h"
 
@@ -39,15 +40,16 @@ struct ProportionalBiasResult {
 
 // The regression of tested − standard on standard (pairs at the same index),
 // at the two-sided level alpha (0 < alpha < 1).
-// Over the pairs sorted by (x, y) (stats/paired_points.h): the same bits
-// whatever the order of the rows.  The second form sorts them first.  With
-// `lineOnly` (a figure's line) only the slope and intercept, the rest left
-// as for no data.  Against the mean of both methods the regression is of d
-// on (x + y)/2, stored in T.
+// Over the pairs sorted by (x, y) (stats/paired_points.h), at their scale:
+// the same bits whatever the order of the rows.  The second form sorts them
+// first.  With `lineOnly` (a figure's line) only the slope and intercept,
+// the rest left as for no data.  Against the mean of both methods the
+// regression is of d on (x + y)/2, stored in T.
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> sortedPairs, T alpha,
                                            const ParallelFor& parallel = {}, bool lineOnly = false,
-                                           DifferenceReference reference = DifferenceReference::Standard);
+                                           DifferenceReference reference = DifferenceReference::Standard,
+                                           PointScale scale = {});
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::span<const T> tested, T alpha);
 
@@ -55,11 +57,13 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::spa
 // approximation's two-sided p-value (kendall_tau.h).  A significant τ says
 // the differences grow (or shrink) with the standard, so the percent errors
 // describe the agreement better than the absolute ones.  Against the mean,
-// τ-b between |d| and (x + y)/2, stored in T.
+// τ-b between |d| and (x + y)/2, stored in T.  Ties are equality of the
+// values stored in T, or at a scale of the decimals written.
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const SlopePoint> sortedPairs, T alpha,
-                                         const ParallelFor& parallel = {},
-                                         DifferenceReference reference = DifferenceReference::Standard);
+                                       const ParallelFor& parallel = {},
+                                       DifferenceReference reference = DifferenceReference::Standard,
+                                       PointScale scale = {});
 template <typename T>
 KendallTauResult<T> Heteroscedasticity(std::span<const T> standard, std::span<const T> tested, T alpha);
 

@@ -38,13 +38,13 @@ LevelLine<T> Stored(const ExtLine& line) {
 
 template <typename T>
 RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> pairs, T alpha, DifferenceReference reference,
-                                           const ParallelFor& parallel) {
+                                           const ParallelFor& parallel, PointScale points) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   RegressionLimitsResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
-  const auto level = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference)}; };
-  const auto d = [&](std::size_t i) { return Ext{Difference<T>(pairs[i])}; };
+  const auto level = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference, points)}; };
+  const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], points)}; };
   ExtLine bias, spread;
   if (!LeastSquares(n, level, d, parallel, bias)) return result;
   const auto residual = [&](std::size_t i) { return std::fabs(d(i) - (bias.intercept + bias.slope * level(i))); };
@@ -63,8 +63,8 @@ RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> pairs, T 
 }
 
 template RegressionLimitsResult<float> RegressionLimits<float>(std::span<const SlopePoint>, float, DifferenceReference,
-                                                               const ParallelFor&);
+                                                               const ParallelFor&, PointScale);
 template RegressionLimitsResult<double> RegressionLimits<double>(std::span<const SlopePoint>, double,
-                                                                 DifferenceReference, const ParallelFor&);
+                                                                 DifferenceReference, const ParallelFor&, PointScale);
 
 }  // namespace errscope

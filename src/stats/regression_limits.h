@@ -34,9 +34,12 @@ struct RegressionLimitsResult {
 // Over the pairs sorted by (x, y) (stats/paired_points.h), at the two-sided
 // level alpha (0 < alpha < 1); A the level `reference` names, stored in T.
 // Every sum in the pairs' order, in fixed blocks on `parallel`: the same
-// bits whatever the order of the rows and the number of threads.
+// bits whatever the order of the rows and the number of threads.  At a
+// scale (the decimals written) the differences and levels are the exact
+// decimal ones rounded once.
 template <typename T>
 RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> sortedPairs, T alpha,
-                                           DifferenceReference reference, const ParallelFor& parallel = {});
+                                           DifferenceReference reference, const ParallelFor& parallel = {},
+                                           PointScale points = {});
 
 }  // namespace errscope

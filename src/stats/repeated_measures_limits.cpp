@@ -44,26 +44,28 @@ std::array<Ext, 2> MeanAndSquares(std::size_t begin, std::size_t end, Value valu
 }
 
 template <typename T>
-SubjectSummary Summarise(std::span<const SubjectPoint> g, std::size_t begin, std::size_t end) {
+SubjectSummary Summarise(std::span<const SubjectPoint> g, std::size_t begin, std::size_t end, PointScale scale) {
   SubjectSummary s;
   s.pairs = static_cast<Ext>(end - begin);
-  const auto d = MeanAndSquares(begin, end, [&](std::size_t i) { return Ext{Difference<T>(g[i])}; });
-  const auto x = MeanAndSquares(begin, end, [&](std::size_t i) { return Ext{g[i].x}; });
-  const auto y = MeanAndSquares(begin, end, [&](std::size_t i) { return Ext{g[i].y}; });
+  const auto d = MeanAndSquares(begin, end, [&](std::size_t i) {
+    return Ext{DifferenceOf<T>(SlopePoint{g[i].x, g[i].y}, scale)};
+  });
+  const auto x = MeanAndSquares(begin, end, [&](std::size_t i) { return Ext{ValueOf<T>(g[i].x, scale)}; });
+  const auto y = MeanAndSquares(begin, end, [&](std::size_t i) { return Ext{ValueOf<T>(g[i].y, scale)}; });
   s.meanD = d[0], s.squaresD = d[1], s.meanX = x[0], s.squaresX = x[1], s.meanY = y[0], s.squaresY = y[1];
   return s;
 }
 
 // The subjects' summaries, in the order of their values.
 template <typename T>
-std::vector<SubjectSummary> Summaries(std::span<const SubjectPoint> g, const ParallelFor& parallel) {
+std::vector<SubjectSummary> Summaries(std::span<const SubjectPoint> g, const ParallelFor& parallel, PointScale scale) {
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < g.size(); ++i)
     if (i == 0 || g[i].subject != g[i - 1].subject) starts.push_back(i);
   starts.push_back(g.size());
   std::vector<SubjectSummary> s(starts.size() - 1);
   ForEachPart(parallel, s.size(), 4096, [&](std::size_t first, std::size_t last) {
-    for (std::size_t k = first; k < last; ++k) s[k] = Summarise<T>(g, starts[k], starts[k + 1]);
+    for (std::size_t k = first; k < last; ++k) s[k] = Summarise<T>(g, starts[k], starts[k + 1], scale);
   });
   ParallelSort(std::span<SubjectSummary>(s), [](const SubjectSummary& a, const SubjectSummary& b) {
     return a.key() < b.key();
@@ -167,10 +169,10 @@ SubjectPoints GroupedBySubject(std::span<const T> standard, std::span<const T> t
 
 template <typename T>
 RepeatedMeasuresResult<T> RepeatedMeasuresLimits(std::span<const SubjectPoint> grouped, ReplicateModel model, T alpha,
-                                                 const ParallelFor& parallel) {
+                                                 const ParallelFor& parallel, PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   RepeatedMeasuresResult<T> result;
-  const std::vector<SubjectSummary> s = Summaries<T>(grouped, parallel);
+  const std::vector<SubjectSummary> s = Summaries<T>(grouped, parallel, scale);
   result.subjects = s.size();
   result.pairs = grouped.size();
   if (s.size() < 2) return result;
@@ -208,8 +210,8 @@ template SubjectPoints GroupedBySubject<float>(std::span<const float>, std::span
 template SubjectPoints GroupedBySubject<double>(std::span<const double>, std::span<const double>,
                                                 std::span<const std::uint32_t>, const ParallelFor&);
 template RepeatedMeasuresResult<float> RepeatedMeasuresLimits<float>(std::span<const SubjectPoint>, ReplicateModel,
-                                                                     float, const ParallelFor&);
+                                                                     float, const ParallelFor&, PointScale);
 template RepeatedMeasuresResult<double> RepeatedMeasuresLimits<double>(std::span<const SubjectPoint>, ReplicateModel,
-                                                                       double, const ParallelFor&);
+                                                                       double, const ParallelFor&, PointScale);
 
 }  // namespace errscope

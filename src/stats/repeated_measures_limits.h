@@ -36,6 +36,7 @@
 
 #include "core/interval.h"
 #include "core/parallel_for.h"
+#include "stats/paired_points.h"
 #include "core/uninitialised_allocator.h"
 
 namespace errscope {
@@ -79,9 +80,11 @@ struct RepeatedMeasuresResult {
 // values, so the result has the same bits whatever the order of the rows and
 // the numbers the subjects were given.  A subject with one pair counts (in
 // n, N, the between-subject terms and mh); with no subject of two pairs the
-// within-subject terms are left out.
+// within-subject terms are left out.  Pairs of whole numbers at a scale
+// (the decimals written, grouped from them) give the differences as the
+// exact decimal ones rounded once and the values as T holds them.
 template <typename T>
 RepeatedMeasuresResult<T> RepeatedMeasuresLimits(std::span<const SubjectPoint> grouped, ReplicateModel model, T alpha,
-                                                 const ParallelFor& parallel = {});
+                                                 const ParallelFor& parallel = {}, PointScale scale = {});
 
 }  // namespace errscope

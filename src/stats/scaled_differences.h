@@ -10,6 +10,7 @@
 
 #include "core/arith.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_points.h"
 
 namespace errscope {
 
@@ -25,22 +26,30 @@ inline Ext LevelOf(const SlopePoint& p, DifferenceReference reference) {
   return reference == DifferenceReference::Standard ? Ext{p.x} : (Ext{p.x} + Ext{p.y}) / 2;
 }
 
+// The level of whole numbers at the scale 10^decimals in T: the standard as
+// read, or the exact decimal mean rounded once.
+template <typename T>
+T ScaledLevelOf(const SlopePoint& p, DifferenceReference reference, int decimals);
+
 // The level stored in T, as every value a measure regresses on.
 template <typename T>
-T StoredLevelOf(const SlopePoint& p, DifferenceReference reference) {
-  return StoreAs<T>(LevelOf(p, reference));
+T StoredLevelOf(const SlopePoint& p, DifferenceReference reference, PointScale points = {}) {
+  return points.scaled() ? ScaledLevelOf<T>(p, reference, points.decimals) : StoreAs<T>(LevelOf(p, reference));
 }
 
 // The pair's difference on `scale`, rounded once to T; none where it is not
 // defined: a level of 0 for percent differences, a standard or tested value
 // that is not positive for a ratio.  The log ratio is log1p((y − x)/x), so
-// that a ratio near 1 keeps its digits.
+// that a ratio near 1 keeps its digits.  At a scale (the decimals written)
+// the absolute and percent differences are the exact decimal ones rounded
+// once, the log ratio that of the exact decimal quotient.
 template <typename T>
-std::optional<T> ScaledDifference(const SlopePoint& p, DifferenceScale scale, DifferenceReference reference);
+std::optional<T> ScaledDifference(const SlopePoint& p, DifferenceScale scale, DifferenceReference reference,
+                                  PointScale points = {});
 
 // The defined differences of the pairs on `scale`, in the pairs' order.
 template <typename T>
 std::vector<T> ScaledDifferences(std::span<const SlopePoint> pairs, DifferenceScale scale,
-                                 DifferenceReference reference);
+                                 DifferenceReference reference, PointScale points = {});
 
 }  // namespace errscope

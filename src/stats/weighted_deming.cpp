@@ -124,7 +124,15 @@ Fitted Iterate(std::span<const SlopePoint> pairs, Ext lambda, std::size_t skip, 
 
 template <typename T>
 WeightedDemingResult<T> WeightedDeming(std::span<const SlopePoint> pairs, T errorRatio, T alpha,
-                                       const ParallelFor& parallel, bool lineOnly) {
+                                       const ParallelFor& parallel, bool lineOnly, PointScale points) {
+  if (points.scaled()) {
+    // The values in the same order: a scale's order is that of the values.
+    PairedPoints values(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      values[i] = {static_cast<double>(ValueOf<T>(pairs[i].x, points)),
+                   static_cast<double>(ValueOf<T>(pairs[i].y, points))};
+    return WeightedDeming<T>(std::span<const SlopePoint>(values), errorRatio, alpha, parallel, lineOnly);
+  }
   ERRSCOPE_EXPECTS(errorRatio > 0);
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
   WeightedDemingResult<T> result;
@@ -189,8 +197,8 @@ WeightedDemingResult<T> WeightedDeming(std::span<const SlopePoint> pairs, T erro
 }
 
 template WeightedDemingResult<float> WeightedDeming<float>(std::span<const SlopePoint>, float, float,
-                                                           const ParallelFor&, bool);
+                                                           const ParallelFor&, bool, PointScale);
 template WeightedDemingResult<double> WeightedDeming<double>(std::span<const SlopePoint>, double, double,
-                                                             const ParallelFor&, bool);
+                                                             const ParallelFor&, bool, PointScale);
 
 }  // namespace errscope

@@ -48,9 +48,11 @@ struct WeightedDemingResult : DemingResult<T> {
 // Over the pairs sorted by (x, y): the same bits whatever the order of the
 // rows and on any number of threads.  Expects errorRatio > 0 and
 // 0 < alpha < 1; fewer than 3 pairs: not defined.  With `lineOnly` no
-// jackknife.
+// jackknife.  Points at a scale (the decimals written) are fitted as the
+// values T holds, as the unweighted fit reads them.
 template <typename T>
 WeightedDemingResult<T> WeightedDeming(std::span<const SlopePoint> sortedPairs, T errorRatio, T alpha,
-                                       const ParallelFor& parallel = {}, bool lineOnly = false);
+                                       const ParallelFor& parallel = {}, bool lineOnly = false,
+                                       PointScale scale = {});
 
 }  // namespace errscope

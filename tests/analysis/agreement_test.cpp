@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -135,6 +136,7 @@ int SubjectLabel(std::size_t i) { return i % 11 == 3 ? 1000 + static_cast<int>(i
 
 struct Pairs {
   std::vector<double> standard, tested;
+  int decimals = 1;  // as they would be written
 };
 
 // Files with heavy ties: standards of 6 levels and tested values on a grid
@@ -168,9 +170,55 @@ std::vector<Pairs> TiedFiles() {
     steps.standard.push_back(x);
     steps.tested.push_back(x + static_cast<double>(static_cast<int>(stepRandom() % 3) - 1));
   }
+  steps.decimals = 0;
   files.push_back(steps);
-  files.push_back({TreesVolume, TreesPredicted});
+  files.push_back({TreesVolume, TreesPredicted, 1});
+  // Two decimals: standards on a grid of 0.05, tested values mostly on
+  // x + y = 30.35 (slopes of exactly −1, which the binary values break).
+  Pairs hundredths;
+  std::mt19937 hundredthsRandom(5);
+  for (int i = 0; i < 150; ++i) {
+    const int a = static_cast<int>(hundredthsRandom() % 12), b = static_cast<int>(hundredthsRandom() % 4);
+    hundredths.standard.push_back(std::strtod(("10." + std::to_string(10 + 5 * a)).c_str(), nullptr));
+    hundredths.tested.push_back(std::strtod(("20." + std::to_string(25 - 5 * a / 3 + b)).c_str(), nullptr));
+  }
+  hundredths.decimals = 2;
+  files.push_back(hundredths);
   return files;
+}
+
+// The orders of a file's rows the tests run: reversed, by the tested value
+// falling, and shuffled.
+std::vector<std::vector<std::size_t>> Orders(const std::vector<double>& tested) {
+  std::vector<std::vector<std::size_t>> orders;
+  std::vector<std::size_t> order(tested.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 random(7);
+  for (int permutation = 0; permutation < 6; ++permutation) {
+    if (permutation == 0)
+      std::reverse(order.begin(), order.end());
+    else if (permutation == 1)
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return tested[i] > tested[j]; });
+    else
+      std::shuffle(order.begin(), order.end(), random);
+    orders.push_back(order);
+  }
+  return orders;
+}
+
+// The same on the decimals written of values read from text (the doubles
+// nearest them, `decimals` places at most), the values in T as read.
+template <typename T>
+std::vector<std::uint64_t> MeasureDecimals(const std::vector<double>& standard, const std::vector<double>& tested,
+                                           int decimals, const ParallelFor& parallel = {},
+                                           const RegressionOptions& regressions = {},
+                                           const LimitsChoices& limits = {}) {
+  AnalysisResult result;
+  result.observations = standard.size();
+  result.twoSidedLevel = 0.05;
+  MeasureAgreement<T>(result, As<T>(standard), As<T>(tested), DefaultDemingRatio, parallel, AgreementScope::All,
+                      regressions, limits, DecimalPairs{standard, tested, decimals});
+  return Members(*result.agreement);
 }
 
 template <typename T>
@@ -186,17 +234,7 @@ TYPED_TEST(AgreementBlockTest, SameBitsForEveryOrderOfTheRows) {
     const RegressionOptions regressions = Regressions(deming);
     const std::vector<T> x = As<T>(file.standard), y = As<T>(file.tested);
     const std::vector<std::uint64_t> expected = Measure<T>(x, y, {}, regressions);
-    std::vector<std::size_t> order(x.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::mt19937 random(7);
-    for (int permutation = 0; permutation < 6; ++permutation) {
-      SCOPED_TRACE(permutation);
-      if (permutation == 0)
-        std::reverse(order.begin(), order.end());
-      else if (permutation == 1)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return y[i] > y[j]; });
-      else
-        std::shuffle(order.begin(), order.end(), random);
+    for (const std::vector<std::size_t>& order : Orders(file.tested)) {
       std::vector<T> px, py;
       for (const std::size_t i : order) px.push_back(x[i]), py.push_back(y[i]);
       EXPECT_EQ(Measure<T>(px, py, {}, regressions), expected);
@@ -237,16 +275,51 @@ TYPED_TEST(AgreementBlockTest, EveryLimitTheSameBitsForEveryOrderOfTheRows) {
   }
 }
 
+// On the decimals written, every member (the limits on every scale and
+// level and by subject, weighted Deming, the decision levels, the
+// bootstrap), at the file's own scale and at three decimals (the same bits:
+// no result depends on the scale), for every order of the rows.
+TYPED_TEST(AgreementBlockTest, SameBitsForEveryOrderOfTheRowsOnTheDecimals) {
+  using T = TypeParam;
+  const RegressionOptions regressions = Regressions(DemingWeighting::Weighted);
+  for (const Pairs& file : TiedFiles()) {
+    SCOPED_TRACE(file.standard.size());
+    std::vector<int> labels;
+    for (std::size_t i = 0; i < file.standard.size(); ++i) labels.push_back(SubjectLabel(i));
+    for (const LimitsCase& c : LimitsCases) {
+      SCOPED_TRACE(static_cast<int>(c.scale) * 100 + static_cast<int>(c.against) * 10 + static_cast<int>(c.replicates));
+      const std::vector<std::uint32_t> subjects = FirstSeen(labels);
+      const LimitsChoices limits{c.scale, c.against, c.replicates, subjects};
+      const std::vector<std::uint64_t> expected =
+          MeasureDecimals<T>(file.standard, file.tested, file.decimals, {}, regressions, limits);
+      EXPECT_EQ(MeasureDecimals<T>(file.standard, file.tested, 3, {}, regressions, limits), expected);
+      for (const std::vector<std::size_t>& order : Orders(file.tested)) {
+        std::vector<double> px, py;
+        std::vector<int> pl;
+        for (const std::size_t i : order)
+          px.push_back(file.standard[i]), py.push_back(file.tested[i]), pl.push_back(labels[i]);
+        const std::vector<std::uint32_t> renumbered = FirstSeen(pl);
+        EXPECT_EQ(MeasureDecimals<T>(px, py, file.decimals, {}, regressions,
+                                     {c.scale, c.against, c.replicates, renumbered}),
+                  expected);
+      }
+    }
+  }
+}
+
 // The block on the pool gives the bits of one thread (the kernels' parts
 // are fixed by the data).
 TYPED_TEST(AgreementBlockTest, SameBitsOnAnyNumberOfThreads) {
   using T = TypeParam;
   std::mt19937_64 random(11);
   std::vector<T> x, y;
+  std::vector<double> dx, dy;  // the doubles nearest the decimals, one place
   for (int i = 0; i < 150000; ++i) {
     const double v = 10 + static_cast<double>(random() % 9000) / 10;
-    x.push_back(T(v));
-    y.push_back(T(std::round((1.02 * v + static_cast<double>(random() % 41) - 20) * 10) / 10));
+    dx.push_back(v);
+    dy.push_back(std::round((1.02 * v + static_cast<double>(random() % 41) - 20) * 10) / 10);
+    x.push_back(T(dx.back()));
+    y.push_back(T(dy.back()));
   }
   // Linnet's weights held in the jackknife at this size; no bootstrap (the
   // command line's thread test runs it).
@@ -261,9 +334,12 @@ TYPED_TEST(AgreementBlockTest, SameBitsOnAnyNumberOfThreads) {
   for (const LimitsCase& c : LimitsCases) {
     const LimitsChoices limits{c.scale, c.against, c.replicates, subjects};
     const std::vector<std::uint64_t> oneThread = Measure<T>(x, y, {}, {}, limits);
+    const std::vector<std::uint64_t> decimals = MeasureDecimals<T>(dx, dy, 1, {}, {}, limits);
     for (const unsigned threads : {1u, 2u, 3u, 7u, 15u}) {
       ThreadPool pool(threads);
       EXPECT_EQ(Measure<T>(x, y, pool.executor(), {}, limits), oneThread) << threads << " threads";
+      EXPECT_EQ(MeasureDecimals<T>(dx, dy, 1, pool.executor(), {}, limits), decimals)
+          << threads << " threads, on the decimals";
     }
   }
 }

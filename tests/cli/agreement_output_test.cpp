@@ -1,7 +1,7 @@
 // The agreement block in every output: asked for with --agreement, written
-// from the one result, each member the kernel's own value (so a member
-// mapped to the wrong field shows), named by the convention d = tested −
-// standard; null, empty and absent without it.
+// from the one result, each member the kernel's own value over the decimals
+// written (so a member mapped to the wrong field shows), named by the
+// convention d = tested − standard; null, empty and absent without it.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -46,20 +46,23 @@ TEST(AgreementOutput, JsonMembersAreTheKernelsValues) {
   const json a = json::parse(run.out)["agreement"];
   std::vector<double> x, y;
   TreesColumns(x, y);
+  // The trees are measured to one decimal: the kernels over the decimals.
+  const PairedPoints pairs = SortedScaledPairs(x, y, 1);
+  const PointScale scale{1};
   const double alpha = 0.1;
   EXPECT_EQ(a["difference"], "tested - standard");
   EXPECT_EQ(a["level"].get<double>(), alpha);
 
-  const ProportionalBiasResult<double> pb = ProportionalBias<double>(x, y, alpha);
+  const ProportionalBiasResult<double> pb = ProportionalBias<double>(pairs, alpha, {}, false, DifferenceReference::Standard, scale);
   EXPECT_EQ(a["proportional_bias"]["slope"].get<double>(), pb.slope);
   EXPECT_EQ(a["proportional_bias"]["intercept"].get<double>(), pb.intercept);
   ExpectBounds(a["proportional_bias"]["slope_interval"], pb.slopeInterval);
   EXPECT_EQ(a["proportional_bias"]["p_value"].get<double>(), pb.pValue);
-  const KendallTauResult<double> h = Heteroscedasticity<double>(x, y, alpha);
+  const KendallTauResult<double> h = Heteroscedasticity<double>(pairs, alpha, {}, DifferenceReference::Standard, scale);
   EXPECT_EQ(a["heteroscedasticity"]["kendall_tau"].get<double>(), h.tau);
   EXPECT_EQ(a["heteroscedasticity"]["significant"], h.significant);
 
-  const LimitsOfAgreementResult<double> loa = LimitsOfAgreement<double>(x, y, alpha);
+  const LimitsOfAgreementResult<double> loa = LimitsOfAgreement<double>(pairs, alpha, {}, DifferenceScale::Absolute, DifferenceReference::Standard, scale);
   EXPECT_EQ(a["limits_of_agreement"]["bias"].get<double>(), loa.bias);
   EXPECT_GT(loa.bias, 0);  // the trees' prediction reads high: tested − standard is positive
   EXPECT_EQ(a["limits_of_agreement"]["lower"].get<double>(), loa.lower);
@@ -67,18 +70,18 @@ TEST(AgreementOutput, JsonMembersAreTheKernelsValues) {
   ExpectBounds(a["limits_of_agreement"]["lower_interval"], loa.lowerExact);
   ExpectBounds(a["limits_of_agreement"]["upper_interval_approximate"], loa.upperApproximate);
 
-  const ConcordanceResult<double> c = Concordance<double>(x, y, alpha);
+  const ConcordanceResult<double> c = Concordance<double>(pairs, alpha, {}, scale);
   EXPECT_EQ(a["concordance"]["rho"].get<double>(), c.rho);
   EXPECT_EQ(a["concordance"]["precision"].get<double>(), c.pearson);
   EXPECT_EQ(a["concordance"]["accuracy"].get<double>(), c.accuracy);
   ExpectBounds(a["concordance"]["interval"], c.interval);
 
-  const DemingResult<double> d = DemingRegression<double>(x, y, 2, alpha);
+  const DemingResult<double> d = DemingRegression<double>(pairs, 2, alpha, {}, false, scale);
   EXPECT_EQ(a["deming"]["error_ratio"].get<double>(), 2);
   EXPECT_EQ(a["deming"]["slope"].get<double>(), d.slope);
   ExpectBounds(a["deming"]["intercept_interval"], d.interceptInterval);
 
-  const PassingBablokResult<double> p = PassingBablok<double>(x, y, alpha);
+  const PassingBablokResult<double> p = PassingBablok<double>(pairs, alpha, {}, {}, PassingBablokScope::All, scale);
   EXPECT_EQ(a["passing_bablok"]["slope"].get<double>(), p.slope);
   EXPECT_EQ(a["passing_bablok"]["intercept"].get<double>(), p.intercept);
   ExpectBounds(a["passing_bablok"]["slope_interval"], p.slopeInterval);

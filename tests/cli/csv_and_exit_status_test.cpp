@@ -63,8 +63,9 @@ TEST(CsvFormat, AHeadingAndOneLinePerAnalysisThatAppends) {
   const std::vector<std::string> volume = splitCsvLine(rows[1]), girth = splitCsvLine(rows[2]),
                                  appended = splitCsvLine(rows[3]);
   EXPECT_EQ(volume[column("tested_field")], "4");
-  // 83.1 / 31, the mean of the differences, to the shortest round trip in double
-  EXPECT_EQ(volume[column("absolute_bias")], "2.680645161290323");
+  // 83.1 / 31, the mean of the decimal differences, correctly rounded to
+  // double (Python's fractions) and shown to the shortest round trip
+  EXPECT_EQ(volume[column("absolute_bias")], "2.6806451612903226");
   EXPECT_EQ(volume[column("absolute_method")], "normal theory");
   // The logical constants read.csv (R) and pandas both take as logical (R 4.2.2
   // read.csv gives logical for TRUE and FALSE, character for true and false).

@@ -1,6 +1,6 @@
 // The command line's double precision, end to end, against an independent
 // binary128 computation of the same definitions (tests/support/
-// binary128_reference.h): the file read with strtod, every member of the JSON
+// binary128_reference.h): the file's decimals read exactly, every member of the JSON
 // output within 1e-12 relative, the t value and the normal scores Boost.Math's
 // exact quantiles, the critical value and the tolerance factor those of the
 // actual n; on the shipped data, on 100,000 generated observations,
@@ -14,6 +14,7 @@
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -82,15 +83,42 @@ void ExpectClose(const json& program, Quad expected, const char* what) {
       << what << ": " << program.get<double>() << " against " << static_cast<double>(expected);
 }
 
-// The file's two fields read with strtod, the program's double run, and the
-// reference compared member by member.
+// A decimal text ("-12.5", "3.25e-05") in binary128: its digits as a whole
+// number (exact below 10^34) scaled by its power of ten, so within a few
+// units of 2^-113 relative of the decimal written.
+Quad QuadOfDecimal(const std::string& text) {
+  Quad whole = 0;
+  int exponent = 0;
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') ++i;
+  bool point = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      point = true;
+      continue;
+    }
+    whole = whole * 10 + (text[i] - '0');
+    if (point) --exponent;
+  }
+  if (i < text.size()) exponent += std::atoi(text.c_str() + i + 1);
+  Quad power = 1;
+  for (int k = 0; k < std::abs(exponent); ++k) power *= 10;
+  const Quad value = exponent < 0 ? whole / power : whole * power;
+  return negative ? -value : value;
+}
+
+// The file's two fields as the decimals written (binary128), the program's
+// double run, and the reference compared member by member: the errors are
+// the exact decimal differences rounded once to double, as the program
+// takes them.
 void CompareWithReference(const std::string& file, int standardField, int testedField) {
-  std::vector<double> standard, tested;
+  std::vector<Quad> standard, tested;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
-    std::vector<double> row;
-    for (std::string v; fields >> v;) row.push_back(std::strtod(v.c_str(), nullptr));
+    std::vector<Quad> row;
+    for (std::string v; fields >> v;) row.push_back(QuadOfDecimal(v));
     if (row.empty()) continue;
     standard.push_back(row[static_cast<std::size_t>(standardField - 1)]);
     tested.push_back(row[static_cast<std::size_t>(testedField - 1)]);
@@ -117,8 +145,8 @@ void CompareWithReference(const std::string& file, int standardField, int tested
 
   std::vector<double> absolute(n), percent(n);
   for (std::size_t i = 0; i < n; ++i) {
-    absolute[i] = standard[i] - tested[i];
-    percent[i] = static_cast<double>(static_cast<Quad>(absolute[i]) / standard[i] * 100);
+    absolute[i] = static_cast<double>(standard[i] - tested[i]);
+    percent[i] = static_cast<double>((standard[i] - tested[i]) / standard[i] * 100);
   }
   const std::pair<const char*, ReferenceSeries> series[] = {{"absolute", Reference(absolute, criticalR, t, factor)},
                                                             {"percent", Reference(percent, criticalR, t, factor)}};

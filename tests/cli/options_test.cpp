@@ -158,7 +158,7 @@ TEST(CommandLineOptions, HelpDocumentsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--standard", "--tested", "--fields", "--names", "--normality-level", "--level",
                              "--confidence", "--proportion", "--format", "--output", "--append", "--plot",
-                             "--plot-size", "--precision", "--decimal-comma", "--missing", "--threads", "--quiet",
+                             "--plot-size", "--precision", "--decimal-comma", "--binary-values", "--missing", "--threads", "--quiet",
                              "--help", "--version", "Exit status"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(option), std::string::npos) << help.out;

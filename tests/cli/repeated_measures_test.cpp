@@ -87,7 +87,9 @@ TEST(RepeatedMeasures, TheSubjectFieldByNameByNumberAndAsTexts) {
 
 // The command line's agreement block is the library's for the same values
 // and subjects (numbered otherwise), every member, in both precisions and
-// both models.
+// both models: the command line with --binary-values, as the library takes
+// arrays (on the decimals written the ties and differences are the exact
+// decimal ones, DecimalData in decimal_data_test.cpp).
 TEST(RepeatedMeasures, TheCommandLineEqualsTheLibrary) {
   TempDir dir;
   const std::string file = dir.write("ejection.csv", EjectionFile(Plain));
@@ -106,8 +108,8 @@ TEST(RepeatedMeasures, TheCommandLineEqualsTheLibrary) {
       const bool single = precision == Precision::Single;
       const std::string modelName(ReplicateModelName(model));
       SCOPED_TRACE(modelName + (single ? " single" : " double"));
-      const json cli = JsonRun({"-s", "ic", "-t", "rv", "--subject", "patient", "--replicates", modelName, "--precision",
-                            single ? "single" : "double", file});
+      const json cli = JsonRun({"--binary-values", "-s", "ic", "-t", "rv", "--subject", "patient", "--replicates",
+                                modelName, "--precision", single ? "single" : "double", file});
       AnalysisOptions options;
       options.precision = precision;
       options.agreement = true;

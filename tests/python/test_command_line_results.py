@@ -96,7 +96,8 @@ class SameAsTheCommandLine(unittest.TestCase):
     def test_every_case(self):
         for name, file, standard, tested, options, keywords in CASES:
             with self.subTest(name):
-                fields = ["-s", standard, "-t", ",".join(tested), *options, file]
+                # The values as their binary numbers, as the package takes a frame's doubles.
+                fields = ["-s", standard, "-t", ",".join(tested), "--binary-values", *options, file]
                 expected_json = command_line.run(["--format", "json", *fields], folder)
                 expected_csv = command_line.run(["--format", "csv", *fields], folder)
                 several = len(tested) > 1

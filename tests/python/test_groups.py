@@ -22,8 +22,10 @@ STATIONS = os.path.join(EXAMPLES, "stations.csv")
 
 
 def run_grouped(args, folder):
-    """The command line's output for a grouped run, which ends with 3 when a group fails."""
-    done = subprocess.run([PROGRAM, "-q", *args], cwd=folder, capture_output=True, text=True, check=False)
+    """The command line's output for a grouped run, which ends with 3 when a group fails; its
+    values taken as binary numbers, as the binding takes its arrays."""
+    done = subprocess.run([PROGRAM, "-q", "--binary-values", *args], cwd=folder,
+                          capture_output=True, text=True, check=False)
     if done.returncode not in (0, 3):
         raise AssertionError(f"errscope {' '.join(args)} failed: {done.stderr}")
     return done.stdout
@@ -76,7 +78,7 @@ class AgainstTheCommandLine(unittest.TestCase):
         shutil.copy(os.path.join(EXAMPLES, "trees.csv"), path)
         trees = pandas.read_csv(path)
         result = errscope.analyse("volume", "predicted", trees, source="trees.csv")
-        page = run(["-s", "volume", "-t", "predicted", "--format", "html", "trees.csv"], self.folder)
+        page = run(["-s", "volume", "-t", "predicted", "--binary-values", "--format", "html", "trees.csv"], self.folder)
         digest = re.search(r"\b[0-9a-f]{64}\b", page).group(0)
         self.assertEqual(self._without_checksum(result._repr_html_()),
                          self._without_checksum(page.replace(digest, "")))

@@ -38,13 +38,15 @@ program_failure <- function(file, args) {
   sub("^errscope: ", "", run$err)
 }
 
-# The program's arguments for what errscope() was given.
+# The program's arguments for what errscope() was given: the values as
+# their binary numbers (--binary-values), as errscope() takes a data frame's
+# doubles, not the decimals the file writes.
 program_args <- function(standard, tested, precision = "double",
                          agreement = FALSE, na.action = "fail",
                          options = character(), names = NULL) {
   c(
     "-s", standard, "-t", paste(tested, collapse = ","),
-    "--precision", precision,
+    "--precision", precision, "--binary-values",
     if (agreement) "--agreement",
     if (na.action == "omit") c("--missing", "skip"),
     if (!is.null(names)) c("--names", paste(names, collapse = ",")),

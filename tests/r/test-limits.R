@@ -56,7 +56,7 @@ test_that("the scale and the level give the program's JSON", {
   for (choice in list(c("percent", "mean"), c("ratio", "standard"))) {
     fit <- errscope("ic", "rv", data = frame, agreement = TRUE,
                     difference = choice[1], against = choice[2])
-    json <- program_json(file, c("-s", "ic", "-t", "rv", "--agreement",
+    json <- program_json(file, c("-s", "ic", "-t", "rv", "--agreement", "--binary-values",
                                  "--difference", choice[1],
                                  "--against", choice[2]))[[1]]
     expect_identical(fit$agreement$limits_of_agreement$scale, choice[1])

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -287,14 +288,14 @@ TYPED_TEST(PassingBablokTest, InterceptsAndCusumAtSizeOnFourThreads) {
     EXPECT_EQ(r.slopeInterval.lower, 2);
     EXPECT_EQ(r.slopeInterval.upper, 2);
     const Rational two{BigInt(2), BigInt(1)};
-    const T intercept = MedianInterceptOf(x, y, two);
+    const T intercept = MedianInterceptOf<T>(BinaryWholes(x, y), two);
     EXPECT_GT(intercept, -50);  // among the points between the lines
     EXPECT_LT(intercept, 50);
     EXPECT_EQ(r.intercept, intercept);
     EXPECT_EQ(r.interceptInterval.lower, intercept);
     EXPECT_EQ(r.interceptInterval.upper, intercept);
     BruteForcePassingBablok<T> b;
-    CusumOf(x, y, two, b);
+    CusumOf(BinaryWholes(x, y), two, b);
     EXPECT_EQ(r.above, b.above);
     EXPECT_EQ(r.below, b.below);
     EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
@@ -397,14 +398,14 @@ TYPED_TEST(PassingBablokTest, LargePathsOnAnInexactSlope) {
     EXPECT_EQ(r.slope, RoundRational<T>(slope));
     EXPECT_EQ(r.slopeInterval.lower, r.slope);
     EXPECT_EQ(r.slopeInterval.upper, r.slope);
-    const T intercept = MedianInterceptOf(x, y, slope);
+    const T intercept = MedianInterceptOf<T>(BinaryWholes(x, y), slope);
     EXPECT_GT(intercept, -50);  // among the points between the lines
     EXPECT_LT(intercept, 50);
     EXPECT_EQ(r.intercept, intercept);
     EXPECT_EQ(r.interceptInterval.lower, intercept);
     EXPECT_EQ(r.interceptInterval.upper, intercept);
     BruteForcePassingBablok<T> b;
-    CusumOf(x, y, slope, b);
+    CusumOf(BinaryWholes(x, y), slope, b);
     EXPECT_EQ(r.above, b.above);
     EXPECT_EQ(r.below, b.below);
     EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
@@ -531,6 +532,79 @@ TYPED_TEST(PassingBablokTest, InterceptFromTheExactSlopeUnderAnOffset) {
   if (static_cast<double>(y[1]) - static_cast<double>(y[0]) == 110) {
     EXPECT_EQ(r.intercept, 5);
   }
+}
+
+// Files measured to k decimals, as the reader gives them: each value the
+// double strtod reads from its text, the pairs the whole numbers at the
+// scale, every estimate against the brute force on the decimals as exact
+// rationals.
+template <typename T>
+void ExpectSameAsDecimalBruteForce(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                   int decimals, SlopeSelectionTuning tuning) {
+  const auto read = [&](const std::vector<std::int64_t>& wholes) {
+    std::vector<double> values;
+    for (const std::int64_t w : wholes)
+      values.push_back(std::strtod((std::to_string(w) + "e-" + std::to_string(decimals)).c_str(), nullptr));
+    return values;
+  };
+  const PairedPoints pairs = SortedScaledPairs(read(x), read(y), decimals);
+  const BruteForcePassingBablok<T> b = BruteForceOfDecimals<T>(x, y, decimals, 0.05);
+  const PassingBablokResult<T> r = PassingBablok<T>(pairs, T(0.05), tuning, {}, PassingBablokScope::All, PointScale{decimals});
+  EXPECT_EQ(r.slopeCount, b.count);
+  EXPECT_EQ(r.belowMinusOne, b.belowMinusOne);
+  EXPECT_EQ(r.minusOneCount, b.minusOnes);
+  ASSERT_EQ(r.defined, b.defined);
+  EXPECT_EQ(r.slope, b.slope);
+  EXPECT_EQ(r.intercept, b.intercept);
+  EXPECT_EQ(r.above, b.above);
+  EXPECT_EQ(r.below, b.below);
+  EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
+  ASSERT_EQ(r.intervalsDefined, b.intervalsDefined);
+  EXPECT_EQ(r.slopeInterval.lower, b.slopeLow);
+  EXPECT_EQ(r.slopeInterval.upper, b.slopeHigh);
+  EXPECT_EQ(r.interceptInterval.lower, b.interceptLow);
+  EXPECT_EQ(r.interceptInterval.upper, b.interceptHigh);
+}
+
+// Decimals on a coarse grid about an offset: ties, identical points and
+// slopes of exactly −1 (x + y the same), which the binary values of one
+// and two decimals mostly break.
+void DecimalGrid(unsigned seed, int decimals, std::vector<std::int64_t>& x, std::vector<std::int64_t>& y) {
+  std::mt19937 random(seed);
+  const int n = 3 + static_cast<int>(random() % 40), levels = 3 + static_cast<int>(random() % 12);
+  const std::int64_t offset = decimals == 1 ? 653 : 6530, step = 1 + random() % 7;
+  x.clear();
+  y.clear();
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t a = static_cast<std::int64_t>(random() % levels), b = static_cast<std::int64_t>(random() % levels);
+    x.push_back(offset + step * a);
+    // Every other file mostly on anti-diagonals: x + y of a few values.
+    y.push_back(seed % 2 == 0 ? offset + 100 - step * a + step * (b % 3) : offset + step * b);
+  }
+}
+
+TYPED_TEST(PassingBablokTest, DecimalsWrittenEqualTheirBruteForce) {
+  using T = TypeParam;
+  int binaryDiffers = 0;
+  std::vector<std::int64_t> x, y;
+  for (const int decimals : {1, 2}) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+      DecimalGrid(seed, decimals, x, y);
+      SCOPED_TRACE(::testing::Message() << decimals << " decimals, seed " << seed << ", n " << x.size());
+      ExpectSameAsDecimalBruteForce<T>(x, y, decimals, SlopeSelectionTuning{});
+      ExpectSameAsDecimalBruteForce<T>(x, y, decimals, Forced);
+      // The same values in binary: the −1s the rounding breaks.
+      std::vector<T> bx, by;
+      for (const std::int64_t v : x) bx.push_back(static_cast<T>(static_cast<double>(v) / (decimals == 1 ? 10 : 100)));
+      for (const std::int64_t v : y) by.push_back(static_cast<T>(static_cast<double>(v) / (decimals == 1 ? 10 : 100)));
+      binaryDiffers += PassingBablok<T>(bx, by, T(0.05)).minusOneCount !=
+                       BruteForceOfDecimals<T>(x, y, decimals, 0.05).minusOnes;
+    }
+  }
+  EXPECT_GT(binaryDiffers, 20);  // the files do meet the fault of binary values
+  // The pair of R's swiss data whose slope is −1 in decimals, −1.0000000000000042 in binary.
+  ExpectSameAsDecimalBruteForce<T>({683, 650, 700, 612}, {726, 759, 700, 655}, 1, SlopeSelectionTuning{});
+  EXPECT_EQ(BruteForceOfDecimals<T>({683, 650}, {726, 759}, 1, 0.05).minusOnes, 1);
 }
 
 // A curved relation: the cusum rejects linearity.

@@ -3,7 +3,8 @@
 // (Passing and Bablok 1983) independently of the kernel's slope selection
 // and of its arithmetic: the reference that the selection must equal
 // exactly.  Every value is an exact rational of integers (the stored values
-// scaled to whole numbers by a common power of two), every slope the exact
+// scaled to whole numbers by a common power of two, or the decimals written
+// over their power of ten), every slope the exact
 // quotient of its differences, ordered by cross-multiplication, the slope
 // b that exact quotient (or the exact mean of two), every intercept
 // y − b·x exact with that b, and each reported value that rational rounded
@@ -236,6 +237,30 @@ int WholeShift(const std::vector<T>& x, const std::vector<T>& y) {
   return shift;
 }
 
+// Points as exact whole numbers over one unit: x_i = X_i/unit, y_i = Y_i/unit.
+struct WholePoints {
+  std::vector<BigInt> x, y;
+  BigInt unit;
+};
+
+// The stored values, over a power of two.
+template <typename T>
+WholePoints BinaryWholes(const std::vector<T>& x, const std::vector<T>& y) {
+  const int shift = WholeShift(x, y);
+  return {WholeNumbers(x, shift), WholeNumbers(y, shift), BigInt(1).shifted(shift)};
+}
+
+// Decimals written: whole numbers over 10^decimals.
+inline WholePoints DecimalWholes(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                 int decimals) {
+  WholePoints p;
+  for (const std::int64_t v : x) p.x.push_back(BigInt(v));
+  for (const std::int64_t v : y) p.y.push_back(BigInt(v));
+  p.unit = BigInt(1);
+  for (int k = 0; k < decimals; ++k) p.unit = p.unit * BigInt(10);
+  return p;
+}
+
 // The slope of a pair i < j (in the order given): dy/dx with dx > 0, or
 // ±∞ (dx = 0) by the sign of dy.
 struct ExactSlope {
@@ -254,30 +279,27 @@ inline Rational ValueOf(const ExactSlope& s) { return {s.dy, s.dx}; }
 
 // The observations in the order of (x, y): the pair i < j of equal x and
 // different y in it has the slope +∞.
-template <typename T>
-std::vector<std::size_t> OrderOfPoints(const std::vector<T>& x, const std::vector<T>& y) {
-  std::vector<std::size_t> order(x.size());
+inline std::vector<std::size_t> OrderOfPoints(const WholePoints& p) {
+  std::vector<std::size_t> order(p.x.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+    const int cx = Compare(p.x[a], p.x[b]);
+    return cx < 0 || (cx == 0 && Compare(p.y[a], p.y[b]) < 0);
   });
   return order;
 }
 
 // Every slope of the observations i < j in the order of (x, y) but those of
 // identical points, sorted (ties in any order).
-template <typename T>
-std::vector<ExactSlope> AllSlopes(const std::vector<T>& x, const std::vector<T>& y) {
-  const int shift = WholeShift(x, y);
-  const std::vector<BigInt> X = WholeNumbers(x, shift), Y = WholeNumbers(y, shift);
-  const std::vector<std::size_t> order = OrderOfPoints(x, y);
+inline std::vector<ExactSlope> AllSlopes(const WholePoints& p) {
+  const std::vector<std::size_t> order = OrderOfPoints(p);
   std::vector<ExactSlope> slopes;
-  for (std::size_t a = 0; a < x.size(); ++a)
-    for (std::size_t b = a + 1; b < x.size(); ++b) {
+  for (std::size_t a = 0; a < p.x.size(); ++a)
+    for (std::size_t b = a + 1; b < p.x.size(); ++b) {
       const std::size_t i = order[a], j = order[b];
       ExactSlope s;
-      s.dy = Y[j] - Y[i];
-      s.dx = X[j] - X[i];
+      s.dy = p.y[j] - p.y[i];
+      s.dx = p.x[j] - p.x[i];
       s.i = i;
       s.j = j;
       if (s.dx.sign() == 0) {
@@ -296,6 +318,11 @@ std::vector<ExactSlope> AllSlopes(const std::vector<T>& x, const std::vector<T>&
   std::vector<ExactSlope> sorted;
   for (const std::size_t k : bySlope) sorted.push_back(slopes[k]);
   return sorted;
+}
+
+template <typename T>
+std::vector<ExactSlope> AllSlopes(const std::vector<T>& x, const std::vector<T>& y) {
+  return AllSlopes(BinaryWholes(x, y));
 }
 
 // The finite slopes only, −1 included.
@@ -318,14 +345,10 @@ struct BruteForcePassingBablok {
 };
 
 // The intercepts y − b·x at the exact slope b = num/den (den > 0), as the
-// numerators N_i = Y_i·den − num·X_i over den·2^shift.
-template <typename T>
-std::vector<BigInt> InterceptNumerators(const std::vector<T>& x, const std::vector<T>& y, const Rational& b) {
-  const int shift = WholeShift(x, y);
+// numerators N_i = Y_i·den − num·X_i over den·unit.
+inline std::vector<BigInt> InterceptNumerators(const WholePoints& p, const Rational& b) {
   std::vector<BigInt> numerators;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    numerators.push_back(BigInt::Scaled(static_cast<double>(y[i]), shift) * b.den -
-                         b.num * BigInt::Scaled(static_cast<double>(x[i]), shift));
+  for (std::size_t i = 0; i < p.x.size(); ++i) numerators.push_back(p.y[i] * b.den - b.num * p.x[i]);
   return numerators;
 }
 
@@ -338,28 +361,27 @@ inline BigInt TwiceMedian(std::vector<BigInt> numerators) {
 
 // median(y − b·x) rounded to T.
 template <typename T>
-T MedianInterceptOf(const std::vector<T>& x, const std::vector<T>& y, const Rational& b) {
-  const BigInt denominator = b.den.shifted(WholeShift(x, y) + 1);
-  return RoundRational<T>({TwiceMedian(InterceptNumerators(x, y, b)), denominator});
+T MedianInterceptOf(const WholePoints& p, const Rational& b) {
+  const BigInt denominator = (b.den * p.unit).shifted(1);
+  return RoundRational<T>({TwiceMedian(InterceptNumerators(p, b)), denominator});
 }
 
 // The cusum test along the line of slope b through the median intercept.
 template <typename T>
-void CusumOf(const std::vector<T>& x, const std::vector<T>& y, const Rational& b, BruteForcePassingBablok<T>& r) {
-  const std::vector<BigInt> numerators = InterceptNumerators(x, y, b);
+void CusumOf(const WholePoints& p, const Rational& b, BruteForcePassingBablok<T>& r) {
+  const std::vector<BigInt> numerators = InterceptNumerators(p, b);
   const BigInt twiceMedian = TwiceMedian(numerators);
-  const int shift = WholeShift(x, y);
+  const std::size_t n = p.x.size();
   std::vector<int> side;
-  std::vector<BigInt> position;  // (x + b·y)·den·2^shift
-  for (std::size_t i = 0; i < x.size(); ++i) {
+  std::vector<BigInt> position;  // (x + b·y)·den·unit
+  for (std::size_t i = 0; i < n; ++i) {
     side.push_back(Compare(numerators[i] + numerators[i], twiceMedian));
-    position.push_back(BigInt::Scaled(static_cast<double>(x[i]), shift) * b.den +
-                       b.num * BigInt::Scaled(static_cast<double>(y[i]), shift));
+    position.push_back(p.x[i] * b.den + b.num * p.y[i]);
   }
   r.above = std::count(side.begin(), side.end(), 1);
   r.below = std::count(side.begin(), side.end(), -1);
   if (r.above == 0 || r.below == 0) return;
-  std::vector<std::size_t> order(x.size());
+  std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
             [&](std::size_t i, std::size_t j) { return Compare(position[i], position[j]) < 0; });
@@ -375,11 +397,12 @@ void CusumOf(const std::vector<T>& x, const std::vector<T>& y, const Rational& b
                      std::sqrt(static_cast<long double>(r.below) + 1);
 }
 
+// Every estimate of whole points over their unit, each rounded to T.
 template <typename T>
-BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector<T>& y, double alpha) {
+BruteForcePassingBablok<T> BruteForceOf(const WholePoints& p, double alpha) {
   BruteForcePassingBablok<T> r;
   std::vector<ExactSlope> s;
-  for (ExactSlope& slope : AllSlopes(x, y)) {
+  for (ExactSlope& slope : AllSlopes(p)) {
     if (slope.infinite == 0 && slope.dy == slope.dx.negated()) {
       ++r.minusOnes;
       continue;
@@ -407,9 +430,9 @@ BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector
   }
   r.defined = true;
   r.slope = RoundRational<T>(b);
-  r.intercept = MedianInterceptOf(x, y, b);
-  CusumOf(x, y, b, r);
-  const double n = static_cast<double>(x.size());
+  r.intercept = MedianInterceptOf<T>(p, b);
+  CusumOf(p, b, r);
+  const double n = static_cast<double>(p.x.size());
   const double z =
       boost::math::quantile(boost::math::complement(boost::math::normal_distribution<double>(), alpha / 2));
   const long double C = z * std::sqrt(n * (n - 1) * (2 * n + 5) / 18);
@@ -420,9 +443,22 @@ BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector
   r.intervalsDefined = true;
   r.slopeLow = RoundRational<T>(ValueOf(at(M1 + K)));
   r.slopeHigh = RoundRational<T>(ValueOf(at(M2 + K)));
-  r.interceptLow = MedianInterceptOf(x, y, ValueOf(at(M2 + K)));
-  r.interceptHigh = MedianInterceptOf(x, y, ValueOf(at(M1 + K)));
+  r.interceptLow = MedianInterceptOf<T>(p, ValueOf(at(M2 + K)));
+  r.interceptHigh = MedianInterceptOf<T>(p, ValueOf(at(M1 + K)));
   return r;
+}
+
+// The stored values of T, exactly.
+template <typename T>
+BruteForcePassingBablok<T> BruteForce(const std::vector<T>& x, const std::vector<T>& y, double alpha) {
+  return BruteForceOf<T>(BinaryWholes(x, y), alpha);
+}
+
+// The decimals written, whole numbers at the scale 10^decimals.
+template <typename T>
+BruteForcePassingBablok<T> BruteForceOfDecimals(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                                int decimals, double alpha) {
+  return BruteForceOf<T>(DecimalWholes(x, y, decimals), alpha);
 }
 
 }  // namespace errscope::testing

@@ -98,6 +98,11 @@ errscope(standard, tested, data = NULL, precision = "double",
   float.  The decimals of a data file with up to seven significant digits
   are never such values.
 
+  The values are their binary numbers.  The command line decides ties,
+  slopes and differences on a file's decimals written, unless given
+  \code{--binary-values}, which gives the results of this function on the
+  same data.
+
   A standard of 0 leaves its observation out of the percent errors only.
   The inputs must hold at least 3 observations (after those omitted).
 }
