@@ -301,7 +301,11 @@ declare -A agreement_ratio agreement_bytes plot_adds kendall_ratio
 for n in 1000000 10000000; do
   data="$work/agreement_$n.dat"
   "$build/bench/make_large_file" "$data" "$n" t2 || { problem "could not write $data"; continue; }
-  if ! "$program" "${agreement_args[@]}" --agreement --format csv "$data" >"$work/agreement_$n.csv"; then
+  # R reads the values as binary numbers, so the run it is compared with
+  # does too: on the decimals written, ties of |d| that binary rounding
+  # breaks are ties, and Kendall's tau differs from R's (2e-5 at 10^6).
+  if ! "$program" "${agreement_args[@]}" --agreement --binary-values --format csv "$data" \
+    >"$work/agreement_$n.csv"; then
     problem "--agreement failed on $n observations"
     continue
   fi
