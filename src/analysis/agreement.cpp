@@ -7,6 +7,7 @@
 #include "stats/concordance.h"
 #include "stats/decimal_values.h"
 #include "stats/deming_regression.h"
+#include "stats/level_difference_moments.h"
 #include "stats/limits_of_agreement.h"
 #include "stats/nonparametric_limits.h"
 #include "stats/paired_points.h"
@@ -36,9 +37,10 @@ void StoreLine(LineFit& line, const Kernel& fit, bool intervalsDefined) {
 }
 
 template <typename T>
-void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                           bool lineOnly, PointScale scale) {
-  const ProportionalBiasResult<T> r = ProportionalBias<T>(pairs, alpha, parallel, lineOnly, a.against, scale);
+void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs, const PairedMoments& levelDifference,
+                           T alpha, const ParallelFor& parallel, bool lineOnly, PointScale scale) {
+  const ProportionalBiasResult<T> r =
+      ProportionalBias<T>(pairs, levelDifference, alpha, parallel, lineOnly, a.against, scale);
   StoreLine(a.proportionalBias, r, r.defined && !lineOnly);
   a.proportionalBias.pValue = r.pValue;
   a.proportionalBias.significant = r.significant;
@@ -51,10 +53,12 @@ void StoreProportionalBias(AgreementResult& a, std::span<const SlopePoint> pairs
 }
 
 template <typename T>
-void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                 PointScale scale) {
+void StoreLimits(AgreementResult& a, std::span<const SlopePoint> pairs, const PairedMoments& levelDifference, T alpha,
+                 const ParallelFor& parallel, PointScale scale) {
   const LimitsOfAgreementResult<T> r =
-      LimitsOfAgreement<T>(pairs, alpha, parallel, a.limits.scale, a.against, scale);
+      a.limits.scale == DifferenceScale::Absolute
+          ? AbsoluteLimitsOfAgreement<T>(levelDifference, alpha)
+          : LimitsOfAgreement<T>(pairs, alpha, parallel, a.limits.scale, a.against, scale);
   auto& limits = a.limits;
   limits.defined = r.defined;
   limits.pairs = r.pairs;
@@ -104,9 +108,9 @@ AgreementResult::LimitsByLevel::Line LineOf(const LevelLine<T>& line) {
 }
 
 template <typename T>
-void StoreLimitsByLevel(AgreementResult& a, std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                        PointScale scale) {
-  const RegressionLimitsResult<T> r = RegressionLimits<T>(pairs, alpha, a.against, parallel, scale);
+void StoreLimitsByLevel(AgreementResult& a, std::span<const SlopePoint> pairs, const PairedMoments& levelDifference,
+                        T alpha, const ParallelFor& parallel, PointScale scale) {
+  const RegressionLimitsResult<T> r = RegressionLimits<T>(pairs, levelDifference, alpha, a.against, parallel, scale);
   auto& l = a.limitsByLevel;
   l.defined = r.defined;
   l.bias = LineOf(r.bias);
@@ -194,11 +198,12 @@ void StoreRepeatedMeasures(AgreementResult& a, std::span<const T> standard, std:
 // and the repeated-measures ones with every measure.
 template <typename T>
 void StoreAllLimits(AgreementResult& a, const AnalysisResult& result, std::span<const SlopePoint> pairs,
-                    std::span<const T> standard, std::span<const T> tested, T alpha, const LimitsChoices& choices,
-                    const ParallelFor& parallel, bool all, const std::optional<DecimalPairs>& decimals) {
+                    const PairedMoments& levelDifference, std::span<const T> standard, std::span<const T> tested,
+                    T alpha, const LimitsChoices& choices, const ParallelFor& parallel, bool all,
+                    const std::optional<DecimalPairs>& decimals) {
   const PointScale scale{decimals ? decimals->decimals : -1};
-  StoreLimits<T>(a, pairs, alpha, parallel, scale);
-  StoreLimitsByLevel<T>(a, pairs, alpha, parallel, scale);
+  StoreLimits<T>(a, pairs, levelDifference, alpha, parallel, scale);
+  StoreLimitsByLevel<T>(a, pairs, levelDifference, alpha, parallel, scale);
   if (!all) return;
   StoreNonparametricLimits<T>(a, pairs, alpha, parallel, result, scale);
   if (!choices.subjects.empty()) StoreRepeatedMeasures<T>(a, standard, tested, alpha, choices, parallel, decimals);
@@ -271,8 +276,11 @@ void MeasureAgreement(AnalysisResult& result, std::span<const T> standard, std::
       if (!a.passingBablok.leftOut) passingBablok = StorePassingBablok<T>(a, pairs, alpha, parallel, scale);
       return;
     }
-    StoreProportionalBias<T>(a, pairs, alpha, parallel, !all, scale);
-    StoreAllLimits<T>(a, result, pairs, standard, tested, alpha, limits, parallel, all, decimals);
+    // The sums of levels and differences, once for the three measures that
+    // begin with them.
+    const PairedMoments levelDifference = LevelDifferenceMoments<T>(pairs, a.against, scale, parallel);
+    StoreProportionalBias<T>(a, pairs, levelDifference, alpha, parallel, !all, scale);
+    StoreAllLimits<T>(a, result, pairs, levelDifference, standard, tested, alpha, limits, parallel, all, decimals);
     if (all) StoreConcordance<T>(a, pairs, alpha, parallel, scale);
     deming = StoreDemingFit<T>(a, pairs, alpha, ratio, regressions.deming, parallel, !all, scale);
   });

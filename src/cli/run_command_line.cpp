@@ -199,8 +199,9 @@ NamedSeries SeriesOf(const DataTable& table, const FieldLabel& field) {
 // one analysis's series are held at a time, and the page's (--format html).
 class FigureMaker {
  public:
-  FigureMaker(const CommandLineOptions& o, const FigureModule* module, bool pageFigures, StagedFiles& files)
-      : o_(o), module_(module), pageFigures_(pageFigures), files_(files) {}
+  FigureMaker(const CommandLineOptions& o, const FigureModule* module, bool pageFigures, StagedFiles& files,
+              unsigned threads)
+      : o_(o), module_(module), pageFigures_(pageFigures), files_(files), threads_(threads) {}
 
   // The figure of one analysis into `path` (none: no file) and for the page.
   // A figure that cannot be drawn stops the run, or in a grouped one is
@@ -213,7 +214,7 @@ class FigureMaker {
     }
     if (path) {
       try {
-        files_.stage(*path, module_->draw(FigureRequestFor(analysis, o_.plotSize, FigureFormatOf(*path)).view()));
+        files_.stage(*path, module_->draw(FigureRequestFor(analysis, o_.plotSize, FigureFormatOf(*path), threads_).view()));
       } catch (const AnalysisFailure& failure) {
         if (!grouped) throw;
         notes_.push_back("no figure " + *path + ": " + failure.text());
@@ -221,7 +222,7 @@ class FigureMaker {
     }
     if (!pageFigures_) return page;
     try {
-      page.svg = module_->draw(FigureRequestFor(analysis, o_.plotSize, ErrscopeFigureSvg).view());
+      page.svg = module_->draw(FigureRequestFor(analysis, o_.plotSize, ErrscopeFigureSvg, threads_).view());
     } catch (const AnalysisFailure& failure) {
       page.absence = "No figure: " + failure.text();
     }
@@ -235,6 +236,7 @@ class FigureMaker {
   const FigureModule* module_;
   bool pageFigures_;
   StagedFiles& files_;
+  unsigned threads_;  // the layout's passes over the observations
   std::vector<std::string> notes_;
 };
 
@@ -428,7 +430,7 @@ int Run(const CommandLineOptions& o, std::ostream& out, std::ostream& err, bool 
   AnalysisOptions options = OptionsFor(o, table.precision, bar, parallel, pageFigures);
   options.subjects = table.subjectOf;
   StagedFiles files;
-  FigureMaker maker(o, module ? &*module : nullptr, pageFigures, files);
+  FigureMaker maker(o, module ? &*module : nullptr, pageFigures, files, parallel.width());
   FigureMaker* figuresDrawn = !o.plot.empty() || pageFigures ? &maker : nullptr;
   Analysed analysed;
   if (grouped && table.precision == Precision::Single)

@@ -1,5 +1,6 @@
 #include "drawing/figure_request.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <type_traits>
@@ -87,7 +88,8 @@ FigureRequest FigureRequestFor(const AnalysisResult& result, std::span<const T> 
   return q;
 }
 
-FigureRequest FigureRequestFor(const Analysis& analysis, FigureSize size, ErrscopeFigureFormat format) {
+FigureRequest FigureRequestFor(const Analysis& analysis, FigureSize size, ErrscopeFigureFormat format,
+                               unsigned threads) {
   const AnalysisResult& result = analysis.result;
   if (result.percentLeftOut.count > 0)
     throw AnalysisFailure("The figure cannot be drawn",
@@ -112,8 +114,10 @@ FigureRequest FigureRequestFor(const Analysis& analysis, FigureSize size, Errsco
           detail::ContractBroken("the analysis kept its series and values", __FILE__, __LINE__);
         } else {
           using T = typename decltype(values.standard)::value_type;
-          return FigureRequestFor<T>(result, values.standard, values.tested,
-                                     std::get<AnalysisSeries<T>>(analysis.series), size, format);
+          FigureRequest q = FigureRequestFor<T>(result, values.standard, values.tested,
+                                                std::get<AnalysisSeries<T>>(analysis.series), size, format);
+          q.fields.threads = static_cast<int>(std::min(threads, 1024u));
+          return q;
         }
       },
       analysis.values);

@@ -35,6 +35,7 @@ FigureRequest FigureRequestFor(const AnalysisResult& result, std::span<const T> 
 // (AnalysisOptions::keepSeries), which must outlive the request.  An
 // AnalysisFailure when the figure cannot be drawn: a standard of 0 leaves
 // the percent differences it plots undefined.
-FigureRequest FigureRequestFor(const Analysis& analysis, FigureSize size, ErrscopeFigureFormat format);
+FigureRequest FigureRequestFor(const Analysis& analysis, FigureSize size, ErrscopeFigureFormat format,
+                               unsigned threads = 1);
 
 }  // namespace errscope

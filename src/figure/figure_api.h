@@ -19,7 +19,7 @@ extern "C" {
 
 /* Changes whenever a structure or a function below changes; the program
  * refuses a module that reports another one. */
-#define ERRSCOPE_FIGURE_INTERFACE 3
+#define ERRSCOPE_FIGURE_INTERFACE 4
 
 /* The sizes the layout is made for, in pixels: every text fits its panel
  * from the smallest to the largest. */
@@ -86,6 +86,7 @@ struct ErrscopeFigureRequest {
   const char* title;                          /* the figure's heading: file, fields, observations, precision (UTF-8) */
   const char* standardName;                   /* the fields' names (any bytes; invalid UTF-8 is shown as U+FFFD) */
   const char* testedName;
+  int threads; /* the threads the layout may use over the observations (below 1: one) */
 };
 
 /* The document: `size` bytes at `bytes` on success, else `message`. */

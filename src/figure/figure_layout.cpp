@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "figure/axis_ticks.h"
+#include "figure/chunked_pass.h"
 
 namespace errscope {
 
@@ -20,6 +21,12 @@ struct Range {
   void add(const Range& r) {
     add(r.lo);
     add(r.hi);
+  }
+  // The range of a later chunk of values, an empty one included: the same
+  // least and greatest values, zeros' signs too, as adding each value.
+  void merge(const Range& r) {
+    if (r.lo < lo) lo = r.lo;
+    if (hi < r.hi) hi = r.hi;
   }
   // 5 % of margin each side; a range without width gets one.
   Range padded() const {
@@ -139,14 +146,25 @@ struct DataRanges {
   Range standard, tested, level, absolute, percent;
 };
 
-DataRanges RangesOf(const FigureData& data) {
+DataRanges RangesOf(const FigureData& data, int threads) {
+  std::vector<DataRanges> parts(ChunkCount(threads, data.n));
+  ForEachChunk(parts.size(), data.n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    DataRanges& r = parts[part];
+    for (std::size_t i = begin; i < end; ++i) {
+      r.standard.add(data.observation(PointSource::Tested, i).x);
+      r.tested.add(data.observation(PointSource::Tested, i).y);
+      r.level.add(data.observation(PointSource::AbsoluteDifference, i).x);
+      r.absolute.add(data.observation(PointSource::AbsoluteDifference, i).y);
+      r.percent.add(data.observation(PointSource::PercentDifference, i).y);
+    }
+  });
   DataRanges r;
-  for (std::size_t i = 0; i < data.n; ++i) {
-    r.standard.add(data.observation(PointSource::Tested, i).x);
-    r.tested.add(data.observation(PointSource::Tested, i).y);
-    r.level.add(data.observation(PointSource::AbsoluteDifference, i).x);
-    r.absolute.add(data.observation(PointSource::AbsoluteDifference, i).y);
-    r.percent.add(data.observation(PointSource::PercentDifference, i).y);
+  for (const DataRanges& part : parts) {
+    r.standard.merge(part.standard);
+    r.tested.merge(part.tested);
+    r.level.merge(part.level);
+    r.absolute.merge(part.absolute);
+    r.percent.merge(part.percent);
   }
   for (const Range* range : {&r.standard, &r.tested, &r.level, &r.absolute, &r.percent})
     if (!std::isfinite(range->lo) || !std::isfinite(range->hi))
@@ -521,24 +539,35 @@ void LayOutKey(Panel& p, const std::vector<KeyText>& texts, const Fonts& f, cons
 }
 
 // The binned scatter panels' counts, in one pass over the observations.
-void CountBins(std::vector<Panel*>& panels, const FigureData& data, double binSide) {
+void CountBins(std::vector<Panel*>& panels, const FigureData& data, double binSide, int threads) {
   for (Panel* p : panels) {
     const Box& plot = p->frame.plot;
     p->bins.columns = std::clamp(static_cast<int>(plot.width / binSide), 1, 120);
     p->bins.rows = std::clamp(static_cast<int>(plot.height / binSide), 1, 120);
     p->bins.counts.assign(static_cast<std::size_t>(p->bins.columns) * static_cast<std::size_t>(p->bins.rows), 0);
   }
-  for (std::size_t i = 0; i < data.n; ++i)
-    for (Panel* p : panels) {
-      const Point q = data.observation(p->source, i);
-      const PanelFrame& fr = p->frame;
-      Bins& b = p->bins;
-      const auto column =
-          std::clamp(static_cast<int>((q.x - fr.xMin) / (fr.xMax - fr.xMin) * b.columns), 0, b.columns - 1);
-      const auto row = std::clamp(static_cast<int>((fr.yMax - q.y) / (fr.yMax - fr.yMin) * b.rows), 0, b.rows - 1);
-      ++b.counts[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.columns) +
-                 static_cast<std::size_t>(column)];
-    }
+  // Each chunk counts into its own squares, added up after: whole numbers.
+  std::vector<std::vector<std::vector<std::uint32_t>>> parts(ChunkCount(threads, data.n));
+  ForEachChunk(parts.size(), data.n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    std::vector<std::vector<std::uint32_t>>& counts = parts[part];
+    for (const Panel* p : panels) counts.emplace_back(p->bins.counts.size(), 0);
+    for (std::size_t i = begin; i < end; ++i)
+      for (std::size_t k = 0; k < panels.size(); ++k) {
+        const Panel* p = panels[k];
+        const Point q = data.observation(p->source, i);
+        const PanelFrame& fr = p->frame;
+        const Bins& b = p->bins;
+        const auto column =
+            std::clamp(static_cast<int>((q.x - fr.xMin) / (fr.xMax - fr.xMin) * b.columns), 0, b.columns - 1);
+        const auto row =
+            std::clamp(static_cast<int>((fr.yMax - q.y) / (fr.yMax - fr.yMin) * b.rows), 0, b.rows - 1);
+        ++counts[k][static_cast<std::size_t>(row) * static_cast<std::size_t>(b.columns) +
+                    static_cast<std::size_t>(column)];
+      }
+  });
+  for (const std::vector<std::vector<std::uint32_t>>& counts : parts)
+    for (std::size_t k = 0; k < panels.size(); ++k)
+      for (std::size_t j = 0; j < counts[k].size(); ++j) panels[k]->bins.counts[j] += counts[k][j];
   // One shading for every panel: the darkest square holds the most of any.
   std::uint32_t most = 0;
   for (Panel* p : panels) most = std::max(most, *std::max_element(p->bins.counts.begin(), p->bins.counts.end()));
@@ -586,7 +615,7 @@ FigureLayout LayOutFigure(const ErrscopeFigureRequest& request, const TextMeasur
   const Grid grid = GridFor(request.width, request.height - bottom);
   const double cellW = request.width / static_cast<double>(grid.columns);
   const double cellH = (request.height - bottom) / grid.rows;
-  const DataRanges ranges = RangesOf(data);
+  const DataRanges ranges = RangesOf(data, request.threads);
   const std::vector<PanelKind> order = OrderFor(grid);
   std::vector<Panel*> binned;
   layout.panels.resize(order.size());
@@ -609,7 +638,7 @@ FigureLayout LayOutFigure(const ErrscopeFigureRequest& request, const TextMeasur
     LayOutPlot(p, plan, f, measure);
     if (layout.binned && !data.ranked(p.source)) binned.push_back(&p);
   }
-  if (!binned.empty()) CountBins(binned, data, std::max(3.0, 4 * layout.lineScale));
+  if (!binned.empty()) CountBins(binned, data, std::max(3.0, 4 * layout.lineScale), request.threads);
   Panel& key = layout.panels.back();
   LayOutKey(key, KeyTexts(request, layout, binned.empty() ? 0 : binned.front()->bins.most), f, measure);
   return layout;

@@ -11,10 +11,6 @@
 namespace errscope {
 namespace {
 
-constexpr double PowersOfTen[MostDecimals + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 WideWhole WidePowerOfTen(int decimals) {
   WideWhole p = 1;
   for (int k = 0; k < decimals; ++k) p *= 10;
@@ -31,11 +27,6 @@ bool NormalSingleMidpoint(double value) {
 constexpr std::size_t PartSize = std::size_t{1} << 16;
 
 }  // namespace
-
-double PowerOfTen(int decimals) {
-  ERRSCOPE_EXPECTS(decimals >= 0 && decimals <= MostDecimals);
-  return PowersOfTen[decimals];
-}
 
 std::optional<std::size_t> FirstUnscaled(std::span<const double> values, int decimals, const ParallelFor& parallel) {
   const double unit = PowerOfTen(decimals);
@@ -64,11 +55,6 @@ int LeastDecimals(std::span<const double> values, int most) {
   for (const double v : values)
     while (decimals < most && !held(v)) ++decimals;
   return decimals;
-}
-
-template <>
-double NearestOfScaled<double>(double whole, int decimals) {
-  return whole / PowerOfTen(decimals);
 }
 
 template <>

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "core/contract.h"
 #include "core/parallel_for.h"
 
 namespace errscope {
@@ -25,8 +26,16 @@ inline constexpr int MostDecimals = 22;
 // The magnitude every whole number at the scale stays below.
 inline constexpr double ScaledLimit = 0x1p50;
 
-// 10^decimals as a double (exact), 0 ≤ decimals ≤ MostDecimals.
-double PowerOfTen(int decimals);
+inline constexpr double ExactPowersOfTen[MostDecimals + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// 10^decimals as a double (exact), 0 ≤ decimals ≤ MostDecimals; inline, as
+// the measures convert every whole number through it.
+inline double PowerOfTen(int decimals) {
+  ERRSCOPE_EXPECTS(decimals >= 0 && decimals <= MostDecimals);
+  return ExactPowersOfTen[decimals];
+}
 
 // The whole number x·10^decimals of a value that is the double nearest a
 // decimal of at most `decimals` places, with |x·10^decimals| < ScaledLimit
@@ -57,6 +66,12 @@ int LeastDecimals(std::span<const double> values, int most);
 // differ, else the quotient rounded once from the integers.
 template <typename T>
 T NearestOfScaled(double whole, int decimals);
+template <>
+inline double NearestOfScaled<double>(double whole, int decimals) {
+  return whole / PowerOfTen(decimals);
+}
+template <>
+float NearestOfScaled<float>(double whole, int decimals);
 
 // 100·(standard − tested)/standard, correctly rounded, for whole numbers at
 // a common scale (the percent error, in which the scale cancels), standard

@@ -16,19 +16,17 @@ namespace errscope {
 
 namespace {
 
-// The limits of the n differences value(i).
-template <typename T, typename Value>
-LimitsOfAgreementResult<T> LimitsOf(std::size_t n, Value value, T alpha, const ParallelFor& parallel) {
+// The limits of n ≥ 2 differences from their mean and their sum of squares
+// about it.
+template <typename T>
+LimitsOfAgreementResult<T> LimitsFrom(std::size_t n, Ext mean, Ext squares, T alpha) {
   LimitsOfAgreementResult<T> result;
   result.pairs = n;
-  if (n < 2) return result;
-  const PairedMoments m = PairedMomentsOf(n, value, value, parallel);
-
   const Ext count = static_cast<Ext>(n);
-  const Ext sd = std::sqrt(m.sxx / (count - 1));
+  const Ext sd = std::sqrt(squares / (count - 1));
   const Ext tail = Ext{alpha} / 2;
   const Ext z = boost::math::quantile(boost::math::complement(boost::math::normal_distribution<Ext>(), tail));
-  const Ext lower = m.meanX - z * sd, upper = m.meanX + z * sd;
+  const Ext lower = mean - z * sd, upper = mean + z * sd;
 
   // Quantiles of noncentral t; without spread every interval is a point and
   // they are not needed.
@@ -43,16 +41,28 @@ LimitsOfAgreementResult<T> LimitsOf(std::size_t n, Value value, T alpha, const P
   const Ext approximate = t * sd * std::sqrt(3 / count);
 
   result.defined = true;
-  result.bias = StoreAs<T>(m.meanX);
+  result.bias = StoreAs<T>(mean);
   result.standardDeviation = StoreAs<T>(sd);
   result.z = StoreAs<T>(z);
   result.lower = StoreAs<T>(lower);
   result.upper = StoreAs<T>(upper);
-  result.lowerExact = {StoreAs<T>(m.meanX - tHigh * unit), StoreAs<T>(m.meanX - tLow * unit)};
-  result.upperExact = {StoreAs<T>(m.meanX + tLow * unit), StoreAs<T>(m.meanX + tHigh * unit)};
+  result.lowerExact = {StoreAs<T>(mean - tHigh * unit), StoreAs<T>(mean - tLow * unit)};
+  result.upperExact = {StoreAs<T>(mean + tLow * unit), StoreAs<T>(mean + tHigh * unit)};
   result.lowerApproximate = {StoreAs<T>(lower - approximate), StoreAs<T>(lower + approximate)};
   result.upperApproximate = {StoreAs<T>(upper - approximate), StoreAs<T>(upper + approximate)};
   return result;
+}
+
+// The limits of the n differences value(i).
+template <typename T, typename Value>
+LimitsOfAgreementResult<T> LimitsOf(std::size_t n, Value value, T alpha, const ParallelFor& parallel) {
+  if (n < 2) {
+    LimitsOfAgreementResult<T> result;
+    result.pairs = n;
+    return result;
+  }
+  const PairedMoments m = PairedMomentsOf(n, value, value, parallel);
+  return LimitsFrom<T>(n, m.meanX, m.sxx, alpha);
 }
 
 // The limits of log ratios as ratios: every number but the standard
@@ -83,6 +93,18 @@ LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> pairs, 
 }
 
 template <typename T>
+LimitsOfAgreementResult<T> AbsoluteLimitsOfAgreement(const PairedMoments& levelDifference, T alpha) {
+  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  const PairedMoments& m = levelDifference;
+  if (m.n < 2) {
+    LimitsOfAgreementResult<T> result;
+    result.pairs = m.n;
+    return result;
+  }
+  return LimitsFrom<T>(m.n, m.meanY, m.syy, alpha);
+}
+
+template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha) {
   const PairedPoints pairs = SortedPairs(standard, tested);
   return LimitsOfAgreement<T>(std::span<const SlopePoint>(pairs), alpha);
@@ -93,6 +115,8 @@ template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const SlopePoint>, double,
                                                                    const ParallelFor&, DifferenceScale,
                                                                    DifferenceReference, PointScale);
+template LimitsOfAgreementResult<float> AbsoluteLimitsOfAgreement<float>(const PairedMoments&, float);
+template LimitsOfAgreementResult<double> AbsoluteLimitsOfAgreement<double>(const PairedMoments&, double);
 template LimitsOfAgreementResult<float> LimitsOfAgreement<float>(std::span<const float>, std::span<const float>, float);
 template LimitsOfAgreementResult<double> LimitsOfAgreement<double>(std::span<const double>, std::span<const double>,
                                                                    double);

@@ -7,6 +7,7 @@
 #include "core/interval.h"
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/paired_moments.h"
 #include "stats/paired_points.h"
 #include "stats/scaled_differences.h"
 
@@ -57,5 +58,11 @@ LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const SlopePoint> sortedP
                                              PointScale points = {});
 template <typename T>
 LimitsOfAgreementResult<T> LimitsOfAgreement(std::span<const T> standard, std::span<const T> tested, T alpha);
+
+// The limits on the absolute scale from the pairs' LevelDifferenceMoments,
+// which a caller shares with other measures: the same bits as
+// LimitsOfAgreement of those pairs at the same scale.
+template <typename T>
+LimitsOfAgreementResult<T> AbsoluteLimitsOfAgreement(const PairedMoments& levelDifference, T alpha);
 
 }  // namespace errscope

@@ -7,6 +7,7 @@
 
 #include "core/arith.h"
 #include "core/contract.h"
+#include "stats/level_difference_moments.h"
 #include "stats/paired_moments.h"
 #include "stats/paired_points.h"
 #include "stats/parallel_sort.h"
@@ -14,15 +15,16 @@
 namespace errscope {
 
 template <typename T>
-ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
-                                           bool lineOnly, DifferenceReference reference, PointScale scale) {
+ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, const PairedMoments& m, T alpha,
+                                           const ParallelFor& parallel, bool lineOnly, DifferenceReference reference,
+                                           PointScale scale) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  ERRSCOPE_EXPECTS(m.n == pairs.size());
   ProportionalBiasResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
   const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], scale)}; };
   const auto x = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference, scale)}; };
-  const PairedMoments m = PairedMomentsOf(n, x, d, parallel);
   if (m.constantX) return result;
 
   const Ext slope = m.sxy / m.sxx;
@@ -67,6 +69,14 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T 
   result.pValue = StoreAs<T>(p);
   result.significant = p < alpha;
   return result;
+}
+
+template <typename T>
+ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> pairs, T alpha, const ParallelFor& parallel,
+                                           bool lineOnly, DifferenceReference reference, PointScale scale) {
+  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  return ProportionalBias<T>(pairs, LevelDifferenceMoments<T>(pairs, reference, scale, parallel), alpha, parallel,
+                             lineOnly, reference, scale);
 }
 
 template <typename T>
@@ -127,6 +137,12 @@ template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const S
                                                                bool, DifferenceReference, PointScale);
 template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const SlopePoint>, double,
                                                                  const ParallelFor&, bool, DifferenceReference,
+                                                                 PointScale);
+template ProportionalBiasResult<float> ProportionalBias<float>(std::span<const SlopePoint>, const PairedMoments&, float,
+                                                               const ParallelFor&, bool, DifferenceReference,
+                                                               PointScale);
+template ProportionalBiasResult<double> ProportionalBias<double>(std::span<const SlopePoint>, const PairedMoments&,
+                                                                 double, const ParallelFor&, bool, DifferenceReference,
                                                                  PointScale);
 template KendallTauResult<float> Heteroscedasticity<float>(std::span<const SlopePoint>, float, const ParallelFor&,
                                                           DifferenceReference, PointScale);

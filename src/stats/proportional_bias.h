@@ -11,6 +11,7 @@
 #include "stats/exact_slope.h"
 #include "stats/paired_points.h"
 #include "stats/kendall_tau.h"
+#include "stats/level_difference_moments.h"
 #include "stats/scaled_differences.h"
 
 namespace errscope {
@@ -50,6 +51,12 @@ ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> sortedPai
                                            const ParallelFor& parallel = {}, bool lineOnly = false,
                                            DifferenceReference reference = DifferenceReference::Standard,
                                            PointScale scale = {});
+// The same from the pairs' LevelDifferenceMoments (computed at the same
+// reference and scale), which a caller shares with other measures.
+template <typename T>
+ProportionalBiasResult<T> ProportionalBias(std::span<const SlopePoint> sortedPairs, const PairedMoments& levelDifference,
+                                           T alpha, const ParallelFor& parallel, bool lineOnly,
+                                           DifferenceReference reference, PointScale scale);
 template <typename T>
 ProportionalBiasResult<T> ProportionalBias(std::span<const T> standard, std::span<const T> tested, T alpha);
 

@@ -8,6 +8,7 @@
 
 #include "core/arith.h"
 #include "core/contract.h"
+#include "stats/level_difference_moments.h"
 #include "stats/paired_moments.h"
 
 namespace errscope {
@@ -18,15 +19,19 @@ struct ExtLine {
   Ext intercept = 0, slope = 0;
 };
 
-// The least-squares line of value(i) on level(i), i < n; none when every
-// level is equal.
-template <typename Level, typename Value>
-bool LeastSquares(std::size_t n, Level level, Value value, const ParallelFor& parallel, ExtLine& line) {
-  const PairedMoments m = PairedMomentsOf(n, level, value, parallel);
+// The least-squares line of y on x from their moments; none when every x
+// is equal.
+bool LeastSquares(const PairedMoments& m, ExtLine& line) {
   if (m.constantX) return false;
   line.slope = m.sxy / m.sxx;
   line.intercept = m.meanY - line.slope * m.meanX;
   return true;
+}
+
+// The least-squares line of value(i) on level(i), i < n.
+template <typename Level, typename Value>
+bool LeastSquares(std::size_t n, Level level, Value value, const ParallelFor& parallel, ExtLine& line) {
+  return LeastSquares(PairedMomentsOf(n, level, value, parallel), line);
 }
 
 template <typename T>
@@ -37,16 +42,18 @@ LevelLine<T> Stored(const ExtLine& line) {
 }  // namespace
 
 template <typename T>
-RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> pairs, T alpha, DifferenceReference reference,
-                                           const ParallelFor& parallel, PointScale points) {
+RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> pairs, const PairedMoments& levelDifference,
+                                           T alpha, DifferenceReference reference, const ParallelFor& parallel,
+                                           PointScale points) {
   ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  ERRSCOPE_EXPECTS(levelDifference.n == pairs.size());
   RegressionLimitsResult<T> result;
   const std::size_t n = pairs.size();
   if (n < 3) return result;
   const auto level = [&](std::size_t i) { return Ext{StoredLevelOf<T>(pairs[i], reference, points)}; };
   const auto d = [&](std::size_t i) { return Ext{DifferenceOf<T>(pairs[i], points)}; };
   ExtLine bias, spread;
-  if (!LeastSquares(n, level, d, parallel, bias)) return result;
+  if (!LeastSquares(levelDifference, bias)) return result;
   const auto residual = [&](std::size_t i) { return std::fabs(d(i) - (bias.intercept + bias.slope * level(i))); };
   LeastSquares(n, level, residual, parallel, spread);
   const Ext k = std::sqrt(std::numbers::pi_v<Ext> / 2);
@@ -62,6 +69,19 @@ RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> pairs, T 
   return result;
 }
 
+template <typename T>
+RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> pairs, T alpha, DifferenceReference reference,
+                                           const ParallelFor& parallel, PointScale points) {
+  ERRSCOPE_EXPECTS(alpha > 0 && alpha < 1);
+  return RegressionLimits<T>(pairs, LevelDifferenceMoments<T>(pairs, reference, points, parallel), alpha, reference,
+                             parallel, points);
+}
+
+template RegressionLimitsResult<float> RegressionLimits<float>(std::span<const SlopePoint>, const PairedMoments&, float,
+                                                               DifferenceReference, const ParallelFor&, PointScale);
+template RegressionLimitsResult<double> RegressionLimits<double>(std::span<const SlopePoint>, const PairedMoments&,
+                                                                 double, DifferenceReference, const ParallelFor&,
+                                                                 PointScale);
 template RegressionLimitsResult<float> RegressionLimits<float>(std::span<const SlopePoint>, float, DifferenceReference,
                                                                const ParallelFor&, PointScale);
 template RegressionLimitsResult<double> RegressionLimits<double>(std::span<const SlopePoint>, double,

@@ -11,6 +11,7 @@
 
 #include "core/parallel_for.h"
 #include "stats/exact_slope.h"
+#include "stats/level_difference_moments.h"
 #include "stats/scaled_differences.h"
 
 namespace errscope {
@@ -41,5 +42,12 @@ template <typename T>
 RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> sortedPairs, T alpha,
                                            DifferenceReference reference, const ParallelFor& parallel = {},
                                            PointScale points = {});
+// The same from the pairs' LevelDifferenceMoments (computed at the same
+// reference and scale), which a caller shares with other measures.
+template <typename T>
+RegressionLimitsResult<T> RegressionLimits(std::span<const SlopePoint> sortedPairs,
+                                           const PairedMoments& levelDifference, T alpha,
+                                           DifferenceReference reference, const ParallelFor& parallel,
+                                           PointScale points);
 
 }  // namespace errscope

@@ -143,6 +143,42 @@ TEST(FigureLayout, BinsCountEveryObservationBeyondTheDrawnPoints) {
   }
 }
 
+// The passes over the observations split them into chunks on the request's
+// threads: the frames (from the data's ranges), the bins and the document are
+// those of one thread, with equal extremes planted at the ends of the data
+// and about the borders of the chunks.
+TEST(FigureLayout, ManyThreadsLayOutTheFigureOfOne) {
+  const CairoTextMeasure measure;
+  SyntheticFigure data(1000003, 2);
+  const std::size_t n = data.standard.size();
+  for (const std::size_t i : {std::size_t{0}, n / 2, n / 3 + 1, n - 1}) data.tested[i] = 140;
+  for (const std::size_t i : {std::size_t{1}, n / 4, n / 2 - 1, n - 2}) data.standard[i] = 5;
+  // PNG: an SVG's ids count on through the process's documents.
+  ErrscopeFigureRequest one = data.request(800, 600, ErrscopeFigurePng);
+  one.threads = 1;
+  const FigureLayout expected = LayOutFigure(one, measure);
+  const Document expectedPng = DrawDocument(one);
+  const std::string expectedBytes(reinterpret_cast<const char*>(expectedPng->bytes), expectedPng->size);
+  for (const int threads : {2, 3, 7, 64}) {
+    SCOPED_TRACE(threads);
+    ErrscopeFigureRequest many = one;
+    many.threads = threads;
+    const FigureLayout layout = LayOutFigure(many, measure);
+    ASSERT_EQ(layout.panels.size(), expected.panels.size());
+    for (std::size_t k = 0; k < layout.panels.size(); ++k) {
+      const Panel &p = layout.panels[k], &q = expected.panels[k];
+      EXPECT_EQ(p.frame.xMin, q.frame.xMin);
+      EXPECT_EQ(p.frame.xMax, q.frame.xMax);
+      EXPECT_EQ(p.frame.yMin, q.frame.yMin);
+      EXPECT_EQ(p.frame.yMax, q.frame.yMax);
+      EXPECT_EQ(p.bins.counts, q.bins.counts);
+      EXPECT_EQ(p.bins.most, q.bins.most);
+    }
+    const Document png = DrawDocument(many);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(png->bytes), png->size) == expectedBytes);
+  }
+}
+
 TEST(FigureLayout, ProbabilityPlotsShowEvenlySpacedRanksAndTheExtremes) {
   EXPECT_EQ(ShownRanks(MostPointsDrawn).size(), MostPointsDrawn);
   for (const std::size_t n : {MostPointsDrawn + 1, std::size_t{1000000}, std::size_t{123456789}}) {
