@@ -255,6 +255,32 @@ TYPED_TEST(PassingBablokTest, LargeCasesEqualBruteForce) {
   }
 }
 
+// Points whose slope and both its limits are `slope` by construction, on
+// four threads: the estimates equal the exact slope rounded once, and the
+// intercepts and the cusum the brute force's at that slope, the median
+// intercept among the points between the two lines (|c| < 50).
+template <typename T>
+void ExpectTheExactLine(const std::vector<T>& x, const std::vector<T>& y, const Rational& slope, ThreadPool& pool) {
+  const PairedPoints points = SortedPairs<T>(x, y, pool.executor());
+  const PassingBablokResult<T> r = PassingBablok<T>(std::span<const SlopePoint>(points), T(0.05), {}, pool.executor());
+  ASSERT_TRUE(r.defined && r.intervalsDefined);
+  EXPECT_EQ(r.slope, RoundRational<T>(slope));
+  EXPECT_EQ(r.slopeInterval.lower, r.slope);
+  EXPECT_EQ(r.slopeInterval.upper, r.slope);
+  const WholePoints wholes = BinaryWholes(x, y);
+  const T intercept = MedianInterceptOf<T>(wholes, slope);
+  EXPECT_GT(intercept, -50);
+  EXPECT_LT(intercept, 50);
+  EXPECT_EQ(r.intercept, intercept);
+  EXPECT_EQ(r.interceptInterval.lower, intercept);
+  EXPECT_EQ(r.interceptInterval.upper, intercept);
+  BruteForcePassingBablok<T> b;
+  CusumOf(wholes, slope, b);
+  EXPECT_EQ(r.above, b.above);
+  EXPECT_EQ(r.below, b.below);
+  EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
+}
+
 // At a size where the median intercepts are found through a subsample and
 // the cusum's positions by the bucket sort (more than 2^18 points, on four
 // threads): as many points on y = 2x − 100 as on y = 2x + 100, at whole x,
@@ -281,24 +307,7 @@ TYPED_TEST(PassingBablokTest, InterceptsAndCusumAtSizeOnFourThreads) {
       x.push_back(T(random() % 2000));
       y.push_back(T(2 * static_cast<double>(x.back()) + c));
     }
-    const PairedPoints points = SortedPairs<T>(x, y, pool.executor());
-    const PassingBablokResult<T> r = PassingBablok<T>(std::span<const SlopePoint>(points), T(0.05), {}, pool.executor());
-    ASSERT_TRUE(r.defined && r.intervalsDefined);
-    EXPECT_EQ(r.slope, 2);
-    EXPECT_EQ(r.slopeInterval.lower, 2);
-    EXPECT_EQ(r.slopeInterval.upper, 2);
-    const Rational two{BigInt(2), BigInt(1)};
-    const T intercept = MedianInterceptOf<T>(BinaryWholes(x, y), two);
-    EXPECT_GT(intercept, -50);  // among the points between the lines
-    EXPECT_LT(intercept, 50);
-    EXPECT_EQ(r.intercept, intercept);
-    EXPECT_EQ(r.interceptInterval.lower, intercept);
-    EXPECT_EQ(r.interceptInterval.upper, intercept);
-    BruteForcePassingBablok<T> b;
-    CusumOf(BinaryWholes(x, y), two, b);
-    EXPECT_EQ(r.above, b.above);
-    EXPECT_EQ(r.below, b.below);
-    EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
+    ExpectTheExactLine(x, y, Rational{BigInt(2), BigInt(1)}, pool);
   }
 }
 
@@ -392,23 +401,7 @@ TYPED_TEST(PassingBablokTest, LargePathsOnAnInexactSlope) {
     std::vector<T> x, y;
     c.make(c.n, random, x, y);
     ASSERT_EQ(x.size(), c.n);
-    const PairedPoints points = SortedPairs<T>(x, y, pool.executor());
-    const PassingBablokResult<T> r = PassingBablok<T>(std::span<const SlopePoint>(points), T(0.05), {}, pool.executor());
-    ASSERT_TRUE(r.defined && r.intervalsDefined);
-    EXPECT_EQ(r.slope, RoundRational<T>(slope));
-    EXPECT_EQ(r.slopeInterval.lower, r.slope);
-    EXPECT_EQ(r.slopeInterval.upper, r.slope);
-    const T intercept = MedianInterceptOf<T>(BinaryWholes(x, y), slope);
-    EXPECT_GT(intercept, -50);  // among the points between the lines
-    EXPECT_LT(intercept, 50);
-    EXPECT_EQ(r.intercept, intercept);
-    EXPECT_EQ(r.interceptInterval.lower, intercept);
-    EXPECT_EQ(r.interceptInterval.upper, intercept);
-    BruteForcePassingBablok<T> b;
-    CusumOf(BinaryWholes(x, y), slope, b);
-    EXPECT_EQ(r.above, b.above);
-    EXPECT_EQ(r.below, b.below);
-    EXPECT_EQ(r.cusumExtreme, b.cusumExtreme);
+    ExpectTheExactLine(x, y, slope, pool);
   }
 }
 
