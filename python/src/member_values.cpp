@@ -18,21 +18,6 @@ namespace {
 PyObject* float32Type = nullptr;
 PyObject* intervalType = nullptr;
 
-const char* TypeName(MemberType type) {
-  switch (type) {
-    case MemberType::Number: return "number";
-    case MemberType::Whole: return "whole";
-    case MemberType::Text: return "text";
-    case MemberType::Truth: return "truth";
-    case MemberType::Interval: return "interval";
-    case MemberType::Wholes: return "wholes";
-    case MemberType::Texts: return "texts";
-    case MemberType::Numbers: return "numbers";
-    case MemberType::Intervals: break;
-  }
-  return "intervals";
-}
-
 py::object Number(double value, Precision precision) {
   if (precision == Precision::Double) return py::float_(value);
   return py::reinterpret_borrow<py::object>(float32Type)(value);
@@ -87,7 +72,7 @@ void RegisterInterval(py::module_& module) {
 py::list MemberTable() {
   py::list table;
   for (const Member& member : ResultMembers())
-    table.append(py::make_tuple(member.path, py::cast(CsvColumnsOf(member)), TypeName(member.type), member.meaning));
+    table.append(py::make_tuple(member.path, py::cast(CsvColumnsOf(member)), MemberTypeName(member.type), member.meaning));
   return table;
 }
 

@@ -520,6 +520,21 @@ std::span<const Member> ResultMembers() {
 
 std::span<const OptionalGroup> OptionalGroups() { return Groups; }
 
+const char* MemberTypeName(MemberType type) {
+  switch (type) {
+    case MemberType::Number: return "number";
+    case MemberType::Whole: return "whole";
+    case MemberType::Text: return "text";
+    case MemberType::Truth: return "truth";
+    case MemberType::Interval: return "interval";
+    case MemberType::Wholes: return "wholes";
+    case MemberType::Texts: return "texts";
+    case MemberType::Numbers: return "numbers";
+    case MemberType::Intervals: break;
+  }
+  return "intervals";
+}
+
 std::string TitleOf(std::string_view path) {
   for (const auto& [prefix, title] : Titles)
     if (prefix == path) return std::string(title);

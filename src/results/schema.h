@@ -71,6 +71,9 @@ const OptionalGroup* OptionalGroupOf(std::string_view path);
 // "absolute", "agreement.passing_bablok"), for a document that heads them.
 std::string TitleOf(std::string_view path);
 
+// The type's one-word name in the bindings' tables of members ("number", "wholes", …).
+const char* MemberTypeName(MemberType type);
+
 // The warnings of an analysis, in the words every output gives them.
 std::vector<std::string> WarningsOf(const AnalysisResult& result);
 

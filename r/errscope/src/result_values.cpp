@@ -10,21 +10,6 @@ namespace errscope::r {
 
 namespace {
 
-const char* TypeName(MemberType type) {
-  switch (type) {
-    case MemberType::Number: return "number";
-    case MemberType::Whole: return "whole";
-    case MemberType::Text: return "text";
-    case MemberType::Truth: return "truth";
-    case MemberType::Interval: return "interval";
-    case MemberType::Wholes: return "wholes";
-    case MemberType::Texts: return "texts";
-    case MemberType::Numbers: return "numbers";
-    case MemberType::Intervals: break;
-  }
-  return "intervals";
-}
-
 RValue Numbers(std::vector<double> numbers) {
   RValue v;
   v.kind = RValue::Kind::Numbers;
@@ -130,7 +115,7 @@ RValue SchemaDescription() {
   for (const Member& member : ResultMembers()) {
     if (member.path.empty()) continue;
     paths.texts.emplace_back(member.path);
-    types.texts.emplace_back(TypeName(member.type));
+    types.texts.emplace_back(MemberTypeName(member.type));
     meanings.texts.emplace_back(member.meaning);
   }
   RValue schema = RValue::List();
